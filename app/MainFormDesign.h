@@ -1,0 +1,61 @@
+#pragma once
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QWidget;
+class SLHColorPicker;
+
+// The window's controls as designed: names, parents, design positions at 96 dpi, captions,
+// tab order and stacking. Like a Designer form's Ui class, it only builds; TMainForm gives the
+// controls their behaviour. Every control's objectName is its member name.
+struct MainFormDesign {
+    void build(QMainWindow *window);
+
+    QTabWidget *PageControl1 = nullptr;
+
+    QWidget *TabItemExperiment = nullptr;
+    QFrame *BackgroundBlackPanel = nullptr;
+    // Children of the panel, each stacked over the ones before it.
+    QLabel *InstructionsLabel = nullptr;
+    QLabel *LeftButtonRoundImage = nullptr;
+    QLabel *RightButtonRoundImage = nullptr;
+    QLabel *CircleImage = nullptr;
+    QLabel *FixationPointImage = nullptr;
+
+    QWidget *TabItemData = nullptr;
+    QTableWidget *DataStringGrid = nullptr;
+    QPushButton *ClearDataTableButton = nullptr;
+    QPushButton *CopyDataToClipboardButton = nullptr;
+
+    QWidget *TabItemOptions = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *DelayForStimulusShowupStartEdit = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *DelayForStimulusShowupEndEdit = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *NumberOfMeasurementsEdit = nullptr;
+    QCheckBox *AutoViewDataTableCheckBox = nullptr;
+    QCheckBox *ShowInstructionsCheckBox = nullptr;
+    QCheckBox *ShowFixationPointCheckBox = nullptr;
+    QCheckBox *ShowVirtualMouseButtonsCheckBox = nullptr;
+    QLabel *StimulusColorLabel = nullptr;
+    SLHColorPicker *StimulurSLHColorPicker = nullptr;
+
+    QWidget *TabItemAbout = nullptr;
+    QPlainTextEdit *AboutMemo = nullptr;
+
+    QTimer *Timer1 = nullptr;
+    QMenuBar *MainMenu = nullptr;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QTableWidget;
+
+// The results table addressed as cells (column, row), with row 0 the header "Number",
+// "Stimulus", "2nd button" and rows 1..N the measurements. Row 0 is the grid's own header, so it
+// never scrolls away; data row r is the grid's row r - 1.
+class ResultsTable {
+public:
+    explicit ResultsTable(QTableWidget *grid) : m_grid(grid) {}
+
+    // Three columns 60, 80 and 80 wide, the header, and rows for numberOfMeasurements.
+    void setUp(int numberOfMeasurements);
+
+    // Rows including the header row.
+    int rowCount() const;
+    QString cell(int column, int row) const;
+    // Writing past the last row grows the table, so a measurement is never refused. Columns
+    // outside 0..2 and negative rows are ignored.
+    void setCell(int column, int row, const QString &text);
+
+    static constexpr int columnCount = 3;
+
+private:
+    QTableWidget *m_grid;
+};

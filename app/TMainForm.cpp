@@ -1,0 +1,300 @@
+#include "app/TMainForm.h"
+
+#include "app/Layout.h"
+#include "experiment/InstructionTexts.h"
+#include "settings/SLHColorPicker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Buttons beyond the five the engine knows stay Other, which it ignores.
+MouseButton toMouseButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return MouseButton::Left;
+    case Qt::RightButton:
+        return MouseButton::Right;
+    case Qt::MiddleButton:
+        return MouseButton::Middle;
+    case Qt::BackButton:
+        return MouseButton::Extra1;
+    case Qt::ForwardButton:
+        return MouseButton::Extra2;
+    default:
+        return MouseButton::Other;
+    }
+}
+
+} // namespace
+
+TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
+    : m_state(clock), m_engine(m_state, *this, clock, decimalSeparator) {
+    ui.build(this);
+    m_forwarding = {
+        {ui.BackgroundBlackPanel, &TMainForm::BackgroundBlackPanelMouseDown,
+         &TMainForm::BackgroundBlackPanelMouseUp},
+        {ui.InstructionsLabel, &TMainForm::InstructionsLabelMouseDown,
+         &TMainForm::InstructionsLabelMouseUp},
+        {ui.LeftButtonRoundImage, &TMainForm::LeftButtonRoundImageMouseDown,
+         &TMainForm::LeftButtonRoundImageMouseUp},
+        {ui.RightButtonRoundImage, &TMainForm::RightButtonRoundImageMouseDown,
+         &TMainForm::RightButtonRoundImageMouseUp},
+        {ui.CircleImage, &TMainForm::CircleImageMouseDown, &TMainForm::CircleImageMouseUp},
+        {ui.FixationPointImage, &TMainForm::FixationPointImageMouseDown,
+         &TMainForm::FixationPointImageMouseUp},
+    };
+    for (const Forwarding &forwarding : m_forwarding)
+        forwarding.control->installEventFilter(this);
+    connect(ui.Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+ResultsTable TMainForm::resultsTable() const { return ResultsTable(ui.DataStringGrid); }
+
+void TMainForm::FormCreate() {
+    StateRecord &s = m_state;
+    s.number_of_measurements_default = 30;
+    s.delay_for_stimulus_showup_start_default = 1000;
+    s.delay_for_stimulus_showup_end_default = 10000;
+
+    ui.CircleImage->hide();
+
+    QFont font = ui.InstructionsLabel->font();
+    font.setPointSize(24);
+    ui.InstructionsLabel->setFont(font);
+
+    s.button_increase_ratio = 1.3;
+    s.button_width = 66;
+    s.button_height = 120;
+    s.increased_button_width = static_cast<int>(std::ceil(s.button_width * s.button_increase_ratio));
+    s.increased_button_height =
+        static_cast<int>(std::floor(s.button_height * s.button_increase_ratio));
+
+    ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
+
+    s.stop_watch_delay_stimulus.clear();
+    s.stop_watch_visual.clear();
+    s.stop_watch_2nd_button.clear();
+
+    GetScreenSize();
+
+    s.first_button_clicked = false;
+    s.second_button_clicked = false;
+    s.stimulus_shown = false;
+
+    // Settings: the defaults, applied to the variables and the controls the boxes switch.
+    s.number_of_measurements = s.number_of_measurements_default;
+    s.delay_for_stimulus_showup_start = s.delay_for_stimulus_showup_start_default;
+    s.delay_for_stimulus_showup_end = s.delay_for_stimulus_showup_end_default;
+    ui.InstructionsLabel->setVisible(ui.ShowInstructionsCheckBox->isChecked());
+    ui.FixationPointImage->setVisible(ui.ShowFixationPointCheckBox->isChecked());
+    s.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
+    ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
+    ui.LeftButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
+
+    resultsTable().setUp(s.number_of_measurements);
+    s.step_data_point = 1;
+
+    ui.AboutMemo->clear();
+    ui.AboutMemo->show();
+    ui.AboutMemo->raise();
+
+    ui.Timer1->start();
+}
+
+void TMainForm::GetScreenSize() {
+    m_state.main_form_width = width();
+    m_state.main_form_height = height();
+}
+
+void TMainForm::FormShow() {
+    GetScreenSize();
+    const QRect screen = this->screen()->geometry();
+    move(screen.x() + (screen.width() - m_state.main_form_width) / 2,
+         screen.y() + (screen.height() - m_state.main_form_height) / 2);
+    setInstructions(InstructionTexts::firstShown());
+    showMaximized();
+}
+
+void TMainForm::FormResize() {
+    StateRecord &s = m_state;
+    GetScreenSize();
+    LayoutInput in;
+    in.windowWidth = s.main_form_width;
+    in.windowHeight = s.main_form_height;
+    in.fixationPoint = ui.FixationPointImage->size();
+    in.circle = ui.CircleImage->size();
+    in.leftButton = ui.LeftButtonRoundImage->size();
+    in.rightButton = ui.RightButtonRoundImage->size();
+    in.gridTop = ui.DataStringGrid->y();
+    const LayoutResult out = computeLayout(in);
+
+    ui.FixationPointImage->move(out.fixationPoint);
+    ui.CircleImage->move(out.circle);
+    ui.LeftButtonRoundImage->move(out.leftButton);
+    ui.RightButtonRoundImage->move(out.rightButton);
+    s.left_button_rectangle_center_x = out.leftButtonCenter.x();
+    s.left_button_rectangle_center_y = out.leftButtonCenter.y();
+    s.right_button_rectangle_center_x = out.rightButtonCenter.x();
+    s.right_button_rectangle_center_y = out.rightButtonCenter.y();
+    ui.DataStringGrid->resize(ui.DataStringGrid->width(), qMax(0, out.gridHeight));
+
+    ui.InstructionsLabel->repaint();
+    // Every write above is done: queued input may run now.
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::FormClose() {}
+
+void TMainForm::FormMouseDown(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
+    m_engine.mouseDown(Button);
+}
+
+void TMainForm::FormMouseUp(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
+    m_engine.mouseUp(Button);
+}
+
+void TMainForm::Timer1Timer() { m_engine.timerTick(); }
+
+void TMainForm::BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
+                                              Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::BackgroundBlackPanelMouseUp(QObject *Sender, MouseButton Button,
+                                            Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::InstructionsLabelMouseDown(QObject *Sender, MouseButton Button,
+                                           Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::InstructionsLabelMouseUp(QObject *Sender, MouseButton Button,
+                                         Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::CircleImageMouseDown(QObject *Sender, MouseButton Button,
+                                     Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::CircleImageMouseUp(QObject *Sender, MouseButton Button,
+                                   Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::FixationPointImageMouseDown(QObject *Sender, MouseButton Button,
+                                            Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::FixationPointImageMouseUp(QObject *Sender, MouseButton Button,
+                                          Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton,
+                                              Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, MouseButton::Left, Shift, X, Y);
+}
+
+void TMainForm::LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton,
+                                            Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, MouseButton::Left, Shift, X, Y);
+}
+
+void TMainForm::RightButtonRoundImageMouseDown(QObject *Sender, MouseButton,
+                                               Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, MouseButton::Right, Shift, X, Y);
+}
+
+void TMainForm::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
+                                             Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, MouseButton::Right, Shift, X, Y);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    // The second press of a double click arrives as a double-click event: it is a press.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseButtonRelease)
+        return QMainWindow::eventFilter(watched, event);
+    for (const Forwarding &forwarding : m_forwarding) {
+        if (forwarding.control != watched)
+            continue;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        (this->*(press ? forwarding.down : forwarding.up))(
+            watched, toMouseButton(mouse->button()), mouse->modifiers(), at.x(), at.y());
+        // Handled here; the panel beneath must not see it a second time.
+        event->accept();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    FormClose();
+    event->accept();
+}
+
+bool TMainForm::isArmed() const { return ui.Timer1->isActive(); }
+
+void TMainForm::setArmed(bool armed) {
+    if (armed)
+        ui.Timer1->start();
+    else
+        ui.Timer1->stop();
+}
+
+void TMainForm::setStimulusVisible(bool visible) { ui.CircleImage->setVisible(visible); }
+
+void TMainForm::setInstructions(const QString &text) {
+    ui.InstructionsLabel->setText(text);
+    ui.InstructionsLabel->adjustSize();
+}
+
+void TMainForm::repaintInstructions() { ui.InstructionsLabel->repaint(); }
+
+void TMainForm::processPendingEvents() { QCoreApplication::processEvents(); }
+
+void TMainForm::writeResultRow(int row, const QString &number, const QString &visualTime,
+                               const QString &secondButtonTime) {
+    resultsTable().setCell(0, row, number);
+    resultsTable().setCell(1, row, visualTime);
+    resultsTable().setCell(2, row, secondButtonTime);
+}
+
+bool TMainForm::autoViewDataTable() const { return ui.AutoViewDataTableCheckBox->isChecked(); }
+
+void TMainForm::showDataPage() { ui.PageControl1->setCurrentWidget(ui.TabItemData); }

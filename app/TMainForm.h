@@ -1,0 +1,109 @@
+#pragma once
+
+// The one window. It builds the controls (MainFormDesign), owns the state record, and hands
+// every event to the class that owns the behaviour:
+//
+//   mouse press/release on a control of the Experiment page
+//     -> eventFilter -> <Control>MouseDown/Up (forwarding) -> FormMouseDown/Up
+//     -> TrialEngine -> TrialView calls back here: caption, circle, table row, arming.
+//   Timer1 (20 ms, precise) -> Timer1Timer -> TrialEngine::timerTick -> circle shown at onset.
+//
+// Handlers keep the names of the design (FormCreate, FormResize, Timer1Timer, ...) and stay a
+// few lines long; nothing here measures or decides.
+
+#include "app/MainFormDesign.h"
+#include "app/ResultsTable.h"
+#include "app/StateRecord.h"
+#include "experiment/MouseButton.h"
+#include "experiment/TimeText.h"
+#include "experiment/TrialEngine.h"
+#include "experiment/TrialView.h"
+
+#include <QMainWindow>
+
+class TMainForm : public QMainWindow, private TrialView {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(const Clock &clock = systemClock(),
+                       const QString &decimalSeparator = systemDecimalSeparator());
+    ~TMainForm() override;
+
+    // The controls, for the program's own handlers and for tests.
+    const MainFormDesign &controls() const { return ui; }
+    StateRecord &state() { return m_state; }
+    ResultsTable resultsTable() const;
+
+    // Window life cycle.
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormClose();
+    void GetScreenSize();
+
+    // Trial input: the only entry of mouse events into the engine.
+    void FormMouseDown(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                       int Y);
+    void FormMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                     int Y);
+    void Timer1Timer();
+
+    // The controls covering the Experiment page forward their mouse events.
+    using MouseHandler = void (TMainForm::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int,
+                                             int);
+    void BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y);
+    void BackgroundBlackPanelMouseUp(QObject *Sender, MouseButton Button,
+                                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void InstructionsLabelMouseDown(QObject *Sender, MouseButton Button,
+                                    Qt::KeyboardModifiers Shift, int X, int Y);
+    void InstructionsLabelMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                                  int X, int Y);
+    void CircleImageMouseDown(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                              int X, int Y);
+    void CircleImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                            int X, int Y);
+    void FixationPointImageMouseDown(QObject *Sender, MouseButton Button,
+                                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void FixationPointImageMouseUp(QObject *Sender, MouseButton Button,
+                                   Qt::KeyboardModifiers Shift, int X, int Y);
+    // The virtual mouse buttons: any physical button counts as theirs.
+    void LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y);
+    void LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton Button,
+                                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightButtonRoundImageMouseDown(QObject *Sender, MouseButton Button,
+                                        Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightButtonRoundImageMouseUp(QObject *Sender, MouseButton Button,
+                                      Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // TrialView
+    bool isArmed() const override;
+    void setArmed(bool armed) override;
+    void setStimulusVisible(bool visible) override;
+    void setInstructions(const QString &text) override;
+    void repaintInstructions() override;
+    void processPendingEvents() override;
+    void writeResultRow(int row, const QString &number, const QString &visualTime,
+                        const QString &secondButtonTime) override;
+    bool autoViewDataTable() const override;
+    void showDataPage() override;
+
+    struct Forwarding {
+        QObject *control;
+        MouseHandler down;
+        MouseHandler up;
+    };
+
+    MainFormDesign ui;
+    StateRecord m_state;
+    TrialEngine m_engine;
+    std::vector<Forwarding> m_forwarding;
+};

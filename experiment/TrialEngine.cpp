@@ -1,0 +1,132 @@
+#include "experiment/TrialEngine.h"
+
+#include "app/StateRecord.h"
+#include "experiment/DelayDraw.h"
+#include "experiment/InstructionTexts.h"
+#include "experiment/TimeText.h"
+#include "experiment/TrialView.h"
+
+#include <utility>
+
+TrialEngine::TrialEngine(StateRecord &state, TrialView &view, const Clock &clock,
+                         QString decimalSeparator)
+    : m_state(state), m_view(view), m_clock(clock),
+      m_decimalSeparator(std::move(decimalSeparator)) {}
+
+void TrialEngine::mouseDown(MouseButton button) {
+    if (!m_view.isArmed())
+        return;
+    if (button == MouseButton::Left)
+        leftPress();
+    else if (button == MouseButton::Right)
+        rightPress();
+}
+
+void TrialEngine::mouseUp(MouseButton button) {
+    if (m_view.isArmed() && button == MouseButton::Left)
+        leftRelease();
+}
+
+void TrialEngine::leftPress() {
+    StateRecord &s = m_state;
+    // Abandons a released trial before queued input can run below: a right press that was
+    // queued behind this press must not record the trial this press gave up.
+    s.second_button_awaited = false;
+
+    s.delay_for_stimulus_showup =
+        drawDelay(m_clock.tickCountMs(), s.delay_for_stimulus_showup_start,
+                  s.delay_for_stimulus_showup_end);
+    s.delay_for_stimulus_showup_in_seconds =
+        static_cast<double>(static_cast<long double>(s.delay_for_stimulus_showup) / 1000.0L);
+
+    m_view.setInstructions(InstructionTexts::leftPressed());
+    m_view.repaintInstructions();
+    m_view.processPendingEvents();
+
+    // The delay counts from here: after the caption is on screen.
+    s.stop_watch_2nd_button.stop();
+    s.stop_watch_2nd_button.clear();
+    s.stop_watch_delay_stimulus.stop();
+    s.stop_watch_delay_stimulus.clear();
+    s.stop_watch_delay_stimulus.start();
+
+    s.first_button_clicked = true;
+    s.stimulus_shown = false;
+    s.second_button_clicked = false;
+}
+
+void TrialEngine::timerTick() {
+    StateRecord &s = m_state;
+    if (!m_view.isArmed() || !s.first_button_clicked || s.stimulus_shown)
+        return;
+
+    // Paused while the tick evaluates, so the delay is the sum of the intervals between ticks.
+    s.stop_watch_delay_stimulus.stop();
+    if (s.stop_watch_delay_stimulus.elapsed() > s.delay_for_stimulus_showup_in_seconds) {
+        s.delay_for_stimulus_showup = 0;
+        s.stimulus_shown = true;
+        s.stop_watch_delay_stimulus.clear();
+        m_view.setStimulusVisible(true);
+        // Starts before the circle is painted: the visual time includes display latency.
+        s.stop_watch_visual.clear();
+        s.stop_watch_visual.start();
+    }
+    s.stop_watch_delay_stimulus.start();
+}
+
+void TrialEngine::leftRelease() {
+    StateRecord &s = m_state;
+    if (s.first_button_clicked && !s.stimulus_shown) {
+        s.first_button_clicked = false;
+        s.stop_watch_2nd_button.stop();
+        s.stop_watch_2nd_button.clear();
+        s.stop_watch_delay_stimulus.stop();
+        s.stop_watch_delay_stimulus.clear();
+        m_view.setInstructions(InstructionTexts::prematureRelease());
+    } else if (s.first_button_clicked) {
+        // The stopwatches first: nothing else may fall inside either interval.
+        s.stop_watch_visual.stop();
+        s.stop_watch_2nd_button.clear();
+        s.stop_watch_2nd_button.start();
+        s.first_button_clicked = false;
+        s.stimulus_shown = false;
+        s.stop_watch_visual_elapsed_in_ms = elapsedToMilliseconds(s.stop_watch_visual.elapsed());
+        s.second_button_awaited = true;
+    }
+    // A release with no trial pending (one whose press was never seen) ends nothing and times
+    // nothing.
+    m_view.setStimulusVisible(false);
+    m_view.repaintInstructions();
+    m_view.processPendingEvents();
+}
+
+void TrialEngine::rightPress() {
+    StateRecord &s = m_state;
+    if (s.second_button_clicked || !s.second_button_awaited)
+        return;
+
+    s.stop_watch_2nd_button.stop();
+    s.stop_watch_2nd_button_elapsed_in_ms =
+        elapsedToMilliseconds(s.stop_watch_2nd_button.elapsed());
+
+    const QString visualText = formatTime(s.stop_watch_visual_elapsed_in_ms, m_decimalSeparator);
+    const QString secondText =
+        formatTime(s.stop_watch_2nd_button_elapsed_in_ms, m_decimalSeparator);
+    m_view.writeResultRow(s.step_data_point, QString::number(s.step_data_point), visualText,
+                          secondText);
+    ++s.step_data_point;
+
+    if (s.step_data_point > s.number_of_measurements) {
+        m_view.setStimulusVisible(false);
+        m_view.setInstructions(InstructionTexts::seriesCompleted());
+        m_view.setArmed(false);
+        if (m_view.autoViewDataTable())
+            m_view.showDataPage();
+    } else {
+        m_view.setInstructions(InstructionTexts::reactionTimes(visualText, secondText));
+    }
+
+    s.first_button_clicked = false;
+    s.second_button_clicked = true;
+    s.second_button_awaited = false;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "experiment/MouseButton.h"
+
+#include <QString>
+
+class Clock;
+class TrialView;
+struct StateRecord;
+
+// The measurement cycle. A left press draws a random delay; the 20 ms timer shows the circle once
+// the delay has passed; the left release ends the visual interval and starts the second one; the
+// right press ends that, records one row and tells the times or, after the last measurement, that
+// the series is complete. Mouse input and ticks are ignored while the view is disarmed.
+//
+// A right press records only after a left release that ended a shown stimulus, once: any other
+// right press changes nothing, so every recorded number was measured in the trial it belongs to.
+class TrialEngine {
+public:
+    TrialEngine(StateRecord &state, TrialView &view, const Clock &clock,
+                QString decimalSeparator);
+
+    void mouseDown(MouseButton button);
+    void mouseUp(MouseButton button);
+    void timerTick();
+
+private:
+    void leftPress();
+    void leftRelease();
+    void rightPress();
+
+    StateRecord &m_state;
+    TrialView &m_view;
+    const Clock &m_clock;
+    const QString m_decimalSeparator;
+};

@@ -1,0 +1,18 @@
+#include "settings/SLHColorPicker.h"
+
+#include <QPainter>
+
+SLHColorPicker::SLHColorPicker(QWidget *parent) : QWidget(parent) {}
+
+void SLHColorPicker::setSelectedColor(const QColor &color) {
+    if (color == m_selectedColor)
+        return;
+    m_selectedColor = color;
+    update();
+    Q_EMIT colorChanged(m_selectedColor);
+}
+
+void SLHColorPicker::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), m_selectedColor);
+}

@@ -1,0 +1,381 @@
+#include "app/StateRecord.h"
+#include "experiment/DelayDraw.h"
+#include "experiment/InstructionTexts.h"
+#include "experiment/TrialEngine.h"
+#include "experiment/TrialView.h"
+#include "tests/support/FakeClock.h"
+
+#include <QTest>
+
+#include <functional>
+#include <map>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Row {
+    QString number, visual, second;
+    bool operator==(const Row &) const = default;
+};
+
+class FakeView final : public TrialView {
+public:
+    bool isArmed() const override { return armed; }
+    void setArmed(bool on) override { armed = on; }
+    void setStimulusVisible(bool visible) override { circleVisible = visible; }
+    void setInstructions(const QString &text) override { caption = text; }
+    void repaintInstructions() override { ++repaints; }
+    void processPendingEvents() override {
+        // Runs queued input once, as the event loop would.
+        if (auto queued = std::exchange(pending, nullptr))
+            queued();
+    }
+    void writeResultRow(int row, const QString &number, const QString &visual,
+                        const QString &second) override {
+        rows[row] = {number, visual, second};
+    }
+    bool autoViewDataTable() const override { return autoView; }
+    void showDataPage() override { dataPageShown = true; }
+
+    bool armed = true;
+    bool circleVisible = false;
+    QString caption;
+    int repaints = 0;
+    std::map<int, Row> rows;
+    bool autoView = true;
+    bool dataPageShown = false;
+    std::function<void()> pending;
+};
+
+// The engine with the state window creation leaves: 30 measurements, armed, row 1 next. The
+// delay bounds are equal, so every trial's delay is known.
+struct Rig {
+    explicit Rig(const QString &separator = QStringLiteral("."))
+        : engine(state, view, clock, separator) {
+        state.number_of_measurements = 30;
+        state.delay_for_stimulus_showup_start = 500;
+        state.delay_for_stimulus_showup_end = 500;
+        state.step_data_point = 1;
+    }
+
+    void press(MouseButton b) { engine.mouseDown(b); }
+    void release(MouseButton b) { engine.mouseUp(b); }
+    // One timer period later, then its tick.
+    void tick(std::chrono::nanoseconds after = 20ms) {
+        clock.advance(after);
+        engine.timerTick();
+    }
+    // Left press, ticks until the circle shows, the subject's reaction, right press.
+    void trial(std::chrono::nanoseconds visual, std::chrono::nanoseconds second) {
+        press(MouseButton::Left);
+        while (!state.stimulus_shown)
+            tick();
+        clock.advance(visual);
+        release(MouseButton::Left);
+        clock.advance(second);
+        press(MouseButton::Right);
+    }
+
+    FakeClock clock;
+    StateRecord state{clock};
+    FakeView view;
+    TrialEngine engine;
+};
+
+} // namespace
+
+class TestTrialEngine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void leftPressDrawsTheDelayFromTheTickCount() {
+        Rig rig;
+        rig.state.delay_for_stimulus_showup_start = 1000;
+        rig.state.delay_for_stimulus_showup_end = 10000;
+        rig.clock.set(5489ms);
+        rig.press(MouseButton::Left);
+        QCOMPARE(rig.state.delay_for_stimulus_showup, drawDelay(5489, 1000, 10000));
+        QCOMPARE(rig.state.delay_for_stimulus_showup_in_seconds, 8.332);
+        QCOMPARE(rig.view.caption, InstructionTexts::leftPressed());
+        QVERIFY(rig.state.first_button_clicked);
+    }
+
+    void onsetAtTheFirstTickAfterTheDelay() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(499ms);
+        rig.tick(1ms); // exactly the delay: not yet past it
+        QVERIFY(!rig.view.circleVisible);
+        QVERIFY(!rig.state.stimulus_shown);
+        rig.tick(1us);
+        QVERIFY(rig.view.circleVisible);
+        QVERIFY(rig.state.stimulus_shown);
+        QCOMPARE(rig.state.delay_for_stimulus_showup, 0);
+        QVERIFY(rig.state.stop_watch_visual.isRunning());
+
+        // Later ticks leave the running visual interval alone.
+        rig.tick(40ms);
+        QCOMPARE(rig.state.stop_watch_visual.elapsed(), 0.04L);
+    }
+
+    void bothBoundsZeroShowAtTheFirstTick() {
+        Rig rig;
+        rig.state.delay_for_stimulus_showup_start = 0;
+        rig.state.delay_for_stimulus_showup_end = 0;
+        rig.press(MouseButton::Left);
+        rig.tick();
+        QVERIFY(rig.view.circleVisible);
+    }
+
+    void validTrialRecordsTheMeasuredTimes_data() {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("visual");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("point") << QStringLiteral(".") << QStringLiteral("312.456")
+                               << QStringLiteral("198.77");
+        QTest::newRow("comma locale") << QStringLiteral(",") << QStringLiteral("312,456")
+                                      << QStringLiteral("198,77");
+    }
+    void validTrialRecordsTheMeasuredTimes() {
+        QFETCH(QString, separator);
+        QFETCH(QString, visual);
+        QFETCH(QString, second);
+        Rig rig(separator);
+        rig.trial(312456us, 198770us);
+
+        QCOMPARE(rig.view.rows.size(), std::size_t(1));
+        QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), visual, second}));
+        QCOMPARE(rig.view.caption, InstructionTexts::reactionTimes(visual, second));
+        QCOMPARE(rig.state.step_data_point, 2);
+        QVERIFY(!rig.view.circleVisible);
+        QVERIFY(rig.state.second_button_clicked);
+        QVERIFY(rig.view.armed);
+    }
+
+    void perTrialCaptionHasFourLinesEachWithABlankBeforeItsBreak() {
+        const QString caption = InstructionTexts::reactionTimes(QStringLiteral("312.456"),
+                                                                QStringLiteral("198.77"));
+        QCOMPARE(caption, QStringLiteral("Reaction times are: \r\n312.456 ms (visual stimulus) \r\n"
+                                         "198.77 ms (second button) \r\n"
+                                         "Press left mouse button for next measurement."));
+    }
+
+    void prematureReleaseIsToldAndRecordsNothing() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(100ms);
+        rig.release(MouseButton::Left);
+        QCOMPARE(rig.view.caption, InstructionTexts::prematureRelease());
+        QVERIFY(!rig.state.first_button_clicked);
+        rig.tick(1s); // the abandoned trial never shows its stimulus
+        QVERIFY(!rig.view.circleVisible);
+
+        rig.press(MouseButton::Right);
+        QVERIFY(rig.view.rows.empty());
+        QCOMPARE(rig.view.caption, InstructionTexts::prematureRelease());
+
+        // The next press starts over with a fresh delay.
+        rig.trial(250ms, 150ms);
+        QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), QStringLiteral("250"),
+                                           QStringLiteral("150")}));
+    }
+
+    // A right press at any moment other than after a valid release records nothing and changes
+    // nothing: no rows of zeros, no stale visual time.
+    void rightPressOutsideItsMomentChangesNothing_data() {
+        QTest::addColumn<int>("situation");
+        QTest::newRow("at start-up, before any trial") << 0;
+        QTest::newRow("while the delay runs") << 1;
+        QTest::newRow("while the circle shows, left still held") << 2;
+        QTest::newRow("a second time after a recorded trial") << 3;
+        QTest::newRow("after a press abandoned a released trial") << 4;
+    }
+    void rightPressOutsideItsMomentChangesNothing() {
+        QFETCH(int, situation);
+        Rig rig;
+        if (situation >= 1)
+            rig.press(MouseButton::Left);
+        if (situation >= 2)
+            rig.tick(600ms);
+        if (situation == 3) {
+            rig.clock.advance(100ms);
+            rig.release(MouseButton::Left);
+            rig.press(MouseButton::Right);
+        }
+        if (situation == 4) {
+            rig.release(MouseButton::Left);
+            rig.press(MouseButton::Left);
+        }
+        const auto rowsBefore = rig.view.rows;
+        const QString captionBefore = rig.view.caption;
+        const int stepBefore = rig.state.step_data_point;
+        const bool circleBefore = rig.view.circleVisible;
+        const long double secondBefore = rig.state.stop_watch_2nd_button.elapsed();
+
+        rig.press(MouseButton::Right);
+
+        QCOMPARE(rig.view.rows, rowsBefore);
+        QCOMPARE(rig.view.caption, captionBefore);
+        QCOMPARE(rig.state.step_data_point, stepBefore);
+        QCOMPARE(rig.view.circleVisible, circleBefore);
+        QCOMPARE(rig.state.stop_watch_2nd_button.elapsed(), secondBefore);
+    }
+
+    void trialInterruptedByARightPressStillMeasuresItsOwnTimes() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.clock.advance(100ms);
+        rig.press(MouseButton::Right); // too early: ignored
+        QVERIFY(rig.view.circleVisible);
+        rig.clock.advance(200ms);
+        rig.release(MouseButton::Left);
+        rig.clock.advance(80ms);
+        rig.press(MouseButton::Right);
+        QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), QStringLiteral("300"),
+                                           QStringLiteral("80")}));
+    }
+
+    void otherButtonsDoNothing_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("down");
+        QTest::newRow("right release") << int(MouseButton::Right) << false;
+        QTest::newRow("middle press") << int(MouseButton::Middle) << true;
+        QTest::newRow("middle release") << int(MouseButton::Middle) << false;
+        QTest::newRow("extra 1 press") << int(MouseButton::Extra1) << true;
+        QTest::newRow("extra 2 release") << int(MouseButton::Extra2) << false;
+        QTest::newRow("unknown button press") << int(MouseButton::Other) << true;
+    }
+    void otherButtonsDoNothing() {
+        QFETCH(int, button);
+        QFETCH(bool, down);
+        // In the middle of a released trial, where a stray event would do the most harm.
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.clock.advance(100ms);
+        rig.release(MouseButton::Left);
+        const QString caption = rig.view.caption;
+        const int repaints = rig.view.repaints;
+
+        rig.clock.advance(50ms);
+        down ? rig.press(MouseButton(button)) : rig.release(MouseButton(button));
+        QCOMPARE(rig.view.caption, caption);
+        QCOMPARE(rig.view.repaints, repaints);
+        QVERIFY(rig.state.second_button_awaited);
+
+        rig.clock.advance(50ms);
+        rig.press(MouseButton::Right);
+        QCOMPARE(rig.view.rows.at(1).second, QStringLiteral("100"));
+    }
+
+    void leftPressAfterAReleaseAbandonsThatTrial() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.release(MouseButton::Left);
+        rig.press(MouseButton::Left); // in place of the right press
+        QCOMPARE(rig.view.caption, InstructionTexts::leftPressed());
+        rig.trial(222ms, 111ms);
+        QCOMPARE(rig.view.rows.size(), std::size_t(1));
+        QCOMPARE(rig.view.rows.at(1).visual, QStringLiteral("222"));
+    }
+
+    void leftPressWhileTheCircleShowsKeepsItVisible() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.press(MouseButton::Left);
+        QVERIFY(rig.view.circleVisible);
+        QVERIFY(!rig.state.stimulus_shown);
+        QVERIFY(rig.state.first_button_clicked);
+    }
+
+    // A right press queued behind a left press runs inside that press's event processing; the
+    // press has already given up the released trial, so nothing is recorded.
+    void rightPressQueuedBehindALeftPressRecordsNothing() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.release(MouseButton::Left);
+        rig.view.pending = [&rig] { rig.press(MouseButton::Right); };
+        rig.press(MouseButton::Left);
+        QVERIFY(rig.view.rows.empty());
+        QVERIFY(rig.state.first_button_clicked);
+    }
+
+    // A release queued behind a left press sees the flags from before it: the trial then waits
+    // with the button already up, as the engine's ordering implies.
+    void releaseQueuedBehindALeftPressLeavesTheTrialWaiting() {
+        Rig rig;
+        rig.view.pending = [&rig] { rig.release(MouseButton::Left); };
+        rig.press(MouseButton::Left);
+        QVERIFY(rig.state.first_button_clicked);
+        QVERIFY(rig.view.rows.empty());
+    }
+
+    void releaseWithoutAPendingTrialDoesNotRestartTheSecondInterval() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.clock.advance(300ms);
+        rig.release(MouseButton::Left);
+        rig.clock.advance(50ms);
+        rig.release(MouseButton::Left); // its press never reached us
+        rig.clock.advance(100ms);
+        rig.press(MouseButton::Right);
+        QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), QStringLiteral("300"),
+                                           QStringLiteral("150")}));
+    }
+
+    void seriesCompletesAfterN_data() {
+        QTest::addColumn<bool>("autoView");
+        QTest::newRow("auto view ticked") << true;
+        QTest::newRow("auto view unticked") << false;
+    }
+    void seriesCompletesAfterN() {
+        QFETCH(bool, autoView);
+        Rig rig;
+        rig.view.autoView = autoView;
+        rig.state.number_of_measurements = 3;
+        for (int i = 0; i < 3; ++i)
+            rig.trial(200ms, 100ms);
+
+        QCOMPARE(rig.view.rows.size(), std::size_t(3));
+        QCOMPARE(rig.view.rows.at(3).number, QStringLiteral("3"));
+        QCOMPARE(rig.view.caption, InstructionTexts::seriesCompleted());
+        QVERIFY(!rig.view.armed);
+        QCOMPARE(rig.view.dataPageShown, autoView);
+        QCOMPARE(rig.state.step_data_point, 4);
+
+        // Disarmed: every mouse event and tick is ignored.
+        rig.press(MouseButton::Left);
+        rig.tick(2s);
+        rig.release(MouseButton::Left);
+        rig.press(MouseButton::Right);
+        QVERIFY(!rig.state.first_button_clicked);
+        QCOMPARE(rig.view.rows.size(), std::size_t(3));
+        QCOMPARE(rig.view.caption, InstructionTexts::seriesCompleted());
+
+        // Re-armed, the next series starts with a left press.
+        rig.view.armed = true;
+        rig.state.step_data_point = 1;
+        rig.trial(210ms, 90ms);
+        QCOMPARE(rig.view.rows.at(1).visual, QStringLiteral("210"));
+    }
+
+    void loweringNCompletesAtTheNextRecording() {
+        Rig rig;
+        for (int i = 0; i < 5; ++i)
+            rig.trial(200ms, 100ms);
+        rig.state.number_of_measurements = 3;
+        rig.trial(200ms, 100ms);
+        QCOMPARE(rig.view.rows.size(), std::size_t(6));
+        QCOMPARE(rig.view.caption, InstructionTexts::seriesCompleted());
+        QVERIFY(!rig.view.armed);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTrialEngine)
+#include "test_trial_engine.moc"
