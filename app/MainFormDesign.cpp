@@ -25,10 +25,16 @@ Widget *place(const char *name, QWidget *parent, int left, int top, int width, i
     return widget;
 }
 
+// Captions were laid out for another platform's font: grow to fit the text, never shrink.
+void fitCaption(QWidget *widget) {
+    widget->resize(qMax(widget->width(), widget->sizeHint().width()), widget->height());
+}
+
 QLabel *label(const char *name, QWidget *parent, int left, int top, int width, int height,
               const char *caption) {
     auto *widget = place<QLabel>(name, parent, left, top, width, height);
     widget->setText(QString::fromLatin1(caption));
+    fitCaption(widget);
     return widget;
 }
 
@@ -37,6 +43,7 @@ QCheckBox *checkBox(const char *name, QWidget *parent, int left, int top, int wi
     auto *box = place<QCheckBox>(name, parent, left, top, width, height);
     box->setText(QString::fromLatin1(caption));
     box->setChecked(ticked);
+    fitCaption(box);
     return box;
 }
 

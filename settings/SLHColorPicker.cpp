@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-SLHColorPicker::SLHColorPicker(QWidget *parent) : QWidget(parent) {}
+SLHColorPicker::SLHColorPicker(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void SLHColorPicker::setSelectedColor(const QColor &color) {
     if (color == m_selectedColor)
