@@ -24,3 +24,7 @@ LayoutResult computeLayout(const LayoutInput &in) {
     out.gridHeight = h - in.gridTop - 70;
     return out;
 }
+
+QRect rectCentredOn(QPoint centre, QSize size) {
+    return {QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 // Where the Experiment page's pictures and the results table go for a window of a given size.
@@ -25,6 +26,10 @@ struct LayoutResult {
     QPoint rightButtonCenter;
     int gridHeight = 0;
 };
+
+// A rectangle of the given size whose centre, by integer division, is centre: the geometry of a
+// virtual button enlarged about its cached centre.
+QRect rectCentredOn(QPoint centre, QSize size);
 
 // Integer division truncates toward zero, as C++'s does: a circle wider than the window gets a
 // left edge of -24, not -25, at width 151.

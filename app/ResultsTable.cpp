@@ -39,3 +39,9 @@ void ResultsTable::setCell(int column, int row, const QString &text) {
     else
         m_grid->setItem(row - 1, column, new QTableWidgetItem(text));
 }
+
+void ResultsTable::clearMeasurements() {
+    for (int row = 1; row < rowCount(); ++row)
+        for (int column = 0; column < columnCount; ++column)
+            setCell(column, row, QString());
+}

@@ -21,6 +21,9 @@ public:
     // outside 0..2 and negative rows are ignored.
     void setCell(int column, int row, const QString &text);
 
+    // Empties every measurement row; the header stays and the row count does not change.
+    void clearMeasurements();
+
     static constexpr int columnCount = 3;
 
 private:

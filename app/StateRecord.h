@@ -2,6 +2,7 @@
 
 #include "experiment/Stopwatch.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -54,6 +55,12 @@ struct StateRecord {
     std::int32_t left_button_rectangle_center_y = 0;
     std::int32_t right_button_rectangle_center_x = 0;
     std::int32_t right_button_rectangle_center_y = 0;
+
+    // The drawn pictures, from window creation until it closes.
+    QImage circlebitmap;
+    QImage fixationpointbitmap;
+    QImage virtualmousebuttonroundbitmap;
+    QImage increasedvirtualmousebuttonroundbitmap;
 
     Stopwatch stop_watch_delay_stimulus; // the random delay
     Stopwatch stop_watch_visual;         // stimulus onset to left release

@@ -2,14 +2,18 @@
 
 #include "app/Layout.h"
 #include "experiment/InstructionTexts.h"
+#include "experiment/StimulusImages.h"
+#include "results/ClipboardText.h"
 #include "settings/SLHColorPicker.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -59,6 +63,12 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     for (const Forwarding &forwarding : m_forwarding)
         forwarding.control->installEventFilter(this);
     connect(ui.Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(ui.ClearDataTableButton, &QPushButton::clicked, this,
+            &TMainForm::ClearDataTableButtonClick);
+    connect(ui.CopyDataToClipboardButton, &QPushButton::clicked, this,
+            &TMainForm::CopyDataToClipboardButtonClick);
+    connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
+            &TMainForm::StimulurSLHColorPickerChange);
 
     FormCreate();
 }
@@ -108,6 +118,8 @@ void TMainForm::FormCreate() {
     ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
     ui.LeftButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
 
+    drawImages();
+
     resultsTable().setUp(s.number_of_measurements);
     s.step_data_point = 1;
 
@@ -116,6 +128,27 @@ void TMainForm::FormCreate() {
     ui.AboutMemo->raise();
 
     ui.Timer1->start();
+}
+
+void TMainForm::drawImages() {
+    StateRecord &s = m_state;
+    s.circlebitmap = stimulusDisc(ui.StimulurSLHColorPicker->selectedColor());
+    ui.CircleImage->resize(s.circlebitmap.size());
+    ui.CircleImage->setPixmap(QPixmap::fromImage(s.circlebitmap));
+
+    s.fixationpointbitmap = fixationPoint();
+    ui.FixationPointImage->resize(s.fixationpointbitmap.size());
+    ui.FixationPointImage->setPixmap(QPixmap::fromImage(s.fixationpointbitmap));
+
+    s.virtualmousebuttonroundbitmap = virtualButton(s.button_width, s.button_height);
+    s.increasedvirtualmousebuttonroundbitmap =
+        virtualButton(s.increased_button_width, s.increased_button_height);
+    m_restButtonPixmap = QPixmap::fromImage(s.virtualmousebuttonroundbitmap);
+    m_heldButtonPixmap = QPixmap::fromImage(s.increasedvirtualmousebuttonroundbitmap);
+    for (QLabel *button : {ui.RightButtonRoundImage, ui.LeftButtonRoundImage}) {
+        button->resize(s.button_width, s.button_height);
+        button->setPixmap(m_restButtonPixmap);
+    }
 }
 
 void TMainForm::GetScreenSize() {
@@ -133,8 +166,15 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormResize() {
-    StateRecord &s = m_state;
     GetScreenSize();
+    applyLayout();
+    ui.InstructionsLabel->repaint();
+    // Every write above is done: queued input may run now.
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::applyLayout() {
+    StateRecord &s = m_state;
     LayoutInput in;
     in.windowWidth = s.main_form_width;
     in.windowHeight = s.main_form_height;
@@ -154,13 +194,52 @@ void TMainForm::FormResize() {
     s.right_button_rectangle_center_x = out.rightButtonCenter.x();
     s.right_button_rectangle_center_y = out.rightButtonCenter.y();
     ui.DataStringGrid->resize(ui.DataStringGrid->width(), qMax(0, out.gridHeight));
-
-    ui.InstructionsLabel->repaint();
-    // Every write above is done: queued input may run now.
-    QCoreApplication::processEvents();
 }
 
-void TMainForm::FormClose() {}
+void TMainForm::holdVirtualButton(QLabel *button, QPoint centre) {
+    const StateRecord &s = m_state;
+    button->setGeometry(rectCentredOn(centre, {s.increased_button_width, s.increased_button_height}));
+    button->setPixmap(m_heldButtonPixmap);
+}
+
+void TMainForm::releaseVirtualButton(QLabel *button) {
+    const StateRecord &s = m_state;
+    button->resize(s.button_width, s.button_height);
+    button->setPixmap(m_restButtonPixmap);
+    // Back to where the layout puts a button at rest, even when the window was resized while it
+    // was held (its cached centre is then the enlarged button's).
+    applyLayout();
+}
+
+void TMainForm::FormClose() {
+    StateRecord &s = m_state;
+    s.circlebitmap = QImage();
+    s.fixationpointbitmap = QImage();
+    s.virtualmousebuttonroundbitmap = QImage();
+    s.increasedvirtualmousebuttonroundbitmap = QImage();
+}
+
+void TMainForm::ClearDataTableButtonClick() {
+    setArmed(true);
+    setInstructions(InstructionTexts::newSeries());
+    resultsTable().clearMeasurements();
+    m_state.step_data_point = 1;
+    ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
+}
+
+void TMainForm::CopyDataToClipboardButtonClick() {
+    const ResultsTable table = resultsTable();
+    QGuiApplication::clipboard()->setText(clipboardText(
+        m_state.step_data_point, [&table](int column, int row) { return table.cell(column, row); }));
+}
+
+void TMainForm::StimulurSLHColorPickerChange() {
+    StateRecord &s = m_state;
+    if (s.circlebitmap.isNull())
+        return; // not drawn yet, or already released at close
+    redrawStimulusDisc(s.circlebitmap, ui.StimulurSLHColorPicker->selectedColor());
+    ui.CircleImage->setPixmap(QPixmap::fromImage(s.circlebitmap));
+}
 
 void TMainForm::FormMouseDown(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
     m_engine.mouseDown(Button);
@@ -212,24 +291,32 @@ void TMainForm::FixationPointImageMouseUp(QObject *Sender, MouseButton Button,
     FormMouseUp(Sender, Button, Shift, X, Y);
 }
 
+// The virtual buttons answer after the engine has handled the event: nothing stands between the
+// subject's action and the stopwatches.
 void TMainForm::LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton,
                                               Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseDown(Sender, MouseButton::Left, Shift, X, Y);
+    holdVirtualButton(ui.LeftButtonRoundImage, {m_state.left_button_rectangle_center_x,
+                                                m_state.left_button_rectangle_center_y});
 }
 
 void TMainForm::LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton,
                                             Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseUp(Sender, MouseButton::Left, Shift, X, Y);
+    releaseVirtualButton(ui.LeftButtonRoundImage);
 }
 
 void TMainForm::RightButtonRoundImageMouseDown(QObject *Sender, MouseButton,
                                                Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseDown(Sender, MouseButton::Right, Shift, X, Y);
+    holdVirtualButton(ui.RightButtonRoundImage, {m_state.right_button_rectangle_center_x,
+                                                 m_state.right_button_rectangle_center_y});
 }
 
 void TMainForm::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
                                              Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseUp(Sender, MouseButton::Right, Shift, X, Y);
+    releaseVirtualButton(ui.RightButtonRoundImage);
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {

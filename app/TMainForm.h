@@ -20,6 +20,9 @@
 #include "experiment/TrialView.h"
 
 #include <QMainWindow>
+#include <QPixmap>
+
+class QLabel;
 
 class TMainForm : public QMainWindow, private TrialView {
     Q_OBJECT
@@ -47,6 +50,13 @@ public:
     void FormMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                      int Y);
     void Timer1Timer();
+
+    // The Data page's commands.
+    void ClearDataTableButtonClick();
+    void CopyDataToClipboardButtonClick();
+
+    // A new stimulus colour redraws the disc.
+    void StimulurSLHColorPickerChange();
 
     // The controls covering the Experiment page forward their mouse events.
     using MouseHandler = void (TMainForm::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int,
@@ -96,6 +106,12 @@ private:
     bool autoViewDataTable() const override;
     void showDataPage() override;
 
+    void drawImages();
+    // The layout of the Experiment page and the results table, without processing events.
+    void applyLayout();
+    void holdVirtualButton(QLabel *button, QPoint centre);
+    void releaseVirtualButton(QLabel *button);
+
     struct Forwarding {
         QObject *control;
         MouseHandler down;
@@ -106,4 +122,7 @@ private:
     StateRecord m_state;
     TrialEngine m_engine;
     std::vector<Forwarding> m_forwarding;
+    // The virtual button pictures, converted once so a press only swaps them.
+    QPixmap m_restButtonPixmap;
+    QPixmap m_heldButtonPixmap;
 };

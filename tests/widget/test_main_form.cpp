@@ -1,7 +1,7 @@
 #include "app/TMainForm.h"
 #include "experiment/InstructionTexts.h"
 #include "settings/SLHColorPicker.h"
-#include "tests/support/FakeClock.h"
+#include "tests/support/TestWindow.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -16,36 +16,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// The real window on a clock the test moves; every trial's delay is 300 ms.
-struct Window {
-    Window() : form(clock, QStringLiteral(".")) {
-        form.state().delay_for_stimulus_showup_start = 300;
-        form.state().delay_for_stimulus_showup_end = 300;
-        form.show();
-    }
-    const MainFormDesign &ui() const { return form.controls(); }
-    QWidget *control(const QString &name) const { return form.findChild<QWidget *>(name); }
-    void tickAfter(std::chrono::nanoseconds after) {
-        clock.advance(after);
-        form.Timer1Timer();
-    }
-    QStringList row(int r) const {
-        const ResultsTable table = form.resultsTable();
-        return {table.cell(0, r), table.cell(1, r), table.cell(2, r)};
-    }
-
-    FakeClock clock;
-    TMainForm form;
-};
-
-void doubleClick(QWidget *widget, Qt::MouseButton button) {
-    // The second press of a quick double click: Qt delivers it as a double-click event.
-    QTest::mouseDClick(widget, button);
-}
-
-} // namespace
 
 class TestMainForm : public QObject {
     Q_OBJECT
@@ -90,7 +60,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QPoint, position);
-        Window w;
+        TestWindow w;
         QWidget *widget = w.control(name);
         QVERIFY2(widget, qPrintable(name));
         if (!caption.isEmpty()) {
@@ -106,7 +76,7 @@ private Q_SLOTS:
     }
 
     void pagesTimerAndMenu() {
-        Window w;
+        TestWindow w;
         const QTabWidget *pages = w.ui().PageControl1;
         QCOMPARE(pages->objectName(), QStringLiteral("PageControl1"));
         const QStringList names = {QStringLiteral("TabItemExperiment"), QStringLiteral("TabItemData"),
@@ -136,7 +106,7 @@ private Q_SLOTS:
     }
 
     void optionsTabOrder() {
-        Window w;
+        TestWindow w;
         const QList<QWidget *> order = {w.ui().DelayForStimulusShowupStartEdit,
                                         w.ui().DelayForStimulusShowupEndEdit,
                                         w.ui().AutoViewDataTableCheckBox,
@@ -157,7 +127,7 @@ private Q_SLOTS:
     }
 
     void creationLeavesTheWindowReady() {
-        Window w;
+        TestWindow w;
         StateRecord &s = w.form.state();
         QVERIFY(!w.ui().CircleImage->isVisible());
         QCOMPARE(w.ui().InstructionsLabel->font().pointSize(), 24);
@@ -172,7 +142,7 @@ private Q_SLOTS:
     }
 
     void resultsTableStructure() {
-        Window w;
+        TestWindow w;
         const ResultsTable table = w.form.resultsTable();
         QCOMPARE(table.rowCount(), 31);
         QCOMPARE(w.row(0), (QStringList{QStringLiteral("Number"), QStringLiteral("Stimulus"),
@@ -199,10 +169,11 @@ private Q_SLOTS:
     void trialThroughEachControl() {
         QFETCH(QString, name);
         QFETCH(bool, doubleClicks);
-        Window w;
+        TestWindow w;
         QWidget *control = w.control(name);
         auto press = [&](Qt::MouseButton button) {
-            doubleClicks ? doubleClick(control, button) : QTest::mousePress(control, button);
+            // A quick double click delivers its second press as a double-click event.
+            doubleClicks ? QTest::mouseDClick(control, button) : QTest::mousePress(control, button);
         };
 
         press(Qt::LeftButton);
@@ -230,7 +201,7 @@ private Q_SLOTS:
     void virtualButtonsForceTheirButton() {
         QFETCH(int, physical);
         const auto button = Qt::MouseButton(physical);
-        Window w;
+        TestWindow w;
         QTest::mousePress(w.ui().LeftButtonRoundImage, button);
         w.tickAfter(301ms);
         w.clock.advance(200ms);
@@ -242,7 +213,7 @@ private Q_SLOTS:
     }
 
     void otherPagesStartNothing() {
-        Window w;
+        TestWindow w;
         for (QWidget *page : {w.ui().TabItemData, w.ui().TabItemOptions, w.ui().TabItemAbout}) {
             w.ui().PageControl1->setCurrentWidget(page);
             QTest::mousePress(page, Qt::LeftButton);
@@ -253,40 +224,27 @@ private Q_SLOTS:
 
     // A series longer than the table was made for: the table grows, nothing is refused.
     void tableGrowsForMeasurementsBeyondItsRows() {
-        Window w;
+        TestWindow w;
         StateRecord &s = w.form.state();
         s.number_of_measurements = 40;
         s.step_data_point = 31; // rows 1..30 recorded
-        QWidget *panel = w.ui().BackgroundBlackPanel;
-        QTest::mousePress(panel, Qt::LeftButton);
-        w.tickAfter(301ms);
-        w.clock.advance(200ms);
-        QTest::mouseRelease(panel, Qt::LeftButton);
-        QTest::mousePress(panel, Qt::RightButton);
+        w.trial(200ms, 100ms);
         QCOMPARE(w.row(31).first(), QStringLiteral("31"));
         QCOMPARE(w.form.resultsTable().rowCount(), 32);
         QCOMPARE(s.step_data_point, 32);
     }
 
     void completionShowsTheDataPage() {
-        Window w;
+        TestWindow w;
         w.form.state().number_of_measurements = 1;
-        QWidget *panel = w.ui().BackgroundBlackPanel;
-        QTest::mousePress(panel, Qt::LeftButton);
-        w.tickAfter(301ms);
-        QTest::mouseRelease(panel, Qt::LeftButton);
-        QTest::mousePress(panel, Qt::RightButton);
+        w.trial(200ms, 100ms);
         QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemData);
         QVERIFY(!w.ui().Timer1->isActive());
     }
 
     void layoutFollowsTheWindow() {
-        Window w;
+        TestWindow w;
         w.form.showNormal();
-        w.ui().CircleImage->resize(200, 200);
-        w.ui().FixationPointImage->resize(10, 10);
-        w.ui().LeftButtonRoundImage->resize(66, 120);
-        w.ui().RightButtonRoundImage->resize(66, 120);
         w.form.resize(642, 456);
         w.form.FormResize();
         QCOMPARE(w.ui().FixationPointImage->pos(), QPoint(316, 223));

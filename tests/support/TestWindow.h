@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/TMainForm.h"
+#include "tests/support/FakeClock.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QStringList>
+#include <QTest>
+
+// The real window on a clock the test moves; every trial's delay is 300 ms.
+struct TestWindow {
+    TestWindow() : form(clock, QStringLiteral(".")) {
+        form.state().delay_for_stimulus_showup_start = 300;
+        form.state().delay_for_stimulus_showup_end = 300;
+        form.show();
+    }
+    const MainFormDesign &ui() const { return form.controls(); }
+    QWidget *control(const QString &name) const { return form.findChild<QWidget *>(name); }
+    void tickAfter(std::chrono::nanoseconds after) {
+        clock.advance(after);
+        form.Timer1Timer();
+    }
+    QStringList row(int r) const {
+        const ResultsTable table = form.resultsTable();
+        return {table.cell(0, r), table.cell(1, r), table.cell(2, r)};
+    }
+    // One whole trial on the black panel: press, onset, release after visual, right press after
+    // second.
+    void trial(std::chrono::nanoseconds visual, std::chrono::nanoseconds second) {
+        QWidget *panel = ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        tickAfter(std::chrono::milliseconds(301));
+        clock.advance(visual);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        clock.advance(second);
+        QTest::mousePress(panel, Qt::RightButton);
+        QTest::mouseRelease(panel, Qt::RightButton);
+    }
+
+    FakeClock clock;
+    TMainForm form;
+};

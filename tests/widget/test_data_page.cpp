@@ -1,0 +1,78 @@
+#include "experiment/InstructionTexts.h"
+#include "tests/support/TestWindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+QString clipboard() { return QGuiApplication::clipboard()->text(); }
+} // namespace
+
+class TestDataPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void copyExportsTheRecordedRows() {
+        TestWindow w;
+        QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
+        w.ui().CopyDataToClipboardButton->click();
+        QCOMPARE(clipboard(), QString()); // nothing recorded: emptied all the same
+
+        w.trial(312456us, 198770us);
+        w.trial(250ms, 100ms);
+        w.ui().CopyDataToClipboardButton->click();
+        QCOMPARE(clipboard(), QStringLiteral("1\t312.456\t198.77 \r\n2\t250\t100 \r\n"));
+    }
+
+    void newMeasurementInTheMiddleOfASeries() {
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        w.trial(200ms, 100ms);
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        w.ui().ClearDataTableButton->click();
+
+        QCOMPARE(w.form.state().step_data_point, 1);
+        QCOMPARE(w.row(1), (QStringList{QString(), QString(), QString()}));
+        QCOMPARE(w.row(2), (QStringList{QString(), QString(), QString()}));
+        QCOMPARE(w.row(0).first(), QStringLiteral("Number")); // titles stay
+        QCOMPARE(w.form.resultsTable().rowCount(), 31);
+        QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemExperiment);
+        QCOMPARE(w.ui().InstructionsLabel->text(), InstructionTexts::newSeries());
+
+        w.ui().CopyDataToClipboardButton->click();
+        QCOMPARE(clipboard(), QString());
+        w.trial(220ms, 110ms);
+        QCOMPARE(w.row(1), (QStringList{QStringLiteral("1"), QStringLiteral("220"),
+                                        QStringLiteral("110")}));
+    }
+
+    void newMeasurementAfterACompletedSeriesRearms() {
+        TestWindow w;
+        w.form.state().number_of_measurements = 2;
+        w.trial(200ms, 100ms);
+        w.trial(200ms, 100ms);
+        QVERIFY(!w.ui().Timer1->isActive());
+
+        w.ui().ClearDataTableButton->click();
+        QVERIFY(w.ui().Timer1->isActive());
+        w.trial(230ms, 120ms);
+        QCOMPARE(w.row(1), (QStringList{QStringLiteral("1"), QStringLiteral("230"),
+                                        QStringLiteral("120")}));
+        w.ui().CopyDataToClipboardButton->click();
+        QCOMPARE(clipboard(), QStringLiteral("1\t230\t120 \r\n"));
+    }
+
+    void instructionsStayHiddenWhenSwitchedOff() {
+        TestWindow w;
+        w.ui().InstructionsLabel->hide();
+        w.ui().ClearDataTableButton->click();
+        QVERIFY(w.ui().InstructionsLabel->isHidden());
+    }
+};
+
+QTEST_MAIN(TestDataPage)
+#include "test_data_page.moc"
