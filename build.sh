@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Set up, build and test Quillon on Debian 12.
+#
+#   ./build.sh run    install what is missing, build build/release and start the program
+#   ./build.sh test   install what is missing, build build/release and build/asan, run every
+#                     test in both trees; exits non-zero if any build or test fails
+set -euo pipefail
+
+cd "$(dirname "$(readlink -f "$0")")"
+
+# Everything the build, the program and its tests need, by Debian package name.
+PACKAGES=(
+    # build
+    cmake ninja-build g++ qt6-base-dev libgl-dev
+    # a font for the program's text
+    fonts-dejavu-core
+    # end-to-end tests: a virtual X display, a window manager, X input, window and clipboard tools
+    xvfb openbox xdotool wmctrl x11-utils x11-apps xclip python3
+)
+
+usage() {
+    cat >&2 <<'USAGE'
+Usage: ./build.sh run    install what is missing, build build/release and start the program
+       ./build.sh test   install what is missing, build build/release and build/asan, run all tests
+USAGE
+    exit 2
+}
+
+install_packages() {
+    local missing=() package
+    for package in "${PACKAGES[@]}"; do
+        if [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]]; then
+            missing+=("$package")
+        fi
+    done
+    if ((${#missing[@]} == 0)); then
+        return
+    fi
+    echo "Installing missing packages: ${missing[*]}"
+    local as_root=()
+    if ((EUID != 0)); then
+        as_root=(sudo)
+    fi
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null
+}
+
+# configure_and_build DIR [CMAKE OPTIONS...]
+configure_and_build() {
+    local dir=$1
+    shift
+    # A tree configured with another generator cannot be reused: start it afresh.
+    if [[ -f "$dir/CMakeCache.txt" ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+        rm -rf "$dir"
+    fi
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir"
+}
+
+run_tests() {
+    local dir=$1
+    echo "== Tests in $dir"
+    ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    (($# == 1)) || usage
+    install_packages
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    exec build/release/quillon
+    ;;
+test)
+    (($# == 1)) || usage
+    install_packages
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON
+    # Run both trees even when the first fails, so one run shows every failure.
+    failed=()
+    run_tests build/release || failed+=(build/release)
+    run_tests build/asan || failed+=(build/asan)
+    if ((${#failed[@]} > 0)); then
+        echo "Tests failed in: ${failed[*]}" >&2
+        exit 1
+    fi
+    ;;
+*)
+    usage
+    ;;
+esac
