@@ -3,7 +3,8 @@
 #
 #   ./build.sh run    install what is missing, build build/release and start the program
 #   ./build.sh test   install what is missing, build build/release and build/asan, run every
-#                     test in both trees; exits non-zero if any build or test fails
+#                     test in both trees, then fuzz for a bounded time in build/fuzz
+#                     (tests/fuzz/run.sh); exits non-zero if any build, test or fuzz run fails
 set -euo pipefail
 
 cd "$(dirname "$(readlink -f "$0")")"
@@ -12,6 +13,8 @@ cd "$(dirname "$(readlink -f "$0")")"
 PACKAGES=(
     # build
     cmake ninja-build g++ qt6-base-dev libgl-dev
+    # fuzz targets: clang with libFuzzer and the sanitizer run-times
+    clang-14 libclang-rt-14-dev
     # a font for the program's text
     fonts-dejavu-core
     # end-to-end tests: a virtual X display, a window manager, X input, window and clipboard tools
@@ -79,6 +82,7 @@ test)
     failed=()
     run_tests build/release || failed+=(build/release)
     run_tests build/asan || failed+=(build/asan)
+    tests/fuzz/run.sh 60 || failed+=(build/fuzz)
     if ((${#failed[@]} > 0)); then
         echo "Tests failed in: ${failed[*]}" >&2
         exit 1

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// The settings file in INI syntax, read whole and rewritten whole, keeping what it does not change.
+//
+// Reading: lines end in LF, CR LF or a lone CR; "[name]" starts a section; name=value is a key;
+// a line whose first non-blank character is ";" is a comment; spaces and tabs around names and
+// values are ignored; section and key names match ignoring ASCII letter case. Lines before the
+// first section belong to no section.
+//
+// Writing: every line that is not rewritten is kept byte for byte, junk and unknown lines
+// included, in its place; empty (or blank) lines are dropped, and one empty line goes before every
+// section line that does not open the file; every line ends in CR LF. A byte-order mark that was
+// read is written again. Duplicate sections and keys: the first one is read and written, the others
+// are kept as they are.
+//
+// The file is held as bytes, and names and values pass through Latin-1, so no byte is ever lost.
+class IniFile {
+public:
+    // Reads the whole file if it exists; an empty path reads nothing and writes nowhere.
+    explicit IniFile(const QString &path);
+    // A copy held in memory only, made from a file's bytes; its writes reach no file.
+    static IniFile fromBytes(const QByteArray &bytes);
+
+    // The value of key in section, blanks around it removed and one enclosing pair of double or
+    // single quotes stripped; defaultValue when the section or the key is missing.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+
+    // Sets the value in the in-memory copy and replaces the whole file at once (a crash never
+    // leaves a half-written file). An existing key keeps its place and its name's spelling and
+    // becomes name=value; a new key goes at the end of its section; a new section at the end.
+    // Returns false when the file could not be written (nothing on disk changes then) and when
+    // there is no file (empty path). Refused, returning false with nothing changed: a section or
+    // key that would not read back as itself (a line break, "=" in the key, blanks around it, a
+    // leading ";" or "["), a value with a line break, a character outside Latin-1.
+    bool writeString(const QString &section, const QString &key, const QString &value);
+
+    // The file's bytes as they would be written now.
+    QByteArray serialized() const;
+
+private:
+    enum class LineKind { Section, Key, Other };
+    struct Line {
+        QByteArray text; // as read, without its line end
+        LineKind kind = LineKind::Other;
+        qsizetype nameFrom = 0; // the section's or key's name within text, blanks excluded
+        qsizetype nameSize = 0;
+        QByteArrayView name() const { return QByteArrayView(text).sliced(nameFrom, nameSize); }
+    };
+
+    IniFile() = default;
+    void parse(QByteArrayView bytes);
+    static Line parseLine(const QByteArray &text);
+    // Index of the first section line named section, or -1.
+    qsizetype findSection(QByteArrayView section) const;
+    // Index of the line after the section's last line.
+    qsizetype sectionEnd(qsizetype sectionLine) const;
+    // Index of the first key line named key within the section, or -1.
+    qsizetype findKey(qsizetype sectionLine, QByteArrayView key) const;
+
+    QString m_path;
+    bool m_byteOrderMark = false;
+    QList<Line> m_lines; // blank lines are not kept
+};

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in build/fuzz and runs each for a bounded time, starting from
+# the seed corpus in tests/fuzz/corpus. Exits non-zero on a crash, a sanitizer report or a broken
+# invariant; the input that caused it is left in build/fuzz/artifacts.
+#
+#   tests/fuzz/run.sh [SECONDS]    run time of each target (default 60)
+set -euo pipefail
+
+cd "$(dirname "$(readlink -f "$0")")/../.."
+
+seconds=${1:-60}
+dir=build/fuzz
+
+# Debug keeps Qt's own bounds assertions; -O1 keeps the run fast enough to find something.
+cmake -S . -B "$dir" -G Ninja -DQUILLON_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
+cmake --build "$dir" --target fuzz_settings
+
+# New inputs found during the run go to the tree's own corpus; the seeds stay as committed.
+mkdir -p "$dir/corpus/settings" "$dir/artifacts"
+echo "== Fuzzing the settings file for ${seconds} s"
+"$dir/tests/fuzz/fuzz_settings" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict=tests/fuzz/settings.dict -artifact_prefix="$dir/artifacts/" -print_final_stats=1 \
+    "$dir/corpus/settings" tests/fuzz/corpus
