@@ -1,20 +1,28 @@
 #include "app/TMainForm.h"
 
+#include "app/AboutText.h"
 #include "app/Layout.h"
 #include "experiment/InstructionTexts.h"
 #include "experiment/StimulusImages.h"
 #include "results/ClipboardText.h"
+#include "settings/IniFile.h"
+#include "settings/OptionsPage.h"
 #include "settings/SLHColorPicker.h"
+#include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -69,6 +77,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
             &TMainForm::CopyDataToClipboardButtonClick);
     connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
             &TMainForm::StimulurSLHColorPickerChange);
+    new OptionsPage(ui, m_state, [this](const QString &text) { showMessage(text); }, this);
 
     FormCreate();
 }
@@ -108,26 +117,58 @@ void TMainForm::FormCreate() {
     s.second_button_clicked = false;
     s.stimulus_shown = false;
 
-    // Settings: the defaults, applied to the variables and the controls the boxes switch.
-    s.number_of_measurements = s.number_of_measurements_default;
-    s.delay_for_stimulus_showup_start = s.delay_for_stimulus_showup_start_default;
-    s.delay_for_stimulus_showup_end = s.delay_for_stimulus_showup_end_default;
-    ui.InstructionsLabel->setVisible(ui.ShowInstructionsCheckBox->isChecked());
-    ui.FixationPointImage->setVisible(ui.ShowFixationPointCheckBox->isChecked());
-    s.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
-    ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
-    ui.LeftButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
-
+    settingsLoad();
     drawImages();
 
     resultsTable().setUp(s.number_of_measurements);
     s.step_data_point = 1;
 
-    ui.AboutMemo->clear();
+    ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ui.AboutMemo->setPlainText(
+        aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), s.ini_filename).join(QLatin1Char('\n')));
     ui.AboutMemo->show();
     ui.AboutMemo->raise();
 
     ui.Timer1->start();
+}
+
+void TMainForm::settingsLoad() {
+    StateRecord &s = m_state;
+    const SettingsLocation location = locateSettings();
+    s.ini_filepath = location.folder;
+    s.ini_filename = location.file;
+    const Settings settings = loadSettings(IniFile(s.ini_filename));
+
+    s.number_of_measurements = settings.number_of_measurements;
+    s.delay_for_stimulus_showup_start = settings.delay_for_stimulus_showup_start;
+    s.delay_for_stimulus_showup_end = settings.delay_for_stimulus_showup_end;
+    ui.ShowInstructionsCheckBox->setChecked(settings.show_instructions);
+    ui.InstructionsLabel->setVisible(ui.ShowInstructionsCheckBox->isChecked());
+    ui.ShowFixationPointCheckBox->setChecked(settings.show_fixation_point);
+    ui.FixationPointImage->setVisible(ui.ShowFixationPointCheckBox->isChecked());
+    ui.AutoViewDataTableCheckBox->setChecked(settings.auto_view_data_table);
+    ui.ShowVirtualMouseButtonsCheckBox->setChecked(settings.show_virtual_mouse_buttons);
+    s.show_virtual_mouse_buttons = settings.show_virtual_mouse_buttons;
+    ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
+    ui.LeftButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
+    // The disc is not drawn yet: setting the colour must not run the redraw.
+    const QSignalBlocker detached(ui.StimulurSLHColorPicker);
+    ui.StimulurSLHColorPicker->setSelectedColor(settings.stimulus_color);
+}
+
+void TMainForm::settingsSave() {
+    const StateRecord &s = m_state;
+    Settings current;
+    current.number_of_measurements = s.number_of_measurements;
+    current.delay_for_stimulus_showup_start = s.delay_for_stimulus_showup_start;
+    current.delay_for_stimulus_showup_end = s.delay_for_stimulus_showup_end;
+    current.show_instructions = ui.ShowInstructionsCheckBox->isChecked();
+    current.show_fixation_point = ui.ShowFixationPointCheckBox->isChecked();
+    current.auto_view_data_table = ui.AutoViewDataTableCheckBox->isChecked();
+    current.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
+    current.stimulus_color = ui.StimulurSLHColorPicker->selectedColor();
+    IniFile programinifile(s.ini_filename);
+    saveSettings(programinifile, current);
 }
 
 void TMainForm::drawImages() {
@@ -212,6 +253,7 @@ void TMainForm::releaseVirtualButton(QLabel *button) {
 }
 
 void TMainForm::FormClose() {
+    settingsSave();
     StateRecord &s = m_state;
     s.circlebitmap = QImage();
     s.fixationpointbitmap = QImage();
@@ -353,6 +395,11 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 void TMainForm::closeEvent(QCloseEvent *event) {
     FormClose();
     event->accept();
+}
+
+void TMainForm::showMessage(const QString &text) {
+    QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+    box.exec();
 }
 
 bool TMainForm::isArmed() const { return ui.Timer1->isActive(); }

@@ -106,6 +106,11 @@ private:
     bool autoViewDataTable() const override;
     void showDataPage() override;
 
+    // A simple modal message with an OK button.
+    void showMessage(const QString &text);
+    // The settings file: read at creation, written back at close.
+    void settingsLoad();
+    void settingsSave();
     void drawImages();
     // The layout of the Experiment page and the results table, without processing events.
     void applyLayout();

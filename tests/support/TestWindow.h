@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TMainForm.h"
+#include "settings/SLHColorPicker.h"
 #include "tests/support/FakeClock.h"
 
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #include "app/TMainForm.h"
 #include "experiment/InstructionTexts.h"
-#include "settings/SLHColorPicker.h"
 #include "tests/support/TestWindow.h"
 
 #include <QCheckBox>

@@ -1,4 +1,3 @@
-#include "settings/SLHColorPicker.h"
 #include "tests/support/TestWindow.h"
 
 #include <QLabel>

@@ -1,0 +1,158 @@
+#include "settings/OptionsPage.h"
+
+#include "app/MainFormDesign.h"
+#include "app/StateRecord.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <utility>
+
+OptionsPage::OptionsPage(const MainFormDesign &ui, StateRecord &state,
+                         std::function<void(const QString &)> showMessage, QObject *parent)
+    : QObject(parent), ui(ui), m_state(state), m_showMessage(std::move(showMessage)),
+      m_numberEdits{
+          {ui.DelayForStimulusShowupStartEdit, OptionEdit::DelayStart,
+           &StateRecord::delay_for_stimulus_showup_start,
+           &StateRecord::delay_for_stimulus_showup_start_saved,
+           &OptionsPage::DelayForStimulusShowupStartEditEnter,
+           &OptionsPage::DelayForStimulusShowupStartEditExit,
+           &OptionsPage::DelayForStimulusShowupStartEditKeyDown},
+          {ui.DelayForStimulusShowupEndEdit, OptionEdit::DelayEnd,
+           &StateRecord::delay_for_stimulus_showup_end,
+           &StateRecord::delay_for_stimulus_showup_end_saved,
+           &OptionsPage::DelayForStimulusShowupEndEditEnter,
+           &OptionsPage::DelayForStimulusShowupEndEditExit,
+           &OptionsPage::DelayForStimulusShowupEndEditKeyDown},
+          {ui.NumberOfMeasurementsEdit, OptionEdit::NumberOfMeasurements,
+           &StateRecord::number_of_measurements, &StateRecord::number_of_measurements_saved,
+           &OptionsPage::NumberOfMeasurementsEditEnter, &OptionsPage::NumberOfMeasurementsEditExit,
+           &OptionsPage::NumberOfMeasurementsEditKeyDown},
+      } {
+    for (const NumberEdit &edit : m_numberEdits)
+        edit.edit->installEventFilter(this);
+    connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (this->ui.PageControl1->widget(index) == this->ui.TabItemOptions)
+            TabItemOptionsShow();
+    });
+    connect(ui.ShowInstructionsCheckBox, &QCheckBox::toggled, this,
+            &OptionsPage::ShowInstructionsCheckBoxChange);
+    connect(ui.ShowFixationPointCheckBox, &QCheckBox::toggled, this,
+            &OptionsPage::ShowFixationPointCheckBoxChange);
+    connect(ui.ShowVirtualMouseButtonsCheckBox, &QCheckBox::toggled, this,
+            &OptionsPage::ShowVirtualMouseButtonsCheckBoxChange);
+}
+
+void OptionsPage::TabItemOptionsShow() {
+    // The Experiment page is hidden now: ask whether the controls are shown on their own page.
+    ui.ShowInstructionsCheckBox->setChecked(!ui.InstructionsLabel->isHidden());
+    ui.ShowFixationPointCheckBox->setChecked(!ui.FixationPointImage->isHidden());
+    for (const NumberEdit &edit : m_numberEdits)
+        m_state.*edit.saved = m_state.*edit.variable;
+    ui.NumberOfMeasurementsEdit->setText(QString::number(m_state.number_of_measurements));
+    ui.DelayForStimulusShowupStartEdit->setText(
+        QString::number(m_state.delay_for_stimulus_showup_start));
+    ui.DelayForStimulusShowupEndEdit->setText(
+        QString::number(m_state.delay_for_stimulus_showup_end));
+}
+
+void OptionsPage::DelayForStimulusShowupStartEditEnter() { enter(m_numberEdits[0]); }
+void OptionsPage::DelayForStimulusShowupEndEditEnter() { enter(m_numberEdits[1]); }
+void OptionsPage::NumberOfMeasurementsEditEnter() { enter(m_numberEdits[2]); }
+void OptionsPage::DelayForStimulusShowupStartEditExit() { exit(m_numberEdits[0]); }
+void OptionsPage::DelayForStimulusShowupEndEditExit() { exit(m_numberEdits[1]); }
+void OptionsPage::NumberOfMeasurementsEditExit() { exit(m_numberEdits[2]); }
+void OptionsPage::DelayForStimulusShowupStartEditKeyDown(int &Key) { keyDown(m_numberEdits[0], Key); }
+void OptionsPage::DelayForStimulusShowupEndEditKeyDown(int &Key) { keyDown(m_numberEdits[1], Key); }
+void OptionsPage::NumberOfMeasurementsEditKeyDown(int &Key) { keyDown(m_numberEdits[2], Key); }
+
+void OptionsPage::enter(const NumberEdit &edit) { m_state.*edit.saved = m_state.*edit.variable; }
+
+void OptionsPage::exit(const NumberEdit &edit) {
+    const std::int32_t otherBound = edit.kind == OptionEdit::DelayStart
+                                        ? m_state.delay_for_stimulus_showup_end
+                                        : m_state.delay_for_stimulus_showup_start;
+    const EditOutcome outcome = readOptionEdit(edit.kind, edit.edit->text(), otherBound);
+    m_state.*edit.variable = outcome.value;
+    if (outcome.accepted())
+        return; // the edit keeps its text as typed
+    m_showMessage(outcome.message);
+    // The value from when the edit was entered, even if that one is out of range itself.
+    m_state.*edit.variable = m_state.*edit.saved;
+    edit.edit->setText(QString::number(m_state.*edit.saved));
+    edit.edit->setFocus();
+    edit.edit->selectAll();
+}
+
+void OptionsPage::keyDown(const NumberEdit &edit, int &key) {
+    switch (filterOptionKey(key, static_cast<int>(edit.edit->text().size()))) {
+    case KeyAction::ValidateAndPass:
+        (this->*edit.exit)();
+        break;
+    case KeyAction::Discard:
+        key = 0;
+        break;
+    case KeyAction::Pass:
+        break;
+    }
+}
+
+void OptionsPage::ShowInstructionsCheckBoxChange() {
+    ui.InstructionsLabel->setVisible(ui.ShowInstructionsCheckBox->isChecked());
+}
+
+void OptionsPage::ShowFixationPointCheckBoxChange() {
+    ui.FixationPointImage->setVisible(ui.ShowFixationPointCheckBox->isChecked());
+}
+
+void OptionsPage::ShowVirtualMouseButtonsCheckBoxChange() {
+    m_state.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
+    ui.RightButtonRoundImage->setVisible(m_state.show_virtual_mouse_buttons);
+    ui.LeftButtonRoundImage->setVisible(m_state.show_virtual_mouse_buttons);
+}
+
+const OptionsPage::NumberEdit *OptionsPage::numberEditFor(QObject *object) const {
+    for (const NumberEdit &edit : m_numberEdits)
+        if (edit.edit == object)
+            return &edit;
+    return nullptr;
+}
+
+bool OptionsPage::eventFilter(QObject *watched, QEvent *event) {
+    const NumberEdit *edit = numberEditFor(watched);
+    if (!edit)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // A message box or a menu taking the window's focus is not the user leaving the edit:
+        // reacting to it would run the validation again from inside its own message.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;
+        if (event->type() == QEvent::FocusIn) {
+            m_enteredEdit = edit->edit;
+            (this->*edit->enter)();
+        } else if (std::exchange(m_enteredEdit, nullptr) == edit->edit) {
+            // Only an edit that had the focus is left: a restore that pulls the focus back
+            // while it was on its way to another edit does not validate that other edit.
+            (this->*edit->exit)();
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        int key = static_cast<QKeyEvent *>(event)->key();
+        (this->*edit->keyDown)(key);
+        if (key == 0)
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Where the settings file lives: the per-user configuration root, then the maker's and the
+// product's folders, then "Quillon.ini". On Linux the root is $XDG_CONFIG_HOME or ~/.config, on
+// Windows the local application-data folder.
+struct SettingsLocation {
+    QString folder; // with a trailing separator, in the platform's notation
+    QString file;   // the full path; empty when the folder could not be created
+};
+
+// configRoot is the per-user configuration root; when the platform has none, the caller passes
+// an empty text and the executable folder's parent is used instead.
+SettingsLocation locateSettings(const QString &configRoot, const QString &executableFolder);
+
+// The location for this user and this executable, creating the folder.
+SettingsLocation locateSettings();

@@ -1,0 +1,201 @@
+#include "app/AboutText.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
+#include "version.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A settings file holding text, in a folder of the test's own.
+struct Fixture {
+    explicit Fixture(const QByteArray &text = {}, bool create = true) {
+        path = dir.filePath(QStringLiteral("Quillon.ini"));
+        if (create) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(text);
+        }
+    }
+    QByteArray bytes() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+const QByteArray allDefaults = "[Quillon]\r\n"
+                               "number_of_measurements=30\r\n"
+                               "delay_for_stimulus_showup_start=1000\r\n"
+                               "delay_for_stimulus_showup_end=10000\r\n"
+                               "show_instructions=1\r\n"
+                               "show_fixation_point=1\r\n"
+                               "auto_view_data_table=1\r\n"
+                               "show_virtual_mouse_buttons=0\r\n"
+                               "stimulus_color=16777215\r\n";
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstRunLoadsDefaultsAndWritesOnlyTheColour() {
+        Fixture f({}, false);
+        IniFile file(f.path);
+        const Settings loaded = loadSettings(file);
+        QCOMPARE(loaded.number_of_measurements, 30);
+        QCOMPARE(loaded.delay_for_stimulus_showup_start, 1000);
+        QCOMPARE(loaded.delay_for_stimulus_showup_end, 10000);
+        QVERIFY(loaded.show_instructions && loaded.show_fixation_point);
+        QVERIFY(loaded.auto_view_data_table && !loaded.show_virtual_mouse_buttons);
+        QCOMPARE(loaded.stimulus_color, QColor(Qt::white));
+
+        saveSettings(file, loaded);
+        QCOMPARE(f.bytes(), QByteArray("[Quillon]\r\nstimulus_color=16777215\r\n"));
+    }
+
+    // Each row: one key's text in the file and what the program then holds.
+    void loadingOneKey_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("measurements");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("instructions");
+        QTest::addColumn<QColor>("colour");
+        const QColor white(Qt::white);
+        const QColor red(255, 0, 0);
+        auto row = [&](const char *name, const char *line, int n, int s, int e, bool i,
+                       QColor c) { QTest::newRow(name) << QByteArray(line) << n << s << e << i << c; };
+        row("measurements at the top of the range", "number_of_measurements=10000", 10000, 1000, 10000, true, white);
+        row("measurements past the range", "number_of_measurements=10001", 30, 1000, 10000, true, white);
+        row("negative measurements", "number_of_measurements=-1", 30, 1000, 10000, true, white);
+        row("measurements not a number", "number_of_measurements=abc", 30, 1000, 10000, true, white);
+        row("hexadecimal measurements", "number_of_measurements=$64", 100, 1000, 10000, true, white);
+        row("zero measurements load", "number_of_measurements=0", 0, 1000, 10000, true, white);
+        row("start of 0 loads", "delay_for_stimulus_showup_start=0", 30, 0, 10000, true, white);
+        row("start past the range", "delay_for_stimulus_showup_start=100001", 30, 1000, 10000, true, white);
+        row("end at the top of the range", "delay_for_stimulus_showup_end=1000000", 30, 1000, 1000000, true, white);
+        row("end past the range", "delay_for_stimulus_showup_end=1000001", 30, 1000, 10000, true, white);
+        row("the word true is false", "show_instructions=true", 30, 1000, 10000, false, white);
+        row("1x is true", "show_instructions=1x", 30, 1000, 10000, true, white);
+        row("empty is the default", "show_instructions=", 30, 1000, 10000, true, white);
+        row("colour by name", "stimulus_color=clRed", 30, 1000, 10000, true, red);
+        row("colour name in any case", "stimulus_color=clred", 30, 1000, 10000, true, red);
+        row("colour as a number", "stimulus_color=255", 30, 1000, 10000, true, red);
+        row("not a colour loads white", "stimulus_color=white", 30, 1000, 10000, true, white);
+        row("a system colour loads white", "stimulus_color=clBtnFace", 30, 1000, 10000, true, white);
+        row("spaces and quotes", "  number_of_measurements = \"12\" ", 12, 1000, 10000, true, white);
+    }
+    void loadingOneKey() {
+        QFETCH(QByteArray, line);
+        Fixture f("[Quillon]\r\n" + line + "\r\n");
+        const Settings loaded = loadSettings(IniFile(f.path));
+        QTEST(loaded.number_of_measurements, "measurements");
+        QTEST(loaded.delay_for_stimulus_showup_start, "start");
+        QTEST(loaded.delay_for_stimulus_showup_end, "end");
+        QTEST(loaded.show_instructions, "instructions");
+        QTEST(loaded.stimulus_color, "colour");
+    }
+
+    void noCrossCheckOfTheDelayBounds() {
+        Fixture f("[Quillon]\r\ndelay_for_stimulus_showup_start=5000\r\n"
+                  "delay_for_stimulus_showup_end=3000\r\n");
+        const Settings loaded = loadSettings(IniFile(f.path));
+        QCOMPARE(loaded.delay_for_stimulus_showup_start, 5000);
+        QCOMPARE(loaded.delay_for_stimulus_showup_end, 3000);
+    }
+
+    void onlyChangedKeysAreWritten() {
+        Fixture f(allDefaults);
+        IniFile file(f.path);
+        Settings current = loadSettings(file);
+        current.show_instructions = false;
+        current.number_of_measurements = 12;
+        const SaveResult saved = saveSettings(file, current);
+        // The colour is compared in its display form, so it is written too.
+        QCOMPARE(saved.keysWritten, 3);
+        QVERIFY(!saved.failed);
+        QByteArray expected = allDefaults;
+        expected.replace("show_instructions=1", "show_instructions=0");
+        expected.replace("number_of_measurements=30", "number_of_measurements=12");
+        QCOMPARE(f.bytes(), expected);
+    }
+
+    void colourInItsDisplayFormIsLeftAlone() {
+        Fixture f("[Quillon]\r\nstimulus_color=clWhite\r\n");
+        IniFile file(f.path);
+        QCOMPARE(saveSettings(file, loadSettings(file)).keysWritten, 0);
+    }
+
+    void outOfRangeValueIsSavedAsItsDefault() {
+        Fixture f("[Quillon]\r\nnumber_of_measurements=500\r\n");
+        IniFile file(f.path);
+        Settings current = loadSettings(file);
+        current.number_of_measurements = 20000;
+        saveSettings(file, current);
+        QVERIFY(f.bytes().contains("number_of_measurements=30\r\n"));
+    }
+
+    void rewriteKeepsWhatTheProgramDoesNotOwn() {
+        Fixture f("; written by hand\r\n[QUILLON]\r\nNumber_Of_Measurements=30\r\nmy_note=keep me\r\n"
+                  "[Other]\r\nx=1\r\n");
+        IniFile file(f.path);
+        Settings current = loadSettings(file);
+        current.number_of_measurements = 40;
+        saveSettings(file, current);
+        QCOMPARE(f.bytes(), QByteArray("; written by hand\r\n\r\n[QUILLON]\r\nNumber_Of_Measurements=40\r\n"
+                                       "my_note=keep me\r\nstimulus_color=16777215\r\n\r\n"
+                                       "[Other]\r\nx=1\r\n"));
+    }
+
+    void unwritableFileFailsWithoutHarm() {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        IniFile file(blocker.fileName() + QStringLiteral("/Quillon.ini"));
+        const SaveResult saved = saveSettings(file, loadSettings(file));
+        QVERIFY(saved.failed);
+    }
+
+    void location() {
+        QTemporaryDir dir;
+        const SettingsLocation here = locateSettings(dir.path(), QStringLiteral("/unused"));
+        QCOMPARE(here.file, QDir::toNativeSeparators(dir.path() + QStringLiteral("/Tarnwell/Quillon/Quillon.ini")));
+        QVERIFY(QFileInfo(here.folder).isDir());
+
+        // Without a per-user folder: beside the executable's folder.
+        const SettingsLocation fallback = locateSettings(QString(), dir.filePath(QStringLiteral("bin")));
+        QCOMPARE(fallback.folder, QDir::toNativeSeparators(dir.path() + QStringLiteral("/Tarnwell/Quillon/")));
+
+        // A folder that cannot be made: no file at all.
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QCOMPARE(locateSettings(blocker.fileName(), QString()).file, QString());
+    }
+
+    void aboutText() {
+        const QStringList lines = aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION),
+                                             QStringLiteral("somewhere/Tarnwell/Quillon/Quillon.ini"));
+        QCOMPARE(lines.size(), 18);
+        QCOMPARE(lines[0], QStringLiteral("Quillon v. 2.0"));
+        for (int emptyLine : {2, 7, 8, 11, 13, 16})
+            QVERIFY2(lines[emptyLine - 1].isEmpty(), qPrintable(QString::number(emptyLine)));
+        QCOMPARE(lines[4], QStringLiteral(" 1) appearance of visual stimulus and the release of the first button;"));
+        QCOMPARE(lines[11], QStringLiteral("Last updated: 2021-06-23"));
+        QCOMPARE(lines[16], QStringLiteral("INI file location:"));
+        QCOMPARE(lines[17], QStringLiteral("somewhere/Tarnwell/Quillon/Quillon.ini"));
+        for (int address : {10, 15})
+            QVERIFY(lines[address - 1].startsWith(QStringLiteral("https://")) &&
+                    !lines[address - 1].contains(QLatin1Char(' ')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
