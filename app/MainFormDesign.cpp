@@ -169,4 +169,5 @@ void MainFormDesign::build(QMainWindow *window) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(20);
+    Timer1->start(); // enabled from the start: the experiment is armed
 }

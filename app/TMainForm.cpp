@@ -28,7 +28,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -128,8 +127,6 @@ void TMainForm::FormCreate() {
         aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), s.ini_filename).join(QLatin1Char('\n')));
     ui.AboutMemo->show();
     ui.AboutMemo->raise();
-
-    ui.Timer1->start();
 }
 
 void TMainForm::settingsLoad() {

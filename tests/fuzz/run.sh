@@ -19,6 +19,13 @@ cmake --build "$dir" --target fuzz_settings
 # New inputs found during the run go to the tree's own corpus; the seeds stay as committed.
 mkdir -p "$dir/corpus/settings" "$dir/artifacts"
 echo "== Fuzzing the settings file for ${seconds} s"
-"$dir/tests/fuzz/fuzz_settings" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# The fuzzer's progress lines go to a log; on failure its end is shown, otherwise the totals.
+log="$dir/fuzz_settings.log"
+if ! "$dir/tests/fuzz/fuzz_settings" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -dict=tests/fuzz/settings.dict -artifact_prefix="$dir/artifacts/" -print_final_stats=1 \
-    "$dir/corpus/settings" tests/fuzz/corpus
+    "$dir/corpus/settings" tests/fuzz/corpus >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "Fuzzing the settings file failed; the input is in $dir/artifacts" >&2
+    exit 1
+fi
+grep -E '^(Done |stat::number_of_executed_units|stat::peak_rss_mb)' "$log"
