@@ -1,0 +1,58 @@
+#pragma once
+
+#include "experiment/TimeText.h"
+#include "results/RecordedMeasurement.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+// Both times of every trial of the series: trial number across, ms up, the ms axis from 0 to a
+// rounded-up maximum. The stimulus time is a blue line with filled circles, the 2nd button time an
+// orange dashed line with filled squares, so the two stay apart in greyscale and for colour-blind
+// readers; an anticipation (stimulus time below 100 ms) is a hollow circle, and a dotted line
+// marks the 100 ms limit. Readable from 300 x 200 px up.
+class ReactionTimePlot : public QWidget {
+    Q_OBJECT
+
+public:
+    // The separator is for the ms axis' numbers, as in the table.
+    explicit ReactionTimePlot(QString decimalSeparator = systemDecimalSeparator(),
+                              QWidget *parent = nullptr);
+
+    void setMeasurements(QList<RecordedMeasurement> rows);
+    void addMeasurement(const RecordedMeasurement &row);
+    void clear();
+    const QList<RecordedMeasurement> &measurements() const { return m_rows; }
+
+    // The scale as drawn at the widget's current size. plotRect() is the area inside the axes;
+    // mapToPlot puts (trial, ms) in it: trial 1 near the left, ms 0 on the bottom edge,
+    // yAxisMaximum() on the top edge.
+    QRectF plotRect() const;
+    QPointF mapToPlot(double trial, double ms) const;
+    double yAxisMaximum() const;
+    int lastTrialOnAxis() const;
+
+    // The top of an axis holding maximumMs: a multiple of a step of 1, 2, 2.5 or 5 times a power
+    // of ten that gives at most five steps (312.456 -> 400, 1000 -> 1000, 1001 -> 1250).
+    static double roundedUpMaximum(double maximumMs);
+
+    static QColor stimulusColor();
+    static QColor secondButtonColor();
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Geometry;
+    Geometry geometry() const;
+    static QPointF map(const Geometry &g, double trial, double ms);
+
+    QList<RecordedMeasurement> m_rows;
+    QString m_decimalSeparator;
+};
