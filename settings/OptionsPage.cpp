@@ -85,6 +85,10 @@ void OptionsPage::exit(const NumberEdit &edit) {
     m_state.*edit.variable = m_state.*edit.saved;
     edit.edit->setText(QString::number(m_state.*edit.saved));
     edit.edit->setFocus();
+    // The edit counts as entered again at once: when the window gets the focus back only after
+    // the message is gone (from the window manager), that focus-in is an activation, which
+    // does not count, and leaving the edit would go unchecked.
+    m_enteredEdit = edit.edit;
     edit.edit->selectAll();
 }
 
@@ -141,6 +145,10 @@ bool OptionsPage::eventFilter(QObject *watched, QEvent *event) {
             // Only an edit that had the focus is left: a restore that pulls the focus back
             // while it was on its way to another edit does not validate that other edit.
             (this->*edit->exit)();
+            // A rejected value has put the focus back into the edit: the edit must not go on to
+            // act on this focus-out, or it would drop the selection the restore has made.
+            if (m_enteredEdit == edit->edit)
+                return true;
         }
         break;
     }
