@@ -142,6 +142,8 @@ void MainFormDesign::build(QMainWindow *window) {
                                          "Show fixation point", true);
     ShowVirtualMouseButtonsCheckBox = checkBox("ShowVirtualMouseButtonsCheckBox", options, 0, 228,
                                                180, 18, "Show virtual mouse buttons", false);
+    AutoSaveResultsCheckBox = checkBox("AutoSaveResultsCheckBox", options, 300, 152, 300, 18,
+                                       "Save each measurement to the results folder", true);
     StimulusColorLabel = label("StimulusColorLabel", options, 9, 256, 86, 16, "Stimulus color");
     StimulurSLHColorPicker = place<SLHColorPicker>("StimulurSLHColorPicker", options, 9, 269, 185, 163);
     // Keyboard focus order of the page.
@@ -152,7 +154,8 @@ void MainFormDesign::build(QMainWindow *window) {
                                         ShowFixationPointCheckBox,
                                         StimulurSLHColorPicker,
                                         NumberOfMeasurementsEdit,
-                                        ShowVirtualMouseButtonsCheckBox};
+                                        ShowVirtualMouseButtonsCheckBox,
+                                        AutoSaveResultsCheckBox};
     for (std::size_t i = 1; i < std::size(optionsTabOrder); ++i)
         QWidget::setTabOrder(optionsTabOrder[i - 1], optionsTabOrder[i]);
 

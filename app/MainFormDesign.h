@@ -50,6 +50,7 @@ struct MainFormDesign {
     QCheckBox *ShowInstructionsCheckBox = nullptr;
     QCheckBox *ShowFixationPointCheckBox = nullptr;
     QCheckBox *ShowVirtualMouseButtonsCheckBox = nullptr;
+    QCheckBox *AutoSaveResultsCheckBox = nullptr;
     QLabel *StimulusColorLabel = nullptr;
     SLHColorPicker *StimulurSLHColorPicker = nullptr;
 

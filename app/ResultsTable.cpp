@@ -40,8 +40,18 @@ void ResultsTable::setCell(int column, int row, const QString &text) {
         m_grid->setItem(row - 1, column, new QTableWidgetItem(text));
 }
 
-void ResultsTable::clearMeasurements() {
-    for (int row = 1; row < rowCount(); ++row)
-        for (int column = 0; column < columnCount; ++column)
-            setCell(column, row, QString());
+void ResultsTable::clearMeasurements() { m_grid->clearContents(); }
+
+void ResultsTable::markRow(int row, const QString &why) {
+    if (row < 1 || row >= rowCount())
+        return;
+    for (int column = 0; column < columnCount; ++column) {
+        QTableWidgetItem *item = m_grid->item(row - 1, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            m_grid->setItem(row - 1, column, item);
+        }
+        item->setBackground(QColor(255, 224, 178)); // a light amber
+        item->setToolTip(why);
+    }
 }

@@ -21,8 +21,11 @@ public:
     // outside 0..2 and negative rows are ignored.
     void setCell(int column, int row, const QString &text);
 
-    // Empties every measurement row; the header stays and the row count does not change.
+    // Empties every measurement row (marks included); the header stays and the row count does not
+    // change.
     void clearMeasurements();
+    // Sets a measurement row apart, saying why in its tooltip; its texts stay as they are.
+    void markRow(int row, const QString &why);
 
     static constexpr int columnCount = 3;
 

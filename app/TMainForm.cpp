@@ -5,6 +5,7 @@
 #include "experiment/InstructionTexts.h"
 #include "experiment/StimulusImages.h"
 #include "results/ClipboardText.h"
+#include "results/ResultsPanel.h"
 #include "settings/IniFile.h"
 #include "settings/OptionsPage.h"
 #include "settings/SLHColorPicker.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -77,6 +79,11 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
             &TMainForm::StimulurSLHColorPickerChange);
     new OptionsPage(ui, m_state, [this](const QString &text) { showMessage(text); }, this);
+    m_resultsPanel = new ResultsPanel(
+        ui.TabItemData,
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            QStringLiteral("/Tarnwell/Quillon/results"),
+        decimalSeparator, [this] { return ui.AutoSaveResultsCheckBox->isChecked(); }, this);
 
     FormCreate();
 }
@@ -144,6 +151,7 @@ void TMainForm::settingsLoad() {
     ui.ShowFixationPointCheckBox->setChecked(settings.show_fixation_point);
     ui.FixationPointImage->setVisible(ui.ShowFixationPointCheckBox->isChecked());
     ui.AutoViewDataTableCheckBox->setChecked(settings.auto_view_data_table);
+    ui.AutoSaveResultsCheckBox->setChecked(settings.auto_save_results);
     ui.ShowVirtualMouseButtonsCheckBox->setChecked(settings.show_virtual_mouse_buttons);
     s.show_virtual_mouse_buttons = settings.show_virtual_mouse_buttons;
     ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
@@ -162,6 +170,7 @@ void TMainForm::settingsSave() {
     current.show_instructions = ui.ShowInstructionsCheckBox->isChecked();
     current.show_fixation_point = ui.ShowFixationPointCheckBox->isChecked();
     current.auto_view_data_table = ui.AutoViewDataTableCheckBox->isChecked();
+    current.auto_save_results = ui.AutoSaveResultsCheckBox->isChecked();
     current.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
     current.stimulus_color = ui.StimulurSLHColorPicker->selectedColor();
     IniFile programinifile(s.ini_filename);
@@ -262,6 +271,7 @@ void TMainForm::ClearDataTableButtonClick() {
     setArmed(true);
     setInstructions(InstructionTexts::newSeries());
     resultsTable().clearMeasurements();
+    m_resultsPanel->seriesRestarted();
     m_state.step_data_point = 1;
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 }
@@ -424,6 +434,11 @@ void TMainForm::writeResultRow(int row, const QString &number, const QString &vi
     resultsTable().setCell(0, row, number);
     resultsTable().setCell(1, row, visualTime);
     resultsTable().setCell(2, row, secondButtonTime);
+}
+
+void TMainForm::measurementRecorded(const RecordedMeasurement &measurement) {
+    ResultsTable table = resultsTable();
+    m_resultsPanel->measurementRecorded(measurement, table);
 }
 
 bool TMainForm::autoViewDataTable() const { return ui.AutoViewDataTableCheckBox->isChecked(); }

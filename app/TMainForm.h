@@ -23,6 +23,7 @@
 #include <QPixmap>
 
 class QLabel;
+class ResultsPanel;
 
 class TMainForm : public QMainWindow, private TrialView {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     const MainFormDesign &controls() const { return ui; }
     StateRecord &state() { return m_state; }
     ResultsTable resultsTable() const;
+    ResultsPanel *resultsPanel() const { return m_resultsPanel; }
 
     // Window life cycle.
     void FormCreate();
@@ -103,6 +105,7 @@ private:
     void processPendingEvents() override;
     void writeResultRow(int row, const QString &number, const QString &visualTime,
                         const QString &secondButtonTime) override;
+    void measurementRecorded(const RecordedMeasurement &measurement) override;
     bool autoViewDataTable() const override;
     void showDataPage() override;
 
@@ -127,6 +130,7 @@ private:
     StateRecord m_state;
     TrialEngine m_engine;
     std::vector<Forwarding> m_forwarding;
+    ResultsPanel *m_resultsPanel = nullptr;
     // The virtual button pictures, converted once so a press only swaps them.
     QPixmap m_restButtonPixmap;
     QPixmap m_heldButtonPixmap;

@@ -35,6 +35,7 @@ public:
     void writeResultRow(int, const QString &n, const QString &v, const QString &s) override {
         last = n + v + s;
     }
+    void measurementRecorded(const RecordedMeasurement &) override {}
     bool autoViewDataTable() const override { return false; }
     void showDataPage() override {}
 

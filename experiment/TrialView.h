@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/RecordedMeasurement.h"
+
 #include <QString>
 
 // What the trial engine needs from the window. The window implements it with widgets; the tests
@@ -21,6 +23,10 @@ public:
     // Writes one results-table row (row 0 is the header); the table grows when it is too short.
     virtual void writeResultRow(int row, const QString &number, const QString &visualTime,
                                 const QString &secondButtonTime) = 0;
+
+    // Called right after the row is written, once the second interval has been read: whatever
+    // the view does with the measurement (keeping it on disk) cannot enter a measured interval.
+    virtual void measurementRecorded(const RecordedMeasurement &measurement) = 0;
 
     virtual bool autoViewDataTable() const = 0;
     virtual void showDataPage() = 0;

@@ -18,6 +18,7 @@ constexpr BooleanSetting booleanSettings[] = {
     {"show_fixation_point", &Settings::show_fixation_point, true},
     {"auto_view_data_table", &Settings::auto_view_data_table, true},
     {"show_virtual_mouse_buttons", &Settings::show_virtual_mouse_buttons, false},
+    {"auto_save_results", &Settings::auto_save_results, true},
 };
 
 // The key's integer as the file holds it, or the default when missing or unreadable.

@@ -6,7 +6,7 @@
 
 class IniFile;
 
-// The eight values kept in the settings file, section "Quillon".
+// The values kept in the settings file, section "Quillon".
 struct Settings {
     std::int32_t number_of_measurements = 30;
     std::int32_t delay_for_stimulus_showup_start = 1000; // ms
@@ -16,6 +16,7 @@ struct Settings {
     bool auto_view_data_table = true;
     bool show_virtual_mouse_buttons = false;
     QColor stimulus_color = Qt::white;
+    bool auto_save_results = true; // each measurement to the results folder as it is recorded
 };
 
 // What the file admits; a value outside loads as its default. The Options page is stricter.

@@ -35,6 +35,7 @@ public:
                         const QString &second) override {
         rows[row] = {number, visual, second};
     }
+    void measurementRecorded(const RecordedMeasurement &m) override { recorded.push_back(m); }
     bool autoViewDataTable() const override { return autoView; }
     void showDataPage() override { dataPageShown = true; }
 
@@ -43,6 +44,7 @@ public:
     QString caption;
     int repaints = 0;
     std::map<int, Row> rows;
+    std::vector<RecordedMeasurement> recorded;
     bool autoView = true;
     bool dataPageShown = false;
     std::function<void()> pending;
@@ -146,6 +148,11 @@ private Q_SLOTS:
 
         QCOMPARE(rig.view.rows.size(), std::size_t(1));
         QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), visual, second}));
+        // The same measurement, as numbers, for keeping it on disk.
+        QCOMPARE(rig.view.recorded.size(), std::size_t(1));
+        QCOMPARE(rig.view.recorded[0].number, 1);
+        QCOMPARE(rig.view.recorded[0].stimulusMs, 312.456);
+        QCOMPARE(rig.view.recorded[0].secondButtonMs, 198.77);
         QCOMPARE(rig.view.caption, InstructionTexts::reactionTimes(visual, second));
         QCOMPARE(rig.state.step_data_point, 2);
         QVERIFY(!rig.view.circleVisible);
@@ -216,6 +223,7 @@ private Q_SLOTS:
         rig.press(MouseButton::Right);
 
         QCOMPARE(rig.view.rows, rowsBefore);
+        QCOMPARE(rig.view.recorded.size(), rowsBefore.size());
         QCOMPARE(rig.view.caption, captionBefore);
         QCOMPARE(rig.state.step_data_point, stepBefore);
         QCOMPARE(rig.view.circleVisible, circleBefore);

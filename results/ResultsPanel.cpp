@@ -1,0 +1,133 @@
+#include "results/ResultsPanel.h"
+
+#include "app/ResultsTable.h"
+#include "results/ReactionTimePlot.h"
+#include "results/SeriesSummary.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+// Beside the table, which sits at 8, 56 and is 248 wide.
+constexpr int besideTable = 272;
+constexpr int top = 56;
+constexpr int margin = 8;
+} // namespace
+
+ResultsPanel::ResultsPanel(QWidget *dataPage, const QString &resultsFolder,
+                           const QString &decimalSeparator, std::function<bool()> autoSave,
+                           QObject *parent)
+    : QObject(parent), m_page(dataPage), m_resultsFolder(resultsFolder),
+      m_decimalSeparator(decimalSeparator), m_autoSave(std::move(autoSave)),
+      m_recorder(resultsFolder) {
+    m_saveDataButton = new QPushButton(QStringLiteral("Save data..."), dataPage);
+    m_saveDataButton->setObjectName(QStringLiteral("SaveDataButton"));
+    m_saveDataButton->setGeometry(416, 16, 120, 33);
+    connect(m_saveDataButton, &QPushButton::clicked, this, &ResultsPanel::chooseFileAndSave);
+
+    m_summary = new QLabel(dataPage);
+    m_summary->setObjectName(QStringLiteral("SummaryLabel"));
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_plot = new ReactionTimePlot(decimalSeparator, dataPage);
+    m_plot->setObjectName(QStringLiteral("ReactionTimePlot"));
+
+    m_fileLine = new QLabel(dataPage);
+    m_fileLine->setObjectName(QStringLiteral("ResultsFileLabel"));
+    m_fileLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    showSummary();
+    showFileLine();
+    dataPage->installEventFilter(this);
+    layOut();
+}
+
+void ResultsPanel::measurementRecorded(const RecordedMeasurement &measurement,
+                                       ResultsTable &table) {
+    // On disk first: the rest is only for reading.
+    if (m_autoSave())
+        m_recorder.append(measurement.number, measurement.stimulusMs, measurement.secondButtonMs);
+    m_measurements.append(measurement);
+    if (isAnticipation(measurement.stimulusMs))
+        table.markRow(measurement.number,
+                      QStringLiteral("Stimulus time below 100 ms: too fast to be a reaction to "
+                                     "the stimulus (anticipation). It is kept and exported as "
+                                     "measured."));
+    m_plot->addMeasurement(measurement);
+    showSummary();
+    showFileLine();
+}
+
+void ResultsPanel::seriesRestarted() {
+    m_recorder.startNewSeries();
+    m_measurements.clear();
+    m_plot->clear();
+    showSummary();
+    showFileLine();
+}
+
+QString ResultsPanel::saveDataTo(const QString &path) {
+    QString error;
+    writeSeriesCsv(path, m_measurements, &error);
+    return error;
+}
+
+void ResultsPanel::chooseFileAndSave() {
+    const QString path = QFileDialog::getSaveFileName(
+        m_page, QStringLiteral("Save data"), QDir(m_resultsFolder).filePath(QStringLiteral("series.csv")),
+        QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    const QString error = saveDataTo(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(m_page, QStringLiteral("Save data"),
+                             QStringLiteral("The data could not be saved.\n%1").arg(error));
+}
+
+void ResultsPanel::showSummary() {
+    m_summary->setText(
+        summaryLines(summarizeSeries(m_measurements), m_decimalSeparator).join(QLatin1Char('\n')));
+}
+
+void ResultsPanel::showFileLine() {
+    QString text;
+    if (!m_autoSave())
+        text = QStringLiteral("Measurements are not saved automatically (see Options).");
+    else if (!m_recorder.lastError().isEmpty())
+        text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
+                   .arg(m_recorder.lastError());
+    else if (!m_recorder.filePath().isEmpty())
+        text = QStringLiteral("Saving each measurement to %1")
+                   .arg(QDir::toNativeSeparators(m_recorder.filePath()));
+    else
+        text = QStringLiteral("Each measurement will be saved in %1")
+                   .arg(QDir::toNativeSeparators(m_resultsFolder));
+    m_fileLine->setText(text);
+}
+
+bool ResultsPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_page && event->type() == QEvent::Resize)
+        layOut();
+    return QObject::eventFilter(watched, event);
+}
+
+// The summary and the plot share the room right of the table; the file line runs under it.
+void ResultsPanel::layOut() {
+    const int width = qMax(0, m_page->width() - besideTable - margin);
+    const int fileLineHeight = m_fileLine->sizeHint().height();
+    const int bottom = m_page->height() - fileLineHeight - 2 * margin;
+    const int summaryHeight = m_summary->sizeHint().height();
+    m_summary->setGeometry(besideTable, top, width, summaryHeight);
+    const int plotTop = top + summaryHeight + margin;
+    m_plot->setGeometry(besideTable, plotTop, width, qMax(0, bottom - plotTop));
+    m_fileLine->setGeometry(margin, m_page->height() - fileLineHeight - margin,
+                            qMax(0, m_page->width() - 2 * margin), fileLineHeight);
+}
