@@ -1,6 +1,8 @@
 // How long the trial engine's own work takes for a left press, a left release and a right press:
 // once for the engine alone (no widgets, no painting) and once through the real window on the
-// offscreen platform (caption, repaint and table row included). Prints median, p99 and max.
+// offscreen platform (caption, repaint, table row and the row's synced write to its CSV file
+// included). Then the synced write alone. Prints median, p99 and max. Settings and results go to
+// a temporary folder.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bench/bench_trial_engine [trials]
 
@@ -8,10 +10,12 @@
 #include "app/TMainForm.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "results/SeriesRecorder.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -118,12 +122,26 @@ Samples throughTheWindow(int trials) {
     return s;
 }
 
+std::vector<double> syncedRowWrites(const QString &folder, int rows) {
+    SeriesRecorder recorder(folder);
+    std::vector<double> samples;
+    for (int i = 1; i <= rows; ++i)
+        samples.push_back(timed([&] { recorder.append(i, 312.456, 198.77); }));
+    return samples;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    QTemporaryDir scratch;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
     QApplication application(argc, argv);
     const int trials = argc > 1 ? std::max(1, std::stoi(argv[1])) : 2000;
     reportAll("Trial engine alone", engineAlone(trials));
-    reportAll("Through the window (caption, repaint, table row)", throughTheWindow(trials));
+    reportAll("Through the window (caption, repaint, table row, synced CSV row)",
+              throughTheWindow(trials));
+    std::printf("Recording a row in its CSV file, synced to disk (%d rows)\n", trials);
+    report("append", syncedRowWrites(scratch.filePath(QStringLiteral("rows")), trials));
     return 0;
 }
