@@ -32,11 +32,11 @@ double elapsedToMilliseconds(long double elapsedSeconds) {
     return static_cast<double>(roundTo(elapsedSeconds * 1000.0L, -3));
 }
 
-QString formatTime(double milliseconds, const QString &decimalSeparator) {
+QString formatNumber(double value, int significantDigits, const QString &decimalSeparator) {
     // to_chars is locale-independent (printf is not, once Qt has called setlocale).
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, milliseconds, std::chars_format::general, 15);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::general, significantDigits);
     QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
     text.replace(QLatin1Char('.'), decimalSeparator);
     return text;

@@ -9,9 +9,15 @@ double elapsedToMilliseconds(long double elapsedSeconds);
 // precision, the quotient rounded to the nearest integer with ties to even.
 long double roundTo(long double x, int digits);
 
-// General number format: at most 15 significant digits, no trailing zeros, the given decimal
-// separator (312.456, 198.7, 250, 0; 312,456 with a comma).
-QString formatTime(double milliseconds, const QString &decimalSeparator);
+// General number format: at most significantDigits digits, no trailing zeros, the given decimal
+// separator; an exponent only where the digits do not suffice.
+QString formatNumber(double value, int significantDigits, const QString &decimalSeparator);
+
+// A recorded time: the general format with 15 significant digits (312.456, 198.7, 250, 0;
+// 312,456 with a comma).
+inline QString formatTime(double milliseconds, const QString &decimalSeparator) {
+    return formatNumber(milliseconds, 15, decimalSeparator);
+}
 
 // The decimal separator of the user's regional settings.
 QString systemDecimalSeparator();

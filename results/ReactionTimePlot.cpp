@@ -8,7 +8,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -47,12 +46,7 @@ double maximumStep(double maximumMs) {
 // Axis numbers: up to seven digits in full, beyond that in exponent form, so a stray huge time
 // does not squeeze the plot into a corner.
 QString axisNumber(double value, const QString &decimalSeparator) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
-    text.replace(QLatin1Char('.'), decimalSeparator);
-    return text;
+    return formatNumber(value, 7, decimalSeparator);
 }
 
 void drawMarker(QPainter &painter, Marker marker, QPointF centre, double radius,

@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "tests/support/FileSystemFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,10 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -301,21 +298,6 @@ private Q_SLOTS:
         const QByteArray before("[Quillon]\r\n; keep me\r\nk=0\r\n");
         const QString path = fixture(before);
         IniFile ini(path);
-        struct FileSizeLimit {
-            rlimit saved{};
-            void (*savedHandler)(int) = nullptr;
-            FileSizeLimit(rlim_t bytes) {
-                getrlimit(RLIMIT_FSIZE, &saved);
-                savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limited = saved;
-                limited.rlim_cur = bytes;
-                setrlimit(RLIMIT_FSIZE, &limited);
-            }
-            ~FileSizeLimit() {
-                setrlimit(RLIMIT_FSIZE, &saved);
-                std::signal(SIGXFSZ, savedHandler);
-            }
-        };
         bool written = true;
         {
             const FileSizeLimit limit(16);

@@ -1,4 +1,5 @@
 #include "results/SeriesRecorder.h"
+#include "tests/support/FileSystemFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,6 @@
 
 #include <clocale>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using Rows = QList<RecordedMeasurement>;
 Q_DECLARE_METATYPE(Rows)
@@ -37,24 +34,6 @@ QStringList entries(const QString &folder) {
                                   QDir::Name);
 }
 
-#ifdef Q_OS_UNIX
-// A full disk, here a file size limit that root is held to as well: writes past it fail.
-struct FileSizeLimit {
-    rlimit saved{};
-    void (*savedHandler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, savedHandler);
-    }
-};
-#endif
 
 // A German locale for Qt and for C, for as long as it lives.
 struct CommaLocale {

@@ -2,6 +2,7 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
+#include "tests/support/FileSystemFaults.h"
 #include "version.h"
 
 #include <QFile>
@@ -155,10 +156,7 @@ private Q_SLOTS:
 
     void unwritableFileFailsWithoutHarm() {
         QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        IniFile file(blocker.fileName() + QStringLiteral("/Quillon.ini"));
+        IniFile file(regularFileIn(dir) + QStringLiteral("/Quillon.ini"));
         const SaveResult saved = saveSettings(file, loadSettings(file));
         QVERIFY(saved.failed);
     }
@@ -174,10 +172,7 @@ private Q_SLOTS:
         QCOMPARE(fallback.folder, QDir::toNativeSeparators(dir.path() + QStringLiteral("/Tarnwell/Quillon/")));
 
         // A folder that cannot be made: no file at all.
-        QFile blocker(dir.filePath(QStringLiteral("file")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        QCOMPARE(locateSettings(blocker.fileName(), QString()).file, QString());
+        QCOMPARE(locateSettings(regularFileIn(dir), QString()).file, QString());
     }
 
     void aboutText() {

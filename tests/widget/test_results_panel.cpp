@@ -1,5 +1,6 @@
 #include "results/ReactionTimePlot.h"
 #include "results/ResultsPanel.h"
+#include "tests/support/FileSystemFaults.h"
 #include "tests/support/TestWindow.h"
 
 #include <QClipboard>
@@ -96,10 +97,7 @@ private Q_SLOTS:
 
     void unwritableResultsFolderIsToldAndTheSeriesGoesOn() {
         QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("a-file")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(regularFileIn(dir)));
         TestWindow w;
         w.form.state().number_of_measurements = 2;
         w.trial(200ms, 100ms);

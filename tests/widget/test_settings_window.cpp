@@ -1,3 +1,4 @@
+#include "tests/support/FileSystemFaults.h"
 #include "tests/support/TestWindow.h"
 
 #include <QDir>
@@ -73,16 +74,14 @@ private Q_SLOTS:
 
     void unwritableSettingsFolder() {
         QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("a-file")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker.fileName()));
+        const QString blocker = regularFileIn(dir);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
         TestWindow w;
         QCOMPARE(w.form.state().ini_filename, QString());
         QCOMPARE(lastAboutLine(w), QString());
         QCOMPARE(w.form.state().number_of_measurements, 30);
         w.form.close(); // nothing to write to, and no harm done
-        QVERIFY(QFileInfo(blocker.fileName()).isFile());
+        QVERIFY(QFileInfo(blocker).isFile());
     }
 
     void aboutPageIsReadOnlyAndWraps() {
