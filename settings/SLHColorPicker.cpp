@@ -143,14 +143,15 @@ void SLHColorPicker::setHsl(int hue, int saturation, int luminance) {
     m_hue = hue;
     m_saturation = saturation;
     m_luminance = luminance;
+    const QColor color = QColor::fromHsl(hue, saturation, luminance).toRgb();
+    const bool changed = color.rgba64() != m_selectedColor.rgba64();
+    if (changed)
+        m_selectedColor = color;
+    // After the colour: the description names the colour now selected, not the one before.
     updateAccessibleDescription();
     update();
-
-    const QColor color = QColor::fromHsl(hue, saturation, luminance).toRgb();
-    if (color.rgba64() == m_selectedColor.rgba64())
-        return;
-    m_selectedColor = color;
-    Q_EMIT colorChanged(m_selectedColor);
+    if (changed)
+        Q_EMIT colorChanged(m_selectedColor);
 }
 
 void SLHColorPicker::setActiveArea(Area area) {
