@@ -134,6 +134,10 @@ void MainFormDesign::build(QMainWindow *window) {
     Label3 = label("Label3", options, 200, 56, 18, 16, "ms");
     Label6 = label("Label6", options, 3, 88, 157, 16, "Number of measurements");
     NumberOfMeasurementsEdit = place<QLineEdit>("NumberOfMeasurementsEdit", options, 3, 112, 65, 22);
+    // The captions beside the edits are not tied to them: name the edits for screen readers.
+    DelayForStimulusShowupStartEdit->setAccessibleName(QStringLiteral("Random delay from (ms)"));
+    DelayForStimulusShowupEndEdit->setAccessibleName(QStringLiteral("Random delay to (ms)"));
+    NumberOfMeasurementsEdit->setAccessibleName(QStringLiteral("Number of measurements"));
     AutoViewDataTableCheckBox = checkBox("AutoViewDataTableCheckBox", options, 3, 152, 256, 18,
                                          "Auto view data table after the experiment", true);
     ShowInstructionsCheckBox =
