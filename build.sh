@@ -19,6 +19,9 @@ PACKAGES=(
     fonts-dejavu-core
     # end-to-end tests: a virtual X display, a window manager, X input, window and clipboard tools
     xvfb openbox xdotool wmctrl x11-utils x11-apps xclip python3
+    # and the texts on screen read as a screen reader reads them: a D-Bus session, the
+    # accessibility bus (AT-SPI) and its Python binding
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 
 usage() {

@@ -2,8 +2,10 @@
 """First start of the real program on X, as a subject sees it.
 
 The program opens maximised on the Experiment page: a black field with the instructions in white
-at the top left. Closing the window from the title bar ends the program with exit code 0 (under
-a sanitizer build that also means no leak or error report).
+at the top left, which a screen reader reads as the first instruction text, word for word.
+Closing the window from the title bar ends the program with exit code 0 (under a sanitizer build
+that also means no leak or error report) and writes the settings file a first run writes: the
+section and the stimulus colour, white, alone.
 
 Usage: test_first_start.py --program PATH [--artifacts DIR] [unittest options]
 The last screenshot is saved as DIR/first_start.png.
@@ -15,6 +17,7 @@ import os
 import sys
 import unittest
 
+from quillon import FIRST_TEXT, MainWindow
 from xsession import Program, XSession, wait_until
 
 PROGRAM = None
@@ -48,7 +51,7 @@ def ring(centre, radii=(60, 120), directions=8):
 
 class FirstStart(unittest.TestCase):
     def test_opens_maximised_on_black_experiment_page_and_closes_with_exit_code_0(self):
-        with XSession(*SCREEN) as x, Program(x, PROGRAM) as program:
+        with XSession(*SCREEN, accessibility=True) as x, Program(x, PROGRAM) as program:
             window = x.find_window("Quillon", program.pid, program.check_running)
 
             # Maximised: the state says so, and the client area covers the screen below the
@@ -97,11 +100,19 @@ class FirstStart(unittest.TestCase):
                        page_seen)
             seen["shot"].save_png(shot_path)
 
+            # What a screen reader reads: the Experiment page in front, the first text.
+            tree = program.wait_for_tree("the program on the accessibility bus", lambda t: t)
+            self.assertEqual(MainWindow.current_page(tree), "Experiment")
+            self.assertEqual(MainWindow.panel_node(tree).find("label").name, FIRST_TEXT)
+
             # Closed like the title bar's X, the program ends by itself, successfully.
+            self.assertIsNone(program.settings.read(), "a settings file before the first close")
             x.close_window(window)
             code = program.wait_for_exit()
             self.assertEqual(code, 0, f"exit code {code} after the window was closed; "
                                       f"the program's output:\n{program.output()}")
+            self.assertEqual(program.settings.read(), b"[Quillon]\r\nstimulus_color=16777215\r\n",
+                             f"the settings file at {program.settings.path} after a first run")
 
 
 def main():

@@ -1,24 +1,37 @@
 """The real program on a virtual X display, for end-to-end tests.
 
-XSession starts Xvfb and the openbox window manager; Program starts the built program on it with
-settings folders of its own. Both stop every process they started, by its process id, when their
-`with` block ends, however it ends. The helpers below find the program's window, read its state
-and geometry, close it like the title bar's X, and take a screenshot whose pixels can be read.
+XSession starts Xvfb and the openbox window manager and, when asked, a D-Bus session with the
+accessibility bus (AT-SPI), so that the program's texts can be read as a screen reader reads them.
+Program starts the built program on it with a settings folder of its own (SettingsFolder, which
+can outlive one run of the program). Both stop every process they started, by its process id,
+when their `with` block ends, however it ends. The helpers below find the program's window, read
+its state and geometry, close it like the title bar's X, send mouse and keyboard input through
+XTest (xdotool), read the X clipboard (xclip), read the accessibility tree, and take a screenshot
+whose pixels can be read.
 
 Every wait is bounded: a sanitizer build starts slowly, so the bounds are generous.
-Standard library only; the X tools come from Debian packages that ./build.sh installs.
+Standard library only; the X tools come from Debian packages that ./build.sh installs. The
+accessibility tree is read by accessible_tree.py in a process of its own, under Debian's
+/usr/bin/python3, which has pyatspi.
 """
 
+import json
 import os
 import select
 import shutil
+import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
 
-TOOLS = ("Xvfb", "openbox", "wmctrl", "xprop", "xwininfo", "xwd")
+TOOLS = ("Xvfb", "openbox", "wmctrl", "xprop", "xwininfo", "xwd", "xdotool", "xclip")
+ACCESSIBILITY_TOOLS = ("dbus-daemon", "dbus-send", "/usr/libexec/at-spi-bus-launcher",
+                       "/usr/libexec/at-spi2-registryd")
+ACCESSIBLE_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
+DEBIAN_PYTHON = "/usr/bin/python3"
 
 # Bounds on waiting, in seconds.
 START_TIMEOUT = 60.0
@@ -31,10 +44,10 @@ class E2EError(AssertionError):
     """A failed expectation about the program or the display."""
 
 
-def require_tools():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+def require_tools(tools=TOOLS):
+    missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
-        raise E2EError(f"missing X tools: {', '.join(missing)} (./build.sh test installs them)")
+        raise E2EError(f"missing tools: {', '.join(missing)} (./build.sh test installs them)")
 
 
 def _stop(process):
@@ -47,6 +60,74 @@ def _stop(process):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait(timeout=STOP_TIMEOUT)
+
+
+class _ProcessById:
+    """A process that one of ours started for us, stopped by its id like ours (the accessibility
+    bus's own dbus-daemon, started by its launcher)."""
+
+    def __init__(self, pid, command):
+        self.pid = pid
+        self._command = command
+
+    def poll(self):
+        """None while it runs; it counts as ended once gone or a zombie, or when the id has
+        passed to another program."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                stat = f.read()
+        except OSError:
+            return 0
+        name = stat[stat.index("(") + 1:stat.rindex(")")]  # cut to 15 characters by the kernel
+        state = stat[stat.rindex(")") + 1:].split()[0]
+        return 0 if state == "Z" or name != self._command[:15] else None
+
+    def _signal(self, number):
+        if self.poll() is None:
+            try:
+                os.kill(self.pid, number)
+            except ProcessLookupError:
+                pass
+
+    def terminate(self):
+        self._signal(signal.SIGTERM)
+
+    def kill(self):
+        self._signal(signal.SIGKILL)
+
+    def wait(self, timeout):
+        deadline = time.monotonic() + timeout
+        while self.poll() is None:
+            if time.monotonic() > deadline:
+                raise subprocess.TimeoutExpired(self._command, timeout)
+            time.sleep(0.05)
+        return 0
+
+
+def _stop_all(processes):
+    """Stop the processes, last started first; all of them even when one fails to stop."""
+    failure = None
+    while processes:
+        try:
+            _stop(processes.pop())
+        except BaseException as error:
+            failure = failure or error
+    if failure is not None:
+        raise failure
+
+
+def _read_line(read_end, timeout, what, log):
+    """The first line a starting process writes to a pipe: it writes it once it is ready."""
+    line = b""
+    deadline = time.monotonic() + timeout
+    while not line.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        ready, _, _ = select.select([read_end], [], [], max(remaining, 0))
+        chunk = os.read(read_end, 256) if ready else b""
+        if not chunk:
+            raise E2EError(f"{what} did not start:\n" + _read_log(log))
+        line += chunk
+    return line.decode().strip()
 
 
 def _read_log(path, limit=20000):
@@ -78,23 +159,29 @@ def wait_until(what, probe, timeout, is_alive=None, last_seen=None):
 
 
 class XSession:
-    """Xvfb on a free display number, with openbox managing its windows."""
+    """Xvfb on a free display number, with openbox managing its windows.
 
-    def __init__(self, width=1280, height=800, depth=24):
+    With accessibility=True also a D-Bus session bus, the accessibility bus and its registry, all
+    started here (none is left to D-Bus activation, whose processes nobody would stop).
+    """
+
+    def __init__(self, width=1280, height=800, depth=24, accessibility=False):
         self.screen = (width, height)
         self.depth = depth
+        self.accessibility = accessibility
         self.display = None
         self.env = None
-        self._xvfb = None
-        self._openbox = None
+        self._processes = []  # in the order started; stopped in reverse
         self._dir = None
 
     def __enter__(self):
-        require_tools()
+        require_tools(TOOLS + (ACCESSIBILITY_TOOLS if self.accessibility else ()))
         self._dir = tempfile.TemporaryDirectory(prefix="quillon-x-")
         try:
             self._start_xvfb()
             self._start_openbox()
+            if self.accessibility:
+                self._start_accessibility()
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -102,13 +189,17 @@ class XSession:
 
     def __exit__(self, *exc):
         try:
-            _stop(self._openbox)
+            _stop_all(self._processes)
         finally:
-            try:
-                _stop(self._xvfb)
-            finally:
-                self._dir.cleanup()
+            self._dir.cleanup()
         return False
+
+    def _spawn(self, command, log_name, env=None, **options):
+        with open(self.log_path(log_name), "ab") as out:
+            process = subprocess.Popen(command, env=env if env is not None else self.env,
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=out, **options)
+        self._processes.append(process)
+        return process
 
     def log_path(self, name):
         return os.path.join(self._dir.name, name)
@@ -124,40 +215,29 @@ class XSession:
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
-        log = self.log_path("xvfb.log")
         try:
-            with open(log, "wb") as out:
-                width, height = self.screen
-                self._xvfb = subprocess.Popen(
-                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{width}x{height}x{self.depth}", "-nolisten", "tcp", "-noreset"],
-                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+            width, height = self.screen
+            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                         f"{width}x{height}x{self.depth}", "-nolisten", "tcp", "-noreset"],
+                        "xvfb.log", env=dict(os.environ), pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
             # Xvfb writes the display number it took once it accepts connections.
-            number = b""
-            deadline = time.monotonic() + START_TIMEOUT
-            while not number.endswith(b"\n"):
-                remaining = deadline - time.monotonic()
-                ready, _, _ = select.select([read_end], [], [], max(remaining, 0))
-                chunk = os.read(read_end, 64) if ready else b""
-                if not chunk:
-                    raise E2EError("Xvfb did not report a display number:\n" + _read_log(log))
-                number += chunk
+            number = _read_line(read_end, START_TIMEOUT, "Xvfb", self.log_path("xvfb.log"))
         finally:
             os.close(read_end)
             if write_end is not None:
                 os.close(write_end)
-        self.display = ":" + number.decode().strip()
+        self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display)
+        for variable in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
+            self.env.pop(variable, None)
 
     def _start_openbox(self):
-        with open(self.log_path("openbox.log"), "wb") as out:
-            self._openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                             stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+        openbox = self._spawn(["openbox", "--sm-disable"], "openbox.log")
 
         def running():
-            if self._openbox.poll() is not None:
+            if openbox.poll() is not None:
                 raise E2EError("openbox exited:\n" + _read_log(self.log_path("openbox.log")))
 
         # A window manager announces itself on the root window.
@@ -165,6 +245,63 @@ class XSession:
                    lambda: b"window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
                                                     check=False),
                    START_TIMEOUT, running)
+
+    def _start_accessibility(self):
+        """A D-Bus session bus, then the accessibility bus and its registry on it."""
+        runtime = self.log_path("runtime")
+        os.mkdir(runtime, 0o700)
+        read_end, write_end = os.pipe()
+        try:
+            self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                         "--address=unix:path=" + self.log_path("session-bus"),
+                         f"--print-address={write_end}"],
+                        "dbus.log", pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            address = _read_line(read_end, START_TIMEOUT, "the D-Bus session bus",
+                                 self.log_path("dbus.log"))
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.env.update(DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime)
+
+        launcher = self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                               "at-spi-bus.log")
+        # Asked before its name is taken, the session bus would start a launcher of its own.
+        self._wait_for_name("the accessibility bus launcher", "--session", "org.a11y.Bus",
+                            launcher, "at-spi-bus.log")
+        reply = self.run("dbus-send", "--session", "--print-reply=literal",
+                         "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+        accessibility_bus = reply.decode().strip()
+        if not accessibility_bus:
+            raise E2EError("the accessibility bus launcher gave no bus address")
+        # The launcher stops the bus's daemon when it is stopped itself; should it fail to, the
+        # daemon is stopped by its id after the launcher.
+        reply = self.run("dbus-send", "--bus=" + accessibility_bus, "--print-reply=literal",
+                         "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                         "string:org.freedesktop.DBus").split()
+        if len(reply) != 2 or reply[0] != b"uint32":
+            raise E2EError(f"no process id for the accessibility bus: {reply}")
+        self._processes.insert(self._processes.index(launcher),
+                               _ProcessById(int(reply[1]), "dbus-daemon"))
+        registry = self._spawn(["/usr/libexec/at-spi2-registryd"], "at-spi-registry.log")
+        self._wait_for_name("the accessibility registry", "--bus=" + accessibility_bus,
+                            "org.a11y.atspi.Registry", registry, "at-spi-registry.log")
+
+    def _wait_for_name(self, what, bus, name, process, log_name):
+        def running():
+            if process.poll() is not None:
+                raise E2EError(f"{what} exited:\n" + _read_log(self.log_path(log_name)))
+
+        def owned():
+            reply = self.run("dbus-send", bus, "--print-reply=literal",
+                             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus.NameHasOwner", "string:" + name, check=False)
+            return reply.split() == [b"boolean", b"true"]
+
+        wait_until(what, owned, START_TIMEOUT, running)
 
     # Windows
 
@@ -208,39 +345,185 @@ class XSession:
     def screenshot(self):
         return XwdImage(self.run("xwd", "-root", "-silent"))
 
+    # Input, through XTest. A gesture is one xdotool call: `mousemove --sync` hangs when the
+    # pointer is already there, and `--window` sends synthetic events, which Qt ignores.
+
+    def xdotool(self, *commands):
+        self.run("xdotool", *(str(command) for command in commands))
+
+    def press(self, x, y, button=1):
+        """Move the pointer to x, y and hold a mouse button down there."""
+        self.xdotool("mousemove", x, y, "mousedown", button)
+
+    def release(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y, "click", button)
+
+    def key(self, *keys):
+        """Press and release keys (X key names such as Return or BackSpace), one after another."""
+        self.xdotool("key", "--delay", 30, *keys)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", 30, text)
+
+    # The X clipboard lives in its owner: read it while the program runs.
+
+    def clipboard(self):
+        """The CLIPBOARD selection's text as bytes, or None when nothing offers text there."""
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=TOOL_TIMEOUT)
+        return result.stdout if result.returncode == 0 else None
+
+    # Accessibility (needs accessibility=True).
+
+    def accessible_tree(self, pid):
+        """The accessibility tree of the application with process id pid, as an Accessible; None
+        while the application has not registered."""
+        if not self.accessibility:
+            raise E2EError("this XSession was started without accessibility")
+        python = DEBIAN_PYTHON if os.access(DEBIAN_PYTHON, os.X_OK) else sys.executable
+        data = json.loads(self.run(python, ACCESSIBLE_TREE, str(pid)))
+        return Accessible(data) if data else None
+
+
+class Accessible:
+    """One node of an application's accessibility tree, as AT-SPI gave it at one moment.
+
+    A QMainWindow is role "frame"; a QLabel's text is its name; a QLineEdit is role "text" named
+    by its accessible name, its content in .text; a QMessageBox is role "alert"; a page tab list
+    is named after its current page. Widgets on a hidden page are not "showing".
+    """
+
+    def __init__(self, data, parent=None):
+        self.parent = parent
+        self.role = data["role"]
+        self.name = data["name"]
+        self.description = data["description"]
+        self.states = frozenset(data["states"])
+        self.extents = tuple(data["extents"]) if data["extents"] is not None else None
+        self.text = data["text"]
+        self.children = [Accessible(child, self) for child in data["children"]]
+
+    def __repr__(self):
+        return f"{self.role} {self.name!r}"
+
+    @property
+    def showing(self):
+        return "showing" in self.states
+
+    def centre(self):
+        """The middle of the node on the screen, to click at."""
+        if not self.extents or self.extents[2] <= 0 or self.extents[3] <= 0:
+            raise E2EError(f"{self!r} has no place on the screen (extents {self.extents})")
+        x, y, width, height = self.extents
+        return x + width // 2, y + height // 2
+
+    def walk(self):
+        yield self
+        for child in self.children:
+            yield from child.walk()
+
+    def find_all(self, role=None, name=None, showing=None):
+        """Every node below and including this one with the given role, name and showing
+        state (None matches any)."""
+        return [node for node in self.walk()
+                if (role is None or node.role == role) and (name is None or node.name == name)
+                and (showing is None or node.showing == showing)]
+
+    def find(self, role=None, name=None, showing=None):
+        """The first such node; fails, listing the nodes of that role, when there is none."""
+        found = self.find_all(role, name, showing)
+        if not found:
+            same_role = self.find_all(role) if role is not None else []
+            raise E2EError(f"no {role or 'node'} named {name!r}"
+                           + (" that is showing" if showing else "")
+                           + f" under {self!r}; nodes of that role: {same_role[:20]}")
+        return found[0]
+
+
+class SettingsFolder:
+    """The per-user configuration and data folders (XDG_CONFIG_HOME, XDG_DATA_HOME) for runs of
+    the program, one after another; path is the settings file's place."""
+
+    def __enter__(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="quillon-user-")
+        self.config_home = os.path.join(self._dir.name, "config")
+        self.data_home = os.path.join(self._dir.name, "data")
+        os.mkdir(self.config_home)
+        os.mkdir(self.data_home)
+        self.path = os.path.join(self.config_home, "Tarnwell", "Quillon", "Quillon.ini")
+        return self
+
+    def __exit__(self, *exc):
+        self._dir.cleanup()
+        return False
+
+    def write(self, *lines):
+        """A settings file of these lines, each ended by CR LF as the program writes them."""
+        os.makedirs(os.path.dirname(self.path), exist_ok=True)
+        with open(self.path, "wb") as f:
+            f.write("".join(line + "\r\n" for line in lines).encode())
+
+    def read(self):
+        """The settings file's bytes, or None when there is no file."""
+        try:
+            with open(self.path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
 
 class Program:
-    """The program under test, on an XSession, with a fresh settings folder."""
+    """The program under test, on an XSession, with a settings folder: a fresh one, or the given
+    SettingsFolder (for runs one after another)."""
 
-    def __init__(self, session, executable, *args):
+    def __init__(self, session, executable, *args, settings=None):
         self.session = session
         self.executable = executable
         self.args = args
+        self.settings = settings
         self.process = None
         self._dir = None
+        self._own_settings = None
 
     def __enter__(self):
         if not os.access(self.executable, os.X_OK):
             raise E2EError(f"no program at {self.executable}")
         self._dir = tempfile.TemporaryDirectory(prefix="quillon-home-")
-        self.config_home = os.path.join(self._dir.name, "config")
-        runtime = os.path.join(self._dir.name, "runtime")
-        os.mkdir(self.config_home)
-        os.mkdir(runtime, 0o700)
-        env = dict(self.session.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=self.config_home,
-                   XDG_RUNTIME_DIR=runtime)
-        self._log = os.path.join(self._dir.name, "output.log")
-        with open(self._log, "wb") as out:
-            self.process = subprocess.Popen([self.executable, *self.args], env=env,
-                                            stdin=subprocess.DEVNULL, stdout=out,
-                                            stderr=subprocess.STDOUT)
+        try:
+            if self.settings is None:
+                self._own_settings = SettingsFolder()
+                self.settings = self._own_settings.__enter__()
+            self.config_home = self.settings.config_home
+            runtime = os.path.join(self._dir.name, "runtime")
+            os.mkdir(runtime, 0o700)
+            env = dict(self.session.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=self.config_home,
+                       XDG_DATA_HOME=self.settings.data_home, XDG_RUNTIME_DIR=runtime,
+                       LC_ALL="C.UTF-8")
+            if self.session.accessibility:
+                env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+            self._log = os.path.join(self._dir.name, "output.log")
+            with open(self._log, "wb") as out:
+                self.process = subprocess.Popen([self.executable, *self.args], env=env,
+                                                stdin=subprocess.DEVNULL, stdout=out,
+                                                stderr=subprocess.STDOUT)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
         return self
 
     def __exit__(self, *exc):
         try:
             _stop(self.process)
         finally:
-            self._dir.cleanup()
+            try:
+                if self._own_settings is not None:
+                    self._own_settings.__exit__(None, None, None)
+            finally:
+                self._dir.cleanup()
         return False
 
     @property
@@ -255,6 +538,37 @@ class Program:
         if code is not None:
             raise E2EError(f"the program exited early with code {code}; its output:\n"
                            + self.output())
+
+    def accessible_tree(self):
+        """The program's accessibility tree now (None before it has registered)."""
+        self.check_running()
+        return self.session.accessible_tree(self.pid)
+
+    def wait_for_tree(self, what, probe, timeout=START_TIMEOUT, seen=None):
+        """Read the accessibility tree until probe(tree) gives something truthy, and return that.
+        seen(tree), when given, tells in the failure message what the last tree showed."""
+        last = {}
+
+        def round_():
+            tree = last["tree"] = self.accessible_tree()
+            last["error"] = None
+            if tree is None:
+                return None
+            try:
+                return probe(tree)
+            except E2EError as error:  # what it looks for is not there yet
+                last["error"] = error
+                return None
+
+        def last_seen():
+            tree = last.get("tree")
+            if tree is None:
+                return "the program had not registered with the accessibility bus"
+            if last.get("error") is not None:
+                return str(last["error"])
+            return seen(tree) if seen is not None else repr(tree)
+
+        return wait_until(what, round_, timeout, self.check_running, last_seen)
 
     def wait_for_exit(self, timeout=EXIT_TIMEOUT):
         """The program's exit code; fails if it is still running after timeout seconds."""
@@ -307,6 +621,20 @@ class XwdImage:
             maximum = mask >> shift
             rgb.append(((value & mask) >> shift) * 255 // maximum)
         return tuple(rgb)
+
+    def bounding_box(self, region, wanted):
+        """(left, top, width, height) of the pixels inside region (left, top, width, height) whose
+        colour satisfies wanted(rgb), or None when there are none."""
+        left, top, width, height = region
+        xs, ys = [], []
+        for y in range(max(top, 0), min(top + height, self.height)):
+            for x in range(max(left, 0), min(left + width, self.width)):
+                if wanted(self.pixel(x, y)):
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            return None
+        return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
     def save_png(self, path):
         """Write the image as a PNG, to look at after a run."""
