@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""What the subject sees on the real program's Experiment page, pixel by pixel in screenshots.
+
+With a red stimulus (stimulus_color=255) and the virtual buttons shown, from the settings file:
+- while the left button is held past the delay, a red disc 200 pixels across lies where the
+  layout puts it: centred by the window's client size (not the panel's), from the panel's
+  corner; the white fixation point, 10 pixels across, lies over its middle;
+- the white virtual buttons are capsules of 66 x 120 at rest, placed by the same rule; held down
+  with the mouse, each grows to 86 x 156 about its centre, and back on release.
+
+Usage: test_stimulus_picture.py --program PATH [--artifacts DIR] [unittest options]
+Screenshots: DIR/stimulus.png (disc shown), DIR/virtual_button_held.png.
+"""
+
+from quillon import BUTTON, DISC, FIXATION_POINT, HELD_BUTTON, MainWindow, QuillonTest, main
+from xsession import SettingsFolder, wait_until
+
+RED = (255, 0, 0)
+TOLERANCE = 1  # pixels, for the anti-aliased edges
+
+
+def is_reddish(rgb):
+    return rgb[0] >= 128 and rgb[1] <= 60 and rgb[2] <= 60
+
+
+def is_whitish(rgb):
+    return min(rgb) >= 128
+
+
+def is_lit(rgb):
+    return max(rgb) > 40
+
+
+def near(found, expected):
+    return found is not None and all(abs(a - b) <= TOLERANCE for a, b in zip(found, expected))
+
+
+def grown(box, by):
+    left, top, width, height = box
+    return left - by, top - by, width + 2 * by, height + 2 * by
+
+
+class StimulusPicture(QuillonTest):
+    SCREEN = (1280, 1024)  # tall enough that the disc and the held buttons do not overlap
+
+    def assert_box(self, found, expected, what, hint=""):
+        self.assertTrue(near(found, expected), f"{what}: found (left, top, width, height) "
+                                               f"{found}, expected {expected}{hint}")
+
+    def test_disc_fixation_point_and_virtual_buttons(self):
+        with SettingsFolder() as settings, self.session() as x:
+            settings.write("[Quillon]", "stimulus_color=255", "show_virtual_mouse_buttons=1",
+                           "delay_for_stimulus_showup_start=300",
+                           "delay_for_stimulus_showup_end=600")
+            with self.start(x, settings) as program:
+                window = MainWindow(x, program).open()
+                rest = {side: window.button_rest_box(side) for side in ("left", "right")}
+
+                def buttons_at_rest():
+                    shot = x.screenshot()
+                    return all(near(shot.bounding_box(grown(rest[side], 25), is_lit), rest[side])
+                               for side in rest) and shot
+
+                shot = wait_until("both virtual buttons at rest", buttons_at_rest, 30,
+                                  program.check_running)
+                for side in rest:
+                    self.assert_box(shot.bounding_box(grown(rest[side], 25), is_lit), rest[side],
+                                    f"the {side} virtual button at rest")
+
+                # The disc, while the left button is held past the delay.
+                shot = window.hold_left_until_disc(RED).screenshot
+                shot.save_png(self.artifact("stimulus.png"))
+                left, top = window.centred(DISC)
+                px, py, pw, ph = window.panel
+                panel_centred = (px + (pw - DISC) // 2, py + (ph - DISC) // 2)
+                self.assert_box(shot.bounding_box(grown((left, top, DISC, DISC), 40), is_reddish),
+                                (left, top, DISC, DISC), "the red disc",
+                                f" (centred by the window's client size {window.client[2:]}; "
+                                f"centred on the panel it would be at {panel_centred})")
+                cx, cy = window.disc_centre()
+                self.assertEqual(shot.pixel(cx + 50, cy), RED, "the disc's colour inside it")
+                self.assertEqual(shot.pixel(cx + 50, cy - 50), RED, "the disc's colour inside it")
+                point = (*window.centred(FIXATION_POINT), FIXATION_POINT, FIXATION_POINT)
+                self.assert_box(shot.bounding_box((left, top, DISC, DISC), is_whitish), point,
+                                "the white fixation point over the disc")
+                self.assertTrue(min(shot.pixel(cx, cy)) >= 240,
+                                f"the fixation point's middle is {shot.pixel(cx, cy)}, not white")
+                x.release(1)
+                wait_until("the disc to go at the release", window.disc_absent, 30,
+                           program.check_running)
+
+                # Each virtual button grows while held and shrinks back on release.
+                for side, box in rest.items():
+                    centre = (box[0] + BUTTON[0] // 2, box[1] + BUTTON[1] // 2)
+                    held = (centre[0] - HELD_BUTTON[0] // 2, centre[1] - HELD_BUTTON[1] // 2,
+                            *HELD_BUTTON)
+                    for pressed, expected in ((True, held), (False, box)):
+                        if pressed:
+                            x.press(*centre)
+                        else:
+                            x.release(1)
+                        seen = {}
+
+                        def placed():
+                            shot = seen["shot"] = x.screenshot()
+                            found = seen["box"] = shot.bounding_box(grown(box, 25), is_lit)
+                            return near(found, expected)
+
+                        what = f"the {side} virtual button {'held' if pressed else 'released'}"
+                        wait_until(f"{what} at {expected}", placed, 30, program.check_running,
+                                   lambda: f"(left, top, width, height) {seen['box']}")
+                        if pressed and side == "left":
+                            seen["shot"].save_png(self.artifact("virtual_button_held.png"))
+                window.close(self)
+
+
+if __name__ == "__main__":
+    main(__doc__, StimulusPicture)
