@@ -22,8 +22,8 @@ from xsession import SettingsFolder
 GAPS = (0.15, 0.6, 1.05)
 # How far a recorded time may stray from what the injection and the screenshots allow, in ms:
 # event delivery and painting on a loaded machine (or a sanitizer build) take time.
-EARLY = 100
-LATE = 300
+EARLY = 50
+LATE = 150
 
 
 class Series(QuillonTest):

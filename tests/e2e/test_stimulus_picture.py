@@ -56,16 +56,19 @@ class StimulusPicture(QuillonTest):
                 window = MainWindow(x, program).open()
                 rest = {side: window.button_rest_box(side) for side in ("left", "right")}
 
+                found = {}
+
                 def buttons_at_rest():
                     shot = x.screenshot()
-                    return all(near(shot.bounding_box(grown(rest[side], 25), is_lit), rest[side])
-                               for side in rest) and shot
+                    found.update({side: shot.bounding_box(grown(box, 25), is_lit)
+                                  for side, box in rest.items()})
+                    return all(near(found[side], rest[side]) for side in rest)
 
-                shot = wait_until("both virtual buttons at rest", buttons_at_rest, 30,
-                                  program.check_running)
-                for side in rest:
-                    self.assert_box(shot.bounding_box(grown(rest[side], 25), is_lit), rest[side],
-                                    f"the {side} virtual button at rest")
+                wait_until(f"both virtual buttons at rest, at (left, top, width, height) {rest}",
+                           buttons_at_rest, 30, program.check_running,
+                           lambda: f"{found} (placed by the window's client size "
+                                   f"{window.client[2:]} from the panel's corner "
+                                   f"{window.panel[:2]})")
 
                 # The disc, while the left button is held past the delay.
                 shot = window.hold_left_until_disc(RED).screenshot
