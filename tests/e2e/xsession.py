@@ -4,7 +4,8 @@ XSession starts Xvfb and the openbox window manager and, when asked, a D-Bus ses
 accessibility bus (AT-SPI), so that the program's texts can be read as a screen reader reads them.
 Program starts the built program on it with a settings folder of its own (SettingsFolder, which
 can outlive one run of the program). Both stop every process they started, by its process id,
-when their `with` block ends, however it ends. The helpers below find the program's window, read
+when their `with` block ends, however it ends; should the test process itself be killed, those
+processes get SIGTERM from the kernel. The helpers below find the program's window, read
 its state and geometry, close it like the title bar's X, send mouse and keyboard input through
 XTest (xdotool), read the X clipboard (xclip), read the accessibility tree, and take a screenshot
 whose pixels can be read.
@@ -15,6 +16,7 @@ accessibility tree is read by accessible_tree.py in a process of its own, under 
 /usr/bin/python3, which has pyatspi.
 """
 
+import ctypes
 import json
 import os
 import select
@@ -48,6 +50,13 @@ def require_tools(tools=TOOLS):
     missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
         raise E2EError(f"missing tools: {', '.join(missing)} (./build.sh test installs them)")
+
+
+def _end_with_us():
+    """Run in a child before it starts: the child gets SIGTERM if this test process dies
+    (killed at its time limit, say) before it could stop the child itself."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _stop(process):
@@ -197,7 +206,8 @@ class XSession:
     def _spawn(self, command, log_name, env=None, **options):
         with open(self.log_path(log_name), "ab") as out:
             process = subprocess.Popen(command, env=env if env is not None else self.env,
-                                       stdin=subprocess.DEVNULL, stdout=out, stderr=out, **options)
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                       preexec_fn=_end_with_us, **options)
         self._processes.append(process)
         return process
 
@@ -509,7 +519,8 @@ class Program:
             with open(self._log, "wb") as out:
                 self.process = subprocess.Popen([self.executable, *self.args], env=env,
                                                 stdin=subprocess.DEVNULL, stdout=out,
-                                                stderr=subprocess.STDOUT)
+                                                stderr=subprocess.STDOUT,
+                                                preexec_fn=_end_with_us)
         except BaseException:
             self.__exit__(None, None, None)
             raise
