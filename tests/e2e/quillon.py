@@ -288,8 +288,8 @@ class QuillonTest(unittest.TestCase):
     def session(self):
         return XSession(*self.SCREEN, accessibility=True)
 
-    def start(self, session, settings=None):
-        return Program(session, self.PROGRAM, settings=settings)
+    def start(self, session, settings=None, **options):
+        return Program(session, self.PROGRAM, settings=settings, **options)
 
     def artifact(self, name):
         return os.path.join(self.ARTIFACTS, name)

@@ -7,8 +7,8 @@ can outlive one run of the program). Both stop every process they started, by it
 when their `with` block ends, however it ends; should the test process itself be killed, those
 processes get SIGTERM from the kernel. The helpers below find the program's window, read
 its state and geometry, close it like the title bar's X, send mouse and keyboard input through
-XTest (xdotool), read the X clipboard (xclip), read the accessibility tree, and take a screenshot
-whose pixels can be read.
+XTest (xdotool, or XTestInput's direct calls for many events fast), read the X clipboard (xclip),
+read the accessibility tree, and take a screenshot whose pixels can be read.
 
 Every wait is bounded: a sanitizer build starts slowly, so the bounds are generous.
 Standard library only; the X tools come from Debian packages that ./build.sh installs. The
@@ -57,6 +57,49 @@ def _end_with_us():
     (killed at its time limit, say) before it could stop the child itself."""
     PR_SET_PDEATHSIG = 1
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+# Landlock (Linux 5.13 and later): the file-system rights that write, by bit.
+_LANDLOCK_WRITE_FILE = 1 << 1
+_LANDLOCK_DIRECTORY_WRITES = sum(1 << bit for bit in range(4, 13))  # remove, make
+_LANDLOCK_REFER = 1 << 13  # from ABI version 2
+_LANDLOCK_TRUNCATE = 1 << 14  # from ABI version 3
+_SYS_LANDLOCK_CREATE_RULESET, _SYS_LANDLOCK_ADD_RULE, _SYS_LANDLOCK_RESTRICT_SELF = 444, 445, 446
+
+
+class _LandlockPathBeneath(ctypes.Structure):
+    _pack_ = 1
+    _fields_ = [("allowed_access", ctypes.c_uint64), ("parent_fd", ctypes.c_int32)]
+
+
+def _write_only_in(folders):
+    """Run in a child before it starts: from then on it, and all it starts, can create, change or
+    delete files only below these folders (and write to /dev/null); reading stays free."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.syscall.restype = ctypes.c_long
+    abi = libc.syscall(_SYS_LANDLOCK_CREATE_RULESET, None, ctypes.c_size_t(0), ctypes.c_uint32(1))
+    if abi < 1:
+        raise OSError(ctypes.get_errno(), "Landlock is not available")
+    file_rights = _LANDLOCK_WRITE_FILE | (_LANDLOCK_TRUNCATE if abi >= 3 else 0)
+    rights = file_rights | _LANDLOCK_DIRECTORY_WRITES | (_LANDLOCK_REFER if abi >= 2 else 0)
+    handled = ctypes.c_uint64(rights)
+    ruleset = libc.syscall(_SYS_LANDLOCK_CREATE_RULESET, ctypes.byref(handled),
+                           ctypes.c_size_t(8), ctypes.c_uint32(0))
+    if ruleset < 0:
+        raise OSError(ctypes.get_errno(), "cannot create a Landlock rule set")
+    for path, allowed in [(folder, rights) for folder in folders] + [("/dev/null", file_rights)]:
+        fd = os.open(path, os.O_PATH | os.O_CLOEXEC)
+        rule = _LandlockPathBeneath(allowed, fd)
+        if libc.syscall(_SYS_LANDLOCK_ADD_RULE, ctypes.c_int(ruleset), ctypes.c_int(1),
+                        ctypes.byref(rule), ctypes.c_uint32(0)) != 0:
+            raise OSError(ctypes.get_errno(), f"cannot allow writes below {path}")
+        os.close(fd)
+    PR_SET_NO_NEW_PRIVS = 38
+    if (libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            or libc.syscall(_SYS_LANDLOCK_RESTRICT_SELF, ctypes.c_int(ruleset),
+                            ctypes.c_uint32(0)) != 0):
+        raise OSError(ctypes.get_errno(), "cannot restrict writes with Landlock")
+    os.close(ruleset)
 
 
 def _stop(process):
@@ -204,10 +247,10 @@ class XSession:
         return False
 
     def _spawn(self, command, log_name, env=None, **options):
+        options.setdefault("stdin", subprocess.DEVNULL)
         with open(self.log_path(log_name), "ab") as out:
             process = subprocess.Popen(command, env=env if env is not None else self.env,
-                                       stdin=subprocess.DEVNULL, stdout=out, stderr=out,
-                                       preexec_fn=_end_with_us, **options)
+                                       stdout=out, stderr=out, preexec_fn=_end_with_us, **options)
         self._processes.append(process)
         return process
 
@@ -387,6 +430,21 @@ class XSession:
                                 timeout=TOOL_TIMEOUT)
         return result.stdout if result.returncode == 0 else None
 
+    def take_clipboard(self, text):
+        """Put text on the CLIPBOARD selection from an xclip of ours, which holds it until another
+        client (the program) takes the selection over."""
+        owner = self._spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], "xclip.log",
+                            stdin=subprocess.PIPE)
+        owner.stdin.write(text)
+        owner.stdin.close()
+
+        def running():
+            if owner.poll() is not None and self.clipboard() != text:
+                raise E2EError("xclip exited:\n" + _read_log(self.log_path("xclip.log")))
+
+        wait_until("xclip to own the clipboard", lambda: self.clipboard() == text, TOOL_TIMEOUT,
+                   running)
+
     # Accessibility (needs accessibility=True).
 
     def accessible_tree(self, pid):
@@ -397,6 +455,72 @@ class XSession:
         python = DEBIAN_PYTHON if os.access(DEBIAN_PYTHON, os.X_OK) else sys.executable
         data = json.loads(self.run(python, ACCESSIBLE_TREE, str(pid)))
         return Accessible(data) if data else None
+
+
+class XTestInput:
+    """A connection of our own to the display that sends XTest input directly, without a process
+    per event: for many events fast. Positions are on the screen; buttons 1 left, 2 middle,
+    3 right; keys by X key name (Return, BackSpace, a, 5, minus, ...)."""
+
+    def __init__(self, display):
+        self._x11 = ctypes.CDLL("libX11.so.6")
+        self._xtst = ctypes.CDLL("libXtst.so.6")
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XCloseDisplay", "XFlush"):
+            getattr(self._x11, name).argtypes = [ctypes.c_void_p]
+        self._x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self._x11.XStringToKeysym.restype = ctypes.c_ulong
+        self._x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self._x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self._x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self._xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                    ctypes.c_int, ctypes.c_ulong]
+        self._xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                    ctypes.c_ulong]
+        self._xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                 ctypes.c_ulong]
+        self._display = self._x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise E2EError(f"cannot open display {display} for XTest input")
+        self._keycodes = {}
+
+    def close(self):
+        if self._display:
+            self._x11.XCloseDisplay(self._display)
+            self._display = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def keycode(self, name):
+        if name not in self._keycodes:
+            keysym = self._x11.XStringToKeysym(name.encode())
+            code = self._x11.XKeysymToKeycode(self._display, keysym) if keysym else 0
+            if not code:
+                raise E2EError(f"no key {name!r} on the display's keyboard")
+            self._keycodes[name] = code
+        return self._keycodes[name]
+
+    def move(self, x, y):
+        self._xtst.XTestFakeMotionEvent(self._display, -1, x, y, 0)
+
+    def button(self, button, down):
+        self._xtst.XTestFakeButtonEvent(self._display, button, int(down), 0)
+
+    def key(self, name, down):
+        self._xtst.XTestFakeKeyEvent(self._display, self.keycode(name), int(down), 0)
+
+    def flush(self):
+        self._x11.XFlush(self._display)
+
+    def sync(self):
+        """Wait until the X server has taken every event sent so far."""
+        self._x11.XSync(self._display, 0)
 
 
 class Accessible:
@@ -488,13 +612,16 @@ class SettingsFolder:
 
 class Program:
     """The program under test, on an XSession, with a settings folder: a fresh one, or the given
-    SettingsFolder (for runs one after another)."""
+    SettingsFolder (for runs one after another). Its home, cache, temporary and working folders
+    are temporary ones of its own. With write_only_in_temp=True it cannot write anywhere else
+    (Landlock), whatever a user does in its file dialogs."""
 
-    def __init__(self, session, executable, *args, settings=None):
+    def __init__(self, session, executable, *args, settings=None, write_only_in_temp=False):
         self.session = session
         self.executable = executable
         self.args = args
         self.settings = settings
+        self.write_only_in_temp = write_only_in_temp
         self.process = None
         self._dir = None
         self._own_settings = None
@@ -508,19 +635,29 @@ class Program:
                 self._own_settings = SettingsFolder()
                 self.settings = self._own_settings.__enter__()
             self.config_home = self.settings.config_home
-            runtime = os.path.join(self._dir.name, "runtime")
-            os.mkdir(runtime, 0o700)
+            folders = {name: os.path.join(self._dir.name, name)
+                       for name in ("runtime", "home", "cache", "state", "tmp", "work")}
+            for folder in folders.values():
+                os.mkdir(folder, 0o700)
             env = dict(self.session.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=self.config_home,
-                       XDG_DATA_HOME=self.settings.data_home, XDG_RUNTIME_DIR=runtime,
-                       LC_ALL="C.UTF-8")
+                       XDG_DATA_HOME=self.settings.data_home, XDG_RUNTIME_DIR=folders["runtime"],
+                       HOME=folders["home"], XDG_CACHE_HOME=folders["cache"],
+                       XDG_STATE_HOME=folders["state"], TMPDIR=folders["tmp"], LC_ALL="C.UTF-8")
             if self.session.accessibility:
                 env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+            writable = (self._dir.name, self.settings.config_home, self.settings.data_home)
+
+            def before_start():
+                _end_with_us()
+                if self.write_only_in_temp:
+                    _write_only_in(writable)
+
             self._log = os.path.join(self._dir.name, "output.log")
             with open(self._log, "wb") as out:
                 self.process = subprocess.Popen([self.executable, *self.args], env=env,
-                                                stdin=subprocess.DEVNULL, stdout=out,
-                                                stderr=subprocess.STDOUT,
-                                                preexec_fn=_end_with_us)
+                                                cwd=folders["work"], stdin=subprocess.DEVNULL,
+                                                stdout=out, stderr=subprocess.STDOUT,
+                                                preexec_fn=before_start)
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -543,6 +680,12 @@ class Program:
 
     def output(self):
         return _read_log(self._log)
+
+    def kill(self):
+        """Kill the program at once (SIGKILL, by its id), as a crash or a power cut would end it,
+        and reap it; returns its exit status (-9)."""
+        self.process.kill()
+        return self.process.wait(timeout=STOP_TIMEOUT)
 
     def check_running(self):
         code = self.process.poll()
