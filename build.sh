@@ -22,6 +22,9 @@ PACKAGES=(
     # and the texts on screen read as a screen reader reads them: a D-Bus session, the
     # accessibility bus (AT-SPI) and its Python binding
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+    # timing benchmark (bench/run_timing.py): X client libraries for its input injector and window
+    # watcher, and /usr/bin/time for peak memory
+    libx11-dev libxtst-dev libxdamage-dev time
 )
 
 usage() {

@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "experiment/InstructionTexts.h"
 #include "experiment/StimulusImages.h"
+#include "experiment/TimingProbe.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsPanel.h"
 #include "settings/IniFile.h"
@@ -79,6 +80,8 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
             &TMainForm::StimulurSLHColorPickerChange);
     new OptionsPage(ui, m_state, [this](const QString &text) { showMessage(text); }, this);
+    // Off unless the timing benchmark asks for it through the environment.
+    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
     m_resultsPanel = new ResultsPanel(
         ui.TabItemData,
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -1,0 +1,641 @@
+#!/usr/bin/python3
+"""Timing benchmark of Quillon on a virtual X display, against a bare Qt window in the same run.
+
+It builds nothing: give it a build tree that holds quillon and the bench targets
+bench_reference_window, bench_x_injector and bench_x_window_watch.
+
+    bench/run_timing.py BUILD_DIR [--per-gap 100] [--blocks 2] [--launches 7] [--timeout 1500]
+
+It starts Xvfb and openbox, then measures:
+
+1. Start-up and memory: the bare reference window and Quillon are started alternately the same
+   way (under /usr/bin/time -v, a fresh settings folder each time) until their window is first
+   shown (bench_x_window_watch), then closed like the title bar's X. Start-up is the time from
+   starting the process to the window shown; memory is the maximum resident set size.
+2. Input timing: bench_x_injector drives the reference window and Quillon with the same trials
+   (left held until the circle is surely shown, released, right pressed after a gap D of 150, 300
+   or 600 ms), in blocks ordered reference, Quillon, Quillon, reference, ... so that a change of
+   the machine's load weighs on both alike. For each trial, recorded - sent is the second-button
+   time the target recorded minus the gap the injector sent (both XSync'ed event times on the
+   monotonic clock). Quillon's times are read back through "Copy data to clipboard" and xclip.
+3. Stimulus timing inside Quillon, from its QUILLON_TIMING_LOG probe: how late the circle was
+   shown against the drawn delay, and the visual stopwatch when the circle was painted.
+
+One report goes to standard output (and to --report FILE). Every process it starts is stopped by
+its id when it ends, however it ends; the whole run is bounded by --timeout.
+"""
+
+import argparse
+import math
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = (1280, 800)
+# Where the pointer clicks: on the black Experiment page, clear of the circle and the instructions.
+POINTER = (SCREEN[0] // 2, SCREEN[1] // 2 + 120)
+GAPS = (150, 300, 600)
+# Quillon's delays for the run; the left button is held well past the longest one plus a tick.
+DELAY_START_MS, DELAY_END_MS = 100, 150
+HOLD_MS = 250
+RIGHT_HOLD_MS = 30
+PAUSE_MS = 100
+WARMUP_TRIALS = 4
+SETTLE_S = 1.5
+START_TIMEOUT = 60.0
+STOP_TIMEOUT = 10.0
+TOOL_TIMEOUT = 30.0
+
+PROGRAM_TITLE = "Quillon"
+REFERENCE_TITLE = "Quillon reference window"
+
+# Goals.
+P95_WITHIN = 0.10
+ONSET_LATE_LIMIT_MS = 20.0 + 1.0
+STARTUP_RATIO_LIMIT = 1.5
+MEMORY_LIMIT_MB = 20.0
+
+
+class BenchError(RuntimeError):
+    pass
+
+
+class Deadline(Exception):
+    pass
+
+
+# Processes
+
+
+class Processes:
+    """Every process the run starts, stopped by its id at the end."""
+
+    def __init__(self):
+        self._started = []
+
+    def start(self, command, **kwargs):
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(command, **kwargs)
+        self._started.append(process)
+        return process
+
+    @staticmethod
+    def children(pid):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                return [int(child) for child in f.read().split()]
+        except OSError:
+            return []
+
+    @staticmethod
+    def _signal(pid, number):
+        try:
+            os.kill(pid, number)
+        except ProcessLookupError:
+            pass
+
+    def stop(self, process):
+        """Stop a process we started: politely first, then for sure. A /usr/bin/time wrapper's
+        child (the measured program) is stopped first, by its id, so nothing is left behind."""
+        if process.poll() is not None:
+            return
+        for child in self.children(process.pid):
+            self._signal(child, signal.SIGTERM)
+        process.terminate()
+        try:
+            process.wait(timeout=STOP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            for child in self.children(process.pid):
+                self._signal(child, signal.SIGKILL)
+            process.kill()
+            process.wait(timeout=STOP_TIMEOUT)
+
+    def stop_all(self):
+        for process in reversed(self._started):
+            try:
+                self.stop(process)
+            except Exception as error:  # keep stopping the others
+                print(f"could not stop process {process.pid}: {error}", file=sys.stderr)
+
+
+def read_line(stream, timeout, what):
+    """One line from a child's pipe, waiting at most timeout seconds."""
+    ready, _, _ = select.select([stream], [], [], timeout)
+    if not ready:
+        raise BenchError(f"timed out after {timeout:.0f} s waiting for {what}")
+    return stream.readline().decode(errors="replace").strip()
+
+
+# The X display
+
+
+class Display:
+    def __init__(self, processes, workdir, wm_grabs):
+        self.processes = processes
+        self.workdir = workdir
+        self.wm_grabs = wm_grabs
+        self.env = None
+
+    def _openbox_config(self):
+        """Openbox's own configuration less its click-to-focus bindings on client windows: with
+        them every press goes to openbox first (a synchronous grab) and reaches the window only
+        when openbox replays it, which puts the window manager's wake-ups into every measured
+        press. Returns None (openbox as installed) when asked to keep them or when there is no
+        configuration to start from."""
+        if self.wm_grabs:
+            return None
+        try:
+            with open("/etc/xdg/openbox/rc.xml") as f:
+                stock = f.read()
+        except OSError:
+            return None
+        config, count = re.subn(r'<context name="Client">.*?</context>', "", stock,
+                                flags=re.DOTALL)
+        if count != 1:
+            return None
+        path = os.path.join(self.workdir, "openbox-rc.xml")
+        with open(path, "w") as f:
+            f.write(config)
+        return path
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        with open(os.path.join(self.workdir, "xvfb.log"), "wb") as log:
+            self.processes.start(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdout=log, stderr=log)
+        os.close(write_end)
+        try:
+            number = b""
+            deadline = time.monotonic() + START_TIMEOUT
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+                chunk = os.read(read_end, 64) if ready else b""
+                if not chunk:
+                    raise BenchError("Xvfb did not report a display number")
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        with open(os.path.join(self.workdir, "openbox.log"), "wb") as log:
+            config = self._openbox_config()
+            self.processes.start(["openbox", "--sm-disable",
+                                  *(["--config-file", config] if config else [])],
+                                 env=self.env, stdout=log, stderr=log)
+        self.without_grabs = config is not None
+        deadline = time.monotonic() + START_TIMEOUT
+        while b"window id" not in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                           check=False):
+            if time.monotonic() > deadline:
+                raise BenchError("openbox did not start managing the display")
+            time.sleep(0.1)
+
+    def run(self, *command, check=True, timeout=TOOL_TIMEOUT):
+        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise BenchError(f"{' '.join(command)} failed ({result.returncode}): "
+                             f"{result.stderr.decode(errors='replace').strip()}")
+        return result.stdout
+
+    def client_origin(self, window):
+        fields = {}
+        for line in self.run("xwininfo", "-id", window).decode().splitlines():
+            key, sep, value = line.strip().partition(":")
+            if sep:
+                fields[key] = value.strip()
+        return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
+
+
+# Launching a window the same way for the program and the reference
+
+
+class Launched:
+    def __init__(self, process, window, mapped_ms, startup_ms, late, time_file, output_file):
+        self.process = process
+        self.window = window
+        self.mapped_ms = mapped_ms
+        self.startup_ms = startup_ms
+        self.late = late
+        self.time_file = time_file
+        self.output_file = output_file
+        self.max_rss_kb = None
+
+
+class Launcher:
+    def __init__(self, display, processes, tools, workdir):
+        self.display = display
+        self.processes = processes
+        self.tools = tools
+        self.workdir = workdir
+        self._count = 0
+
+    def launch(self, executable, title, settings=None, extra_env=None):
+        """Start executable under /usr/bin/time -v with a fresh settings folder (holding
+        settings, when given, as Quillon's file) and wait until its window is shown."""
+        self._count += 1
+        home = os.path.join(self.workdir, f"launch{self._count}")
+        config = os.path.join(home, "config")
+        data = os.path.join(home, "data")
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(config)
+        os.makedirs(data)
+        os.makedirs(runtime, mode=0o700)
+        if settings is not None:
+            folder = os.path.join(config, "Tarnwell", "Quillon")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "Quillon.ini"), "w") as f:
+                f.write(settings)
+        env = dict(self.display.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
+                   **(extra_env or {}))
+        watcher = self.processes.start([self.tools["watch"], title, str(START_TIMEOUT)],
+                                       env=self.display.env, stdout=subprocess.PIPE, bufsize=0)
+        try:
+            if read_line(watcher.stdout, TOOL_TIMEOUT, "the window watcher") != "ready":
+                raise BenchError("the window watcher did not start")
+            time_file = os.path.join(home, "time.txt")
+            output_file = os.path.join(home, "output.txt")
+            with open(output_file, "wb") as out:
+                started = time.monotonic_ns()
+                process = self.processes.start(["/usr/bin/time", "-v", "-o", time_file,
+                                                executable], env=env, stdout=out,
+                                               stderr=subprocess.DEVNULL)
+            line = read_line(watcher.stdout, START_TIMEOUT + 5, f'the window "{title}"')
+        finally:
+            self.processes.stop(watcher)
+        fields = dict(item.split("=", 1) for item in line.split()[1:]) if line else {}
+        if not line.startswith("shown ") or "painted_ns" not in fields:
+            raise BenchError(f'"{title}" did not show its window (watcher said "{line}")')
+        mapped_ms = (int(fields["mapped_ns"]) - started) / 1e6
+        startup_ms = (int(fields["painted_ns"]) - started) / 1e6
+        return Launched(process, fields["window"], mapped_ms, startup_ms, fields["late"] == "1",
+                        time_file, output_file)
+
+    def close(self, launched):
+        """Close the window as the title bar's X does and wait for the process to end."""
+        self.display.run("wmctrl", "-i", "-c", launched.window)
+        try:
+            launched.process.wait(timeout=START_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise BenchError(f"window {launched.window} did not close in time") from None
+        with open(launched.time_file) as f:
+            for line in f:
+                key, _, value = line.strip().partition(": ")
+                if key == "Maximum resident set size (kbytes)":
+                    launched.max_rss_kb = int(value)
+        if launched.max_rss_kb is None:
+            raise BenchError(f"no maximum resident set size in {launched.time_file}")
+        with open(launched.output_file, "rb") as f:
+            return f.read().decode(errors="replace")
+
+
+# Figures
+
+
+def percentile(values, fraction):
+    """Nearest-rank percentile."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
+
+
+def ratio_interval(ours, theirs, fraction=0.95, rounds=2000):
+    """90 % bootstrap interval of percentile(ours) / percentile(theirs): how far this run's
+    sampling noise alone moves the ratio."""
+    generator = random.Random(1)
+    ratios = []
+    for _ in range(rounds):
+        mine = percentile(generator.choices(ours, k=len(ours)), fraction)
+        other = percentile(generator.choices(theirs, k=len(theirs)), fraction)
+        if other > 0:
+            ratios.append(mine / other)
+    if not ratios:
+        return math.nan, math.nan
+    ratios.sort()
+    return ratios[int(0.05 * len(ratios))], ratios[int(0.95 * len(ratios)) - 1]
+
+
+def summary(values):
+    return statistics.median(values), percentile(values, 0.95), max(values)
+
+
+def row(label, values, unit="ms"):
+    median, p95, largest = summary(values)
+    return (f"  {label:<28} n={len(values):<4} median {median:7.3f}  p95 {p95:7.3f}  "
+            f"max {largest:7.3f}  (min {min(values):7.3f}) {unit}")
+
+
+# The parts of the run
+
+
+def startup_and_memory(launcher, tools, program, launches, log):
+    results = {"reference": [], "program": []}
+    for round_number in range(launches + 1):  # the first round warms the caches; not counted
+        order = [("reference", tools["reference"], REFERENCE_TITLE),
+                 ("program", program, PROGRAM_TITLE)]
+        if round_number % 2:
+            order.reverse()
+        for kind, executable, title in order:
+            launched = launcher.launch(executable, title)
+            time.sleep(SETTLE_S)
+            launcher.close(launched)
+            if round_number > 0:
+                results[kind].append(launched)
+            log(f"  launch {round_number}{'' if round_number else ' (warm-up)'}: {kind:<9} "
+                f"mapped after {launched.mapped_ms:6.1f} ms, painted after "
+                f"{launched.startup_ms:6.1f} ms{' (seen late)' if launched.late else ''}, "
+                f"max RSS {launched.max_rss_kb / 1024:5.1f} MiB")
+    return results
+
+
+def inject(tools, display, workdir, name, per_gap, seed):
+    trials = WARMUP_TRIALS + per_gap * len(GAPS)
+    per_trial_ms = HOLD_MS + max(GAPS) + RIGHT_HOLD_MS + PAUSE_MS
+    output = os.path.join(workdir, f"{name}-injected.csv")
+    with open(output, "wb") as out:
+        result = subprocess.run(
+            [tools["injector"], "--x", str(POINTER[0]), "--y", str(POINTER[1]),
+             "--gaps", ",".join(map(str, GAPS)), "--per-gap", str(per_gap), "--warmup",
+             str(WARMUP_TRIALS), "--hold-ms", str(HOLD_MS), "--right-hold-ms",
+             str(RIGHT_HOLD_MS), "--pause-ms", str(PAUSE_MS), "--seed", str(seed), "--realtime"],
+            env=display.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+            timeout=trials * per_trial_ms / 1000 + 60)
+    if result.returncode != 0:
+        raise BenchError(f"the injector failed: {result.stderr.decode(errors='replace')}")
+    realtime = b"SCHED_FIFO" in result.stderr
+    with open(output) as f:
+        lines = f.read().splitlines()
+    header = lines[0].split(",")
+    rows = [dict(zip(header, map(int, line.split(",")))) for line in lines[1:]]
+    if len(rows) != trials:
+        raise BenchError(f"the injector reported {len(rows)} trials, not {trials}")
+    return rows, realtime
+
+
+def sent_ms(trial):
+    return (trial["right_press_ns"] - trial["left_release_ns"]) / 1e6
+
+
+def reference_errors(trials, events_text):
+    """recorded - sent per trial, from the reference window's own timestamps."""
+    events = [line.split() for line in events_text.splitlines() if line.strip()]
+    releases = [int(e[2]) for e in events if e[0] == "release" and e[1] == "left"]
+    presses = [int(e[2]) for e in events if e[0] == "press" and e[1] == "right"]
+    if len(releases) != len(trials) or len(presses) != len(trials):
+        raise BenchError(f"the reference window saw {len(releases)} left releases and "
+                         f"{len(presses)} right presses for {len(trials)} trials")
+    return [(press - release) / 1e6 - sent_ms(trial)
+            for trial, release, press in zip(trials, releases, presses)]
+
+
+def copy_table(display, window):
+    """Press "Copy data to clipboard" on the Data page (in front after the series completed) and
+    return the clipboard text. The button's left edge is 216 px into the page and its top 16 px
+    below the tab bar; the tab bar's height follows the style and font, so the click walks up from
+    well below the button (empty page there) until the clipboard fills."""
+    left, top = display.client_origin(window)
+    x = left + 216 + 60
+    for y in range(top + 130, top + 20, -4):
+        display.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        time.sleep(0.15)
+        text = display.run("xclip", "-selection", "clipboard", "-o", check=False)
+        if text:
+            return text.decode(errors="replace")
+    raise BenchError("found no \"Copy data to clipboard\" button on the Data page")
+
+
+def program_errors(trials, clipboard):
+    rows = [line.rstrip(" \r").split("\t") for line in clipboard.split("\n") if line.strip()]
+    numbers = [int(r[0]) for r in rows]
+    if numbers != list(range(1, len(trials) + 1)):
+        raise BenchError(f"the table holds rows {numbers[:5]}... ({len(rows)} rows), not 1.."
+                         f"{len(trials)}: a trial was lost, so rows cannot be matched to trials")
+    visual = [float(r[1]) for r in rows]
+    second = [float(r[2]) for r in rows]
+    return [recorded - sent_ms(trial) for trial, recorded in zip(trials, second)], visual
+
+
+def probe_figures(path):
+    late, paint, painted, released = [], [], [], 0
+    with open(path) as f:
+        for line in f:
+            fields = dict(item.split("=", 1) for item in line.split())
+            late.append(float(fields["onset_late_ms"]))
+            if fields["paint_after_onset_ms"] == "released":
+                released += 1
+                continue
+            paint.append(float(fields["paint_after_onset_ms"]))
+            if fields["painted_after_onset_ms"] != "released":
+                painted.append(float(fields["painted_after_onset_ms"]))
+    return late, paint, painted, released
+
+
+def by_gap(trials, errors):
+    groups = {gap: [] for gap in GAPS}
+    for trial, error in zip(trials, errors):
+        if not trial["warmup"]:
+            groups[trial["gap_ms"]].append(error)
+    groups["all"] = [e for gap in GAPS for e in groups[gap]]
+    return groups
+
+
+def settings_text(trials, auto_save=True):
+    return ("[Quillon]\n"
+            f"number_of_measurements={trials}\n"
+            f"delay_for_stimulus_showup_start={DELAY_START_MS}\n"
+            f"delay_for_stimulus_showup_end={DELAY_END_MS}\n"
+            "show_instructions=1\n"
+            "show_fixation_point=1\n"
+            "auto_view_data_table=1\n"
+            "show_virtual_mouse_buttons=0\n"
+            f"auto_save_results={1 if auto_save else 0}\n")
+
+
+def run(arguments, processes, workdir, log):
+    build = os.path.abspath(arguments.build_dir)
+    tools = {"reference": os.path.join(build, "bench", "bench_reference_window"),
+             "injector": os.path.join(build, "bench", "bench_x_injector"),
+             "watch": os.path.join(build, "bench", "bench_x_window_watch")}
+    program = os.path.join(build, "quillon")
+    for path in [program, *tools.values()]:
+        if not os.access(path, os.X_OK):
+            raise BenchError(f"no executable {path}: build quillon and the bench targets first")
+    for tool in ("Xvfb", "openbox", "xprop", "xwininfo", "wmctrl", "xdotool", "xclip"):
+        if shutil.which(tool) is None:
+            raise BenchError(f"missing tool {tool} (./build.sh installs it)")
+    if not os.access("/usr/bin/time", os.X_OK):
+        raise BenchError("missing /usr/bin/time (Debian package time)")
+
+    load_before = os.getloadavg()
+    log(f"Quillon timing benchmark: {os.cpu_count()} CPUs, load average "
+        f"{load_before[0]:.2f} {load_before[1]:.2f} {load_before[2]:.2f} at the start")
+    display = Display(processes, workdir, arguments.wm_grabs)
+    display.start()
+    log("Openbox " + ("without its click-to-focus grabs on windows: input goes straight to "
+                      "the window" if display.without_grabs else
+                      "as installed: every press passes through its click-to-focus grab"))
+    launcher = Launcher(display, processes, tools, workdir)
+
+    log("\nStart-up (process start to window shown) and peak memory, "
+        f"{arguments.launches} launches each after one warm-up round:")
+    launches = startup_and_memory(launcher, tools, program, arguments.launches, log)
+
+    blocks = arguments.blocks
+    per_block = math.ceil(arguments.per_gap / blocks)
+    log(f"\nInput: {blocks} blocks per window in the order reference, Quillon, Quillon, "
+        f"reference, ...; each {WARMUP_TRIALS} warm-up trials, then {per_block} per gap, "
+        f"shuffled; left held {HOLD_MS} ms (Quillon's delays {DELAY_START_MS}..{DELAY_END_MS} ms)")
+    reference_error = {gap: [] for gap in [*GAPS, "all"]}
+    program_error = {gap: [] for gap in [*GAPS, "all"]}
+    measured_visual = []
+    probe_log = os.path.join(workdir, "probe.log")
+    program_rss = []
+    for block in range(blocks):
+        order = ["reference", "program"] if block % 2 == 0 else ["program", "reference"]
+        for kind in order:
+            if kind == "reference":
+                window = launcher.launch(tools["reference"], REFERENCE_TITLE)
+                time.sleep(SETTLE_S)
+                trials, realtime = inject(tools, display, workdir, f"reference{block}", per_block,
+                                          block + 1)
+                events = launcher.close(window)
+                errors = reference_errors(trials, events)
+                target = reference_error
+            else:
+                total = WARMUP_TRIALS + per_block * len(GAPS)
+                window = launcher.launch(program, PROGRAM_TITLE, settings=settings_text(total),
+                                         extra_env={"QUILLON_TIMING_LOG": probe_log})
+                time.sleep(SETTLE_S)
+                trials, realtime = inject(tools, display, workdir, f"program{block}", per_block,
+                                          block + 1)
+                time.sleep(0.5)
+                clipboard = copy_table(display, window.window)
+                with open(os.path.join(workdir, f"program{block}-recorded.txt"), "w") as f:
+                    f.write(clipboard)
+                launcher.close(window)
+                errors, visual = program_errors(trials, clipboard)
+                measured_visual += [v for v, t in zip(visual, trials) if not t["warmup"]]
+                program_rss.append(window.max_rss_kb / 1024)
+                target = program_error
+            for gap, values in by_gap(trials, errors).items():
+                target[gap] += values
+            load = os.getloadavg()[0]
+            log(f"  block {block + 1}, {kind:<9} done (load {load:.2f}; injector "
+                f"{'with' if realtime else 'without'} real-time priority)")
+    late, paint, painted, released = probe_figures(probe_log)
+    load_after = os.getloadavg()
+
+    # The report.
+    log("\nSecond-button time, recorded - sent (ms):")
+    for gap in [*GAPS, "all"]:
+        name = f"D = {gap} ms" if gap != "all" else "all gaps"
+        log(row(f"reference, {name}", reference_error[gap]))
+        log(row(f"Quillon,   {name}", program_error[gap]))
+    log(f"  p95 of Quillon against p95 of the reference (goal: ratio at most "
+        f"{1 + P95_WITHIN:.2f}), with the ratio's 90 % bootstrap interval:")
+    for gap in [*GAPS, "all"]:
+        ours = percentile(program_error[gap], 0.95)
+        theirs = percentile(reference_error[gap], 0.95)
+        ratio = ours / theirs if theirs > 0 else math.nan
+        low, high = ratio_interval(program_error[gap], reference_error[gap])
+        verdict = "met" if ratio <= 1 + P95_WITHIN else "MISSED"
+        log(f"    {str(gap):>4}: {ours:6.3f} ms against {theirs:6.3f} ms, ratio {ratio:5.2f} "
+            f"[{low:4.2f} .. {high:4.2f}] {verdict}")
+    log(row("Quillon visual time", measured_visual))
+
+    log("\nStimulus inside Quillon (QUILLON_TIMING_LOG probe):")
+    log(row("onset late vs drawn delay", late))
+    log(row("first paint event of circle", paint))
+    log(row("circle painted and flushed", painted))
+    over = sum(1 for value in late if value > ONSET_LATE_LIMIT_MS)
+    log(f"  onset late above {ONSET_LATE_LIMIT_MS:g} ms: {over} of {len(late)} "
+        f"({'met' if over == 0 else 'MISSED'}); released before the paint: {released}")
+
+    log("\nStart-up and memory:")
+    ref_start = [launched.startup_ms for launched in launches["reference"]]
+    our_start = [launched.startup_ms for launched in launches["program"]]
+    ref_rss = [launched.max_rss_kb / 1024 for launched in launches["reference"]]
+    our_rss = [launched.max_rss_kb / 1024 for launched in launches["program"]]
+    log(row("reference start to mapped", [x.mapped_ms for x in launches["reference"]]))
+    log(row("Quillon start to mapped", [x.mapped_ms for x in launches["program"]]))
+    log(row("reference start to painted", ref_start))
+    log(row("Quillon start to painted", our_start))
+    ratio = statistics.median(our_start) / statistics.median(ref_start)
+    log(f"  median ratio {ratio:.2f} (goal: at most {STARTUP_RATIO_LIMIT:g}) "
+        f"{'met' if ratio <= STARTUP_RATIO_LIMIT else 'MISSED'}")
+    log(row("reference max RSS", ref_rss, "MiB"))
+    log(row("Quillon max RSS", our_rss, "MiB"))
+    extra = statistics.median(our_rss) - statistics.median(ref_rss)
+    log(f"  median difference {extra:+.1f} MiB (goal: within {MEMORY_LIMIT_MB:g} MB) "
+        f"{'met' if extra * 1.048576 <= MEMORY_LIMIT_MB else 'MISSED'}")
+    log(f"  Quillon after a block of {WARMUP_TRIALS + per_block * len(GAPS)} trials: max RSS "
+        f"{max(program_rss):.1f} MiB")
+
+    log(f"\nLoad average {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f} at the end")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build_dir", help="build tree with quillon and the bench targets")
+    parser.add_argument("--per-gap", type=int, default=100, help="trials per gap (default 100)")
+    parser.add_argument("--blocks", type=int, default=2,
+                        help="blocks per window, run as reference, Quillon, Quillon, reference, "
+                        "... so that a change of load weighs on both alike (default 2)")
+    parser.add_argument("--launches", type=int, default=7,
+                        help="start-up launches of each window (default 7)")
+    parser.add_argument("--timeout", type=int, default=1500,
+                        help="bound on the whole run in seconds (default 1500)")
+    parser.add_argument("--wm-grabs", action="store_true",
+                        help="keep openbox's click-to-focus bindings, so presses reach the "
+                        "windows through the window manager as on a stock openbox desktop")
+    parser.add_argument("--report", help="also write the report to this file")
+    parser.add_argument("--keep", help="copy the raw files of the run (injected trials, recorded "
+                        "times, probe log, /usr/bin/time output) into this new folder")
+    arguments = parser.parse_args()
+
+    lines = []
+
+    def log(text):
+        print(text, flush=True)
+        lines.append(text)
+
+    def out_of_time(*_):
+        raise Deadline()
+
+    processes = Processes()
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, out_of_time)
+    signal.alarm(arguments.timeout)
+    status = 0
+    with tempfile.TemporaryDirectory(prefix="quillon-timing-") as workdir:
+        try:
+            run(arguments, processes, workdir, log)
+        except Deadline:
+            print(f"run_timing: stopped after {arguments.timeout} s", file=sys.stderr)
+            status = 1
+        except (BenchError, subprocess.TimeoutExpired, OSError) as error:
+            print(f"run_timing: {error}", file=sys.stderr)
+            status = 1
+        finally:
+            signal.alarm(0)
+            processes.stop_all()
+            if arguments.keep:
+                shutil.copytree(workdir, arguments.keep,
+                                ignore=shutil.ignore_patterns("runtime"))
+    if arguments.report:
+        with open(arguments.report, "w") as f:
+            f.write("\n".join(lines) + "\n")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
