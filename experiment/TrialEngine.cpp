@@ -43,6 +43,11 @@ void TrialEngine::leftPress() {
     m_view.repaintInstructions();
     m_view.processPendingEvents();
 
+    // A left release handled in the wait above ended the trial the engine still thought held
+    // (its release had been lost, e.g. to a page switch while held): this press has begun a new
+    // one, so no right press may record that one now.
+    s.second_button_awaited = false;
+
     // The delay counts from here: after the caption is on screen.
     s.stop_watch_2nd_button.stop();
     s.stop_watch_2nd_button.clear();

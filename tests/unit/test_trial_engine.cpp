@@ -323,6 +323,23 @@ private Q_SLOTS:
         QVERIFY(rig.view.rows.empty());
     }
 
+    // A left press while the engine still thinks the button held over a shown circle (its
+    // release was lost, e.g. to a page switch): the release queued behind the press ends that
+    // stale trial inside the press's event processing; the press then begins a new trial, so a
+    // right press records no row (before, a row with the stale visual time and 0 ms).
+    void releaseQueuedBehindAPressAfterALostReleaseRecordsNothing() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.clock.advance(300ms);
+        rig.view.pending = [&rig] { rig.release(MouseButton::Left); };
+        rig.press(MouseButton::Left);
+        rig.clock.advance(100ms);
+        rig.press(MouseButton::Right);
+        QVERIFY(rig.view.rows.empty());
+        QVERIFY(rig.state.first_button_clicked);
+    }
+
     void releaseWithoutAPendingTrialDoesNotRestartTheSecondInterval() {
         Rig rig;
         rig.press(MouseButton::Left);
