@@ -397,7 +397,7 @@ def reference_errors(trials, events_text):
             for trial, release, press in zip(trials, releases, presses)]
 
 
-def copy_table(display, window):
+def copy_table(display, window, workdir):
     """Press "Copy data to clipboard" on the Data page (in front after the series completed) and
     return the clipboard text. The button's left edge is 216 px into the page and its top 16 px
     below the tab bar; the tab bar's height follows the style and font, so the click walks up from
@@ -410,7 +410,11 @@ def copy_table(display, window):
         text = display.run("xclip", "-selection", "clipboard", "-o", check=False)
         if text:
             return text.decode(errors="replace")
-    raise BenchError("found no \"Copy data to clipboard\" button on the Data page")
+    screenshot = os.path.join(workdir, "copy-failed.xwd")
+    with open(screenshot, "wb") as f:
+        f.write(display.run("xwd", "-root", "-silent"))
+    raise BenchError("found no \"Copy data to clipboard\" button on the Data page (did the series "
+                     f"complete?); the screen is in {screenshot}")
 
 
 def program_errors(trials, clipboard):
@@ -499,6 +503,7 @@ def run(arguments, processes, workdir, log):
     measured_visual = []
     probe_log = os.path.join(workdir, "probe.log")
     program_rss = []
+    round_trips = []
     for block in range(blocks):
         order = ["reference", "program"] if block % 2 == 0 else ["program", "reference"]
         for kind in order:
@@ -518,7 +523,7 @@ def run(arguments, processes, workdir, log):
                 trials, realtime = inject(tools, display, workdir, f"program{block}", per_block,
                                           block + 1)
                 time.sleep(0.5)
-                clipboard = copy_table(display, window.window)
+                clipboard = copy_table(display, window.window, workdir)
                 with open(os.path.join(workdir, f"program{block}-recorded.txt"), "w") as f:
                     f.write(clipboard)
                 launcher.close(window)
@@ -526,6 +531,8 @@ def run(arguments, processes, workdir, log):
                 measured_visual += [v for v, t in zip(visual, trials) if not t["warmup"]]
                 program_rss.append(window.max_rss_kb / 1024)
                 target = program_error
+            round_trips += [(t[f"{name}_ns"] - t[f"{name}_sent_ns"]) / 1e6 for t in trials
+                            if not t["warmup"] for name in ("left_release", "right_press")]
             for gap, values in by_gap(trials, errors).items():
                 target[gap] += values
             load = os.getloadavg()[0]
@@ -551,6 +558,8 @@ def run(arguments, processes, workdir, log):
         log(f"    {str(gap):>4}: {ours:6.3f} ms against {theirs:6.3f} ms, ratio {ratio:5.2f} "
             f"[{low:4.2f} .. {high:4.2f}] {verdict}")
     log(row("Quillon visual time", measured_visual))
+    log(row("injector send to XSync back", round_trips))
+    log("  (each event reached the server within that span before the injector's timestamp)")
 
     log("\nStimulus inside Quillon (QUILLON_TIMING_LOG probe):")
     log(row("onset late vs drawn delay", late))

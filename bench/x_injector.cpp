@@ -14,7 +14,10 @@
 //
 // Output, on standard output, one CSV line per trial (nanoseconds of CLOCK_MONOTONIC, the clock of
 // std::chrono::steady_clock):
-//   trial,warmup,gap_ms,left_press_ns,left_release_ns,right_press_ns,right_release_ns
+//   trial,warmup,gap_ms,left_press_ns,left_release_ns,right_press_ns,right_release_ns,
+//   left_release_sent_ns,right_press_sent_ns
+// The last two are taken just before the release and the press were sent: the server had each
+// event somewhere between its *_sent_ns and its *_ns.
 //
 //   bench_x_injector --x 640 --y 520 [--gaps 150,300,600] [--per-gap 100] [--warmup 4]
 //                    [--hold-ms 250] [--right-hold-ms 30] [--pause-ms 100] [--seed 1]
@@ -152,6 +155,7 @@ struct Trial {
     bool warmup;
     int gapMs;
     Nanoseconds leftPress = 0, leftRelease = 0, rightPress = 0, rightRelease = 0;
+    Nanoseconds leftReleaseSent = 0, rightPressSent = 0;
 };
 
 std::vector<Trial> schedule(const Options &options) {
@@ -169,8 +173,11 @@ std::vector<Trial> schedule(const Options &options) {
     return trials;
 }
 
-// Sends one button event and returns the moment the server had processed it.
-Nanoseconds button(Display *display, unsigned number, bool down) {
+// Sends one button event and returns the moment the server had processed it; sent, when given,
+// receives the moment just before it went out.
+Nanoseconds button(Display *display, unsigned number, bool down, Nanoseconds *sent = nullptr) {
+    if (sent != nullptr)
+        *sent = now();
     XTestFakeButtonEvent(display, number, down ? True : False, CurrentTime);
     XSync(display, False);
     return now();
@@ -204,22 +211,24 @@ int main(int argc, char *argv[]) {
         sleepUntil(next);
         trial.leftPress = button(display, leftButton, true);
         sleepUntil(trial.leftPress + milliseconds(options.holdMs));
-        trial.leftRelease = button(display, leftButton, false);
+        trial.leftRelease = button(display, leftButton, false, &trial.leftReleaseSent);
         sleepUntil(trial.leftRelease + milliseconds(trial.gapMs));
-        trial.rightPress = button(display, rightButton, true);
+        trial.rightPress = button(display, rightButton, true, &trial.rightPressSent);
         sleepUntil(trial.rightPress + milliseconds(options.rightHoldMs));
         trial.rightRelease = button(display, rightButton, false);
         next = trial.rightRelease + milliseconds(options.pauseMs);
     }
     XCloseDisplay(display);
 
-    std::printf(
-        "trial,warmup,gap_ms,left_press_ns,left_release_ns,right_press_ns,right_release_ns\n");
+    std::printf("trial,warmup,gap_ms,left_press_ns,left_release_ns,right_press_ns,right_release_ns,"
+                "left_release_sent_ns,right_press_sent_ns\n");
     for (std::size_t i = 0; i < trials.size(); ++i) {
         const Trial &t = trials[i];
-        std::printf("%zu,%d,%d,%lld,%lld,%lld,%lld\n", i + 1, t.warmup ? 1 : 0, t.gapMs,
+        std::printf("%zu,%d,%d,%lld,%lld,%lld,%lld,%lld,%lld\n", i + 1, t.warmup ? 1 : 0, t.gapMs,
                     static_cast<long long>(t.leftPress), static_cast<long long>(t.leftRelease),
-                    static_cast<long long>(t.rightPress), static_cast<long long>(t.rightRelease));
+                    static_cast<long long>(t.rightPress), static_cast<long long>(t.rightRelease),
+                    static_cast<long long>(t.leftReleaseSent),
+                    static_cast<long long>(t.rightPressSent));
     }
     return 0;
 }
