@@ -1,0 +1,282 @@
+#include "storage/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cerrno>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <QSaveFile>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+QString systemErrorText(int error) {
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
+namespace {
+
+QString native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+bool fail(QString *error, const QString &text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+#ifdef Q_OS_WIN
+
+// NTFS has no FIFOs to block on and journals its folder entries; Qt's own files are enough here.
+
+FileRead readRegularFile(const QString &path, qint64 maxBytes) {
+    FileRead result;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return result;
+    result.status = FileRead::Status::Unreadable;
+    if (!info.isFile()) {
+        result.reason = QStringLiteral("cannot read %1: not a regular file").arg(native(path));
+        return result;
+    }
+    if (info.size() > maxBytes) {
+        result.reason =
+            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes);
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.reason = QStringLiteral("cannot read %1: %2").arg(native(path), file.errorString());
+        return result;
+    }
+    result.bytes = file.read(maxBytes + 1);
+    if (result.bytes.size() > maxBytes) {
+        result.bytes.clear();
+        result.reason =
+            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes);
+        return result;
+    }
+    result.status = FileRead::Status::Read;
+    return result;
+}
+
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return fail(error,
+                    QStringLiteral("cannot write %1: %2").arg(native(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return failed();
+    }
+    return file.commit() || failed();
+}
+
+bool createPrivateFolders(const QString &folder, QString *error) {
+    if (QDir().mkpath(folder))
+        return true;
+    return fail(error, QStringLiteral("cannot create folder %1").arg(native(folder)));
+}
+
+bool syncFolder(const QString &) {
+    return true;
+}
+
+#else
+
+namespace {
+
+QByteArray encoded(const QString &path) {
+    return QFile::encodeName(path);
+}
+
+// The whole of bytes, or false with errno set (ENOSPC when the disk took nothing).
+bool writeAll(int fd, const QByteArray &bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+FileRead readRegularFile(const QString &path, qint64 maxBytes) {
+    FileRead result;
+    const auto unreadable = [&](const QString &why) {
+        result.status = FileRead::Status::Unreadable;
+        result.reason = QStringLiteral("cannot read %1: %2").arg(native(path), why);
+        return result;
+    };
+    const auto tooLarge = [&] {
+        return unreadable(QStringLiteral("larger than %1 bytes").arg(maxBytes));
+    };
+    // Looked at before it is opened: opening a FIFO or a device can block or act by itself.
+    struct stat status {};
+    if (::stat(encoded(path).constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return result;
+        return unreadable(systemErrorText(errno));
+    }
+    if (!S_ISREG(status.st_mode))
+        return unreadable(QStringLiteral("not a regular file"));
+    if (status.st_size > maxBytes)
+        return tooLarge();
+    // O_NONBLOCK: should it have been swapped for a FIFO since, the open does not wait for a
+    // writer.
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? result : unreadable(systemErrorText(errno));
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return unreadable(QStringLiteral("not a regular file"));
+    }
+    // One byte past the limit tells a file that grew since it was looked at.
+    QByteArray bytes(maxBytes + 1, Qt::Uninitialized);
+    qint64 size = 0;
+    while (size < bytes.size()) {
+        const ssize_t got =
+            ::read(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int readError = errno;
+            ::close(fd);
+            return unreadable(systemErrorText(readError));
+        }
+        if (got == 0)
+            break;
+        size += got;
+    }
+    ::close(fd);
+    if (size > maxBytes)
+        return tooLarge();
+    bytes.truncate(size);
+    result.status = FileRead::Status::Read;
+    result.bytes = bytes;
+    return result;
+}
+
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
+    const auto failed = [&](const QString &why) {
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(native(path), why));
+    };
+    // A link is followed, so the file it names is replaced and the link stays.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
+    mode_t mode = 0600;
+    struct stat status {};
+    if (::stat(encoded(target).constData(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            return failed(QStringLiteral("not a regular file"));
+        mode = status.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return failed(systemErrorText(errno));
+    }
+
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString baseName = QFileInfo(target).fileName();
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = QDir(folder).filePath(
+            QStringLiteral(".%1.%2.tmp")
+                .arg(baseName)
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        fd = ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return failed(systemErrorText(errno));
+    }
+    if (fd < 0)
+        return failed(QStringLiteral("no free temporary name"));
+
+    const auto discard = [&](int why) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(encoded(temporary).constData());
+        return failed(systemErrorText(why));
+    };
+    // fchmod is not narrowed by the umask: a replaced file keeps exactly what it had.
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
+        return discard(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return discard(errno);
+    if (::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
+        return discard(errno);
+    // The new name must last too: until the folder is synced a power cut can bring back the old
+    // file, or no file at all.
+    if (!syncFolder(folder))
+        return failed(QStringLiteral("the folder %1 could not be synced: %2")
+                          .arg(native(folder), systemErrorText(errno)));
+    return true;
+}
+
+bool createPrivateFolders(const QString &folder, QString *error) {
+    if (folder.isEmpty())
+        return fail(error, QStringLiteral("no folder given"));
+    // The missing folders, outermost first.
+    QStringList missing;
+    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo::exists(existing)) {
+        missing.prepend(existing);
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    if (!QFileInfo(existing).isDir())
+        return fail(error, QStringLiteral("cannot create folder %1: %2 is not a folder")
+                               .arg(native(folder), native(existing)));
+    for (const QString &path : missing) {
+        if (::mkdir(encoded(path).constData(), 0700) != 0) {
+            const int mkdirError = errno;
+            if (mkdirError != EEXIST || !QFileInfo(path).isDir())
+                return fail(error, QStringLiteral("cannot create folder %1: %2")
+                                       .arg(native(path), systemErrorText(mkdirError)));
+        }
+        if (!syncFolder(QFileInfo(path).absolutePath()))
+            return fail(error,
+                        QStringLiteral("cannot sync folder %1: %2")
+                            .arg(native(QFileInfo(path).absolutePath()), systemErrorText(errno)));
+    }
+    return true;
+}
+
+bool syncFolder(const QString &folder) {
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    errno = syncError;
+    return synced;
+}
+
+#endif

@@ -1,0 +1,15 @@
+#pragma once
+
+// A sync that fails on demand, for tests that must show what a failed fsync does to the user's
+// data. Linking tests/support/FailingSync.cpp into a test executable puts its fsync and fdatasync
+// in front of the C library's, for the test's own code and for Qt's alike; they pass every call on
+// unless a failure is armed.
+//
+// The kernel reports a failed writeback once and may drop the unwritten pages: a later sync of the
+// same file then "succeeds" although the data is gone. These fakes behave the same way: an armed
+// call fails with the given error and does not reach the disk; the calls after it pass on again.
+
+// The next `count` syncs (fsync or fdatasync, any descriptor) fail with `error`; 0 disarms.
+void failNextSyncs(int count, int error = 5 /* EIO */);
+// How many syncs have failed since the program started.
+int failedSyncs();
