@@ -27,16 +27,24 @@ enum class Marker { Circle, Square, HollowCircle };
 // The smallest step of 1, 2, 2.5 or 5 times a power of ten that covers range in at most
 // maxSteps steps; whole steps only for trial numbers (no 2.5, nothing below 1).
 double niceStep(double range, int maxSteps, bool wholeSteps) {
-    const double raw = range / std::max(1, maxSteps);
+    // Room for one step only: the whole range, so that both of its ends get a number.
+    if (maxSteps <= 1)
+        return range;
+    double raw = range / maxSteps;
+    // Room for more numbers than trials: a step of 1 numbers every trial. (A wide plot's raw
+    // step of 0.09 trials would otherwise give a step of 0.1, an endless 0 on the trial axis.)
+    if (wholeSteps)
+        raw = std::max(raw, 1.0);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
+    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
         const double step = factor * magnitude;
-        if (wholeSteps && (factor == 2.5 || step < 1.0))
+        if (wholeSteps && factor == 2.5)
             continue;
         if (step >= raw)
-            return step;
+            // Above 1e308 the next step does not exist: then one step covers the range.
+            return std::isfinite(step) ? step : range;
     }
-    return 10.0 * magnitude;
+    return range;
 }
 
 double maximumStep(double maximumMs) {
@@ -103,7 +111,7 @@ struct ReactionTimePlot::Geometry {
     double yMaximum = emptyMaximumMs;
     double yStep = 100.0;
     int lastTrial = shortestTrialAxis;
-    int trialStep = 1;
+    qint64 trialStep = 1;
     QList<std::pair<double, QString>> yTicks;
     QList<LegendItem> legend;
     double legendLastRowMiddle = 0.0;
@@ -174,17 +182,6 @@ ReactionTimePlot::Geometry ReactionTimePlot::geometry() const {
     // The axis always reaches the anticipation limit, so its line is always there to read.
     g.yMaximum =
         anyTime ? roundedUpMaximum(std::max(largest, anticipationLimitMs)) : emptyMaximumMs;
-    g.yStep = maximumStep(g.yMaximum);
-    double labelWidth = metrics.horizontalAdvance(QStringLiteral("ms"));
-    for (int i = 0; i <= 10 && i * g.yStep <= g.yMaximum * (1 + 1e-9); ++i) {
-        const QString label = axisNumber(i * g.yStep, m_decimalSeparator);
-        g.yTicks.append({i * g.yStep, label});
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
-    }
-
-    const double left = std::ceil(padding + labelWidth + 4 + tickLength);
-    const double right =
-        std::floor(width() - padding - metrics.horizontalAdvance(QString::number(g.lastTrial)) / 2);
 
     // The legend sits top right, its rows wrapping when the widget is narrow; "ms" sits top
     // left, above the ms axis' numbers, beside the legend's last row.
@@ -234,14 +231,30 @@ ReactionTimePlot::Geometry ReactionTimePlot::geometry() const {
 
     // Room below the legend for the top number of the ms axis, centred on the plot's top edge.
     const double top = std::ceil(middle + lineHeight / 2 + lineHeight / 2 + 4);
-    const double bottom =
-        std::floor(height() - padding / 2 - lineHeight - 2 - lineHeight - 2 - tickLength);
-    g.plot =
-        QRectF(QPointF(left, top), QPointF(std::max(right, left + 1), std::max(bottom, top + 1)));
+    const double bottom = std::max(
+        std::floor(height() - padding / 2 - lineHeight - 2 - lineHeight - 2 - tickLength), top + 1);
 
+    // Five steps up the ms axis, fewer when the plot is too low to keep its numbers a line apart.
+    const int maxYSteps = std::clamp(static_cast<int>((bottom - top) / lineHeight), 1, 5);
+    g.yStep = niceStep(g.yMaximum, maxYSteps, false);
+    double labelWidth = metrics.horizontalAdvance(QStringLiteral("ms"));
+    for (int i = 0; i <= 10 && i * g.yStep <= g.yMaximum * (1 + 1e-9); ++i) {
+        const QString label = axisNumber(i * g.yStep, m_decimalSeparator);
+        g.yTicks.append({i * g.yStep, label});
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
+    }
+
+    const double left = std::ceil(padding + labelWidth + 4 + tickLength);
+    const double right =
+        std::floor(width() - padding - metrics.horizontalAdvance(QString::number(g.lastTrial)) / 2);
+    g.plot = QRectF(QPointF(left, top), QPointF(std::max(right, left + 1), bottom));
+
+    // As many trial numbers as fit with room between them, at least the last trial's. The step
+    // is whole and at least 1 however wide the plot: the axis is drawn by stepping along it.
     const double trialLabelWidth = metrics.horizontalAdvance(QString::number(g.lastTrial)) + 14;
     const int maxTrialSteps = std::max(1, static_cast<int>(g.plot.width() / trialLabelWidth));
-    g.trialStep = static_cast<int>(niceStep(g.lastTrial, maxTrialSteps, true));
+    g.trialStep = std::min<qint64>(static_cast<qint64>(niceStep(g.lastTrial, maxTrialSteps, true)),
+                                   g.lastTrial);
     return g;
 }
 
@@ -255,6 +268,14 @@ double ReactionTimePlot::yAxisMaximum() const {
 
 int ReactionTimePlot::lastTrialOnAxis() const {
     return geometry().lastTrial;
+}
+
+double ReactionTimePlot::yAxisStep() const {
+    return geometry().yStep;
+}
+
+qint64 ReactionTimePlot::trialAxisStep() const {
+    return geometry().trialStep;
 }
 
 QPointF ReactionTimePlot::mapToPlot(double trial, double ms) const {

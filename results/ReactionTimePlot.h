@@ -34,6 +34,9 @@ public:
     QPointF mapToPlot(double trial, double ms) const;
     double yAxisMaximum() const;
     int lastTrialOnAxis() const;
+    // The distance between two numbers on each axis, chosen so that the numbers never overlap.
+    double yAxisStep() const;
+    qint64 trialAxisStep() const;
 
     // The top of an axis holding maximumMs: a multiple of a step of 1, 2, 2.5 or 5 times a power
     // of ten that gives at most five steps (312.456 -> 400, 1000 -> 1000, 1001 -> 1250).

@@ -1,10 +1,14 @@
 #include "results/ReactionTimePlot.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 
 #include <cfloat>
+#include <climits>
+#include <cmath>
+#include <limits>
 
 using Rows = QList<RecordedMeasurement>;
 Q_DECLARE_METATYPE(Rows)
@@ -37,6 +41,19 @@ Rows series(int count) {
     for (int i = 1; i <= count; ++i)
         rows.append({i, 180.0 + (i * 37) % 150, 90.0 + (i * 53) % 120});
     return rows;
+}
+
+// The tick marks on a row of pixels just under the trial axis: runs of the text colour.
+int tickMarksBelow(const QImage &image, const QRectF &area, const QColor &text) {
+    const int y = static_cast<int>(area.bottom()) + 2;
+    int ticks = 0;
+    bool inTick = false;
+    for (int x = static_cast<int>(area.left()) - 1; x <= static_cast<int>(area.right()) + 1; ++x) {
+        const bool dark = near(image.pixel(x, y), text);
+        ticks += dark && !inTick ? 1 : 0;
+        inTick = dark;
+    }
+    return ticks;
 }
 
 } // namespace
@@ -79,6 +96,104 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("plot area %1 x %2").arg(area.width()).arg(area.height())));
         QCOMPARE(pixelsOf(image.copy(area.toRect()), ReactionTimePlot::stimulusColor()) > 0,
                  !rows.isEmpty());
+    }
+
+    // From a corner of a window to an 8K screen, with no row up to 10,000 rows: the trial axis
+    // steps forward by whole trials (a step of 0 would never end its drawing), always shows a
+    // number, and spaces its numbers so that the widest of them do not touch. The step is
+    // checked before the plot paints, so a broken one fails here instead of hanging.
+    void trialAxisAtEverySize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<Rows>("rows");
+        // The plot's size on the Data page of a maximised window, and a plot filling a screen.
+        const QList<std::pair<const char *, QSize>> sizes{{"tiny", QSize(12, 10)},
+                                                          {"narrow", QSize(120, 200)},
+                                                          {"smallest", QSize(300, 200)},
+                                                          {"1024x768", QSize(736, 520)},
+                                                          {"1920x1080", QSize(1632, 830)},
+                                                          {"2560x1440", QSize(2272, 1190)},
+                                                          {"3440x1440", QSize(3152, 1190)},
+                                                          {"3840x2160", QSize(3552, 1900)},
+                                                          {"5120x2880", QSize(4832, 2620)},
+                                                          {"7680x4320 page", QSize(7392, 4060)},
+                                                          {"7680x4320 whole", QSize(7680, 4320)}};
+        for (const auto &[name, size] : sizes) {
+            for (const int rows : {0, 1, 2, 12, 10000})
+                QTest::addRow("%s, %d rows", name, rows) << size << series(rows);
+            // The largest trial number takes the widest numbers and the largest step.
+            QTest::addRow("%s, trial %d", name, INT_MAX)
+                << size << Rows{{1, 250, 120}, {INT_MAX, 260, 130}};
+        }
+    }
+    void trialAxisAtEverySize() {
+        QFETCH(QSize, size);
+        QFETCH(Rows, rows);
+        ReactionTimePlot plot(QStringLiteral("."));
+        plot.resize(size);
+        plot.setMeasurements(rows);
+
+        const qint64 step = plot.trialAxisStep();
+        const int last = plot.lastTrialOnAxis();
+        QVERIFY2(step >= 1, qPrintable(QStringLiteral("trial step %1").arg(step)));
+        QVERIFY2(step <= last,
+                 qPrintable(QStringLiteral("trial step %1 beyond trial %2").arg(step).arg(last)));
+        const QRectF area = plot.plotRect();
+        const double spacing = plot.mapToPlot(1 + step, 0).x() - plot.mapToPlot(1, 0).x();
+        const double widest = QFontMetricsF(plot.font()).horizontalAdvance(QString::number(last));
+        QVERIFY2(last / step == 1 || spacing > widest,
+                 qPrintable(QStringLiteral("%1 numbers %2 px apart, %3 px wide")
+                                .arg(last / step)
+                                .arg(spacing)
+                                .arg(widest)));
+
+        const QImage image = picture(plot);
+        QCOMPARE(image.size(), size);
+        // Below its smallest size the markers may reach the row of the tick marks.
+        if (size.width() >= plot.minimumSizeHint().width() &&
+            size.height() >= plot.minimumSizeHint().height())
+            QCOMPARE(tickMarksBelow(image, area, plot.palette().color(QPalette::WindowText)),
+                     last / step);
+    }
+
+    // Huge, tiny and missing times at heights up to an 8K screen: the ms axis has a finite step
+    // above 0, ends, and keeps its numbers a line apart wherever the plot is a line tall.
+    void msAxisAtEveryHeight_data() {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("height");
+        const double infinity = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QList<std::pair<const char *, Rows>> maxima{
+            {"no rows", Rows()},
+            {"below 1 ms", Rows{{1, 0.001, 0.0005}}},
+            {"smallest doubles", Rows{{1, DBL_TRUE_MIN, 0}}},
+            {"reaction times", Rows{{1, 312.456, 198.77}}},
+            {"huge", Rows{{1, 1e12, 5e11}}},
+            {"largest doubles", Rows{{1, DBL_MAX, DBL_MAX}}},
+            {"not finite", Rows{{1, infinity, nan}, {2, -infinity, 250}}}};
+        for (const auto &[name, rows] : maxima)
+            for (const int height : {10, 120, 200, 1080, 4320})
+                QTest::addRow("%s, %d px", name, height) << rows << height;
+    }
+    void msAxisAtEveryHeight() {
+        QFETCH(Rows, rows);
+        QFETCH(int, height);
+        ReactionTimePlot plot(QStringLiteral("."));
+        plot.resize(800, height);
+        plot.setMeasurements(rows);
+
+        const double top = plot.yAxisMaximum();
+        const double step = plot.yAxisStep();
+        QVERIFY2(std::isfinite(top) && top > 0, qPrintable(QString::number(top)));
+        QVERIFY2(std::isfinite(step) && step > 0, qPrintable(QString::number(step)));
+        const double steps = std::floor(top / step * (1 + 1e-9));
+        QVERIFY2(steps >= 1 && steps <= 10, qPrintable(QString::number(steps)));
+        const double lineHeight = QFontMetricsF(plot.font()).height();
+        const double spacing = plot.mapToPlot(1, 0).y() - plot.mapToPlot(1, step).y();
+        QVERIFY2(plot.plotRect().height() < lineHeight || spacing >= lineHeight,
+                 qPrintable(QStringLiteral("ms numbers %1 px apart, a line is %2 px")
+                                .arg(spacing)
+                                .arg(lineHeight)));
+        QCOMPARE(picture(plot).size(), QSize(800, height));
     }
 
     // The ms axis runs from 0 to a rounded-up maximum that holds every time.
