@@ -254,16 +254,23 @@ bool createPrivateFolders(const QString &folder, QString *error) {
         return fail(error, QStringLiteral("cannot create folder %1: %2 is not a folder")
                                .arg(native(folder), native(existing)));
     for (const QString &path : missing) {
-        if (::mkdir(encoded(path).constData(), 0700) != 0) {
+        const bool made = ::mkdir(encoded(path).constData(), 0700) == 0;
+        if (!made) {
             const int mkdirError = errno;
             if (mkdirError != EEXIST || !QFileInfo(path).isDir())
                 return fail(error, QStringLiteral("cannot create folder %1: %2")
                                        .arg(native(path), systemErrorText(mkdirError)));
         }
-        if (!syncFolder(QFileInfo(path).absolutePath()))
-            return fail(error,
-                        QStringLiteral("cannot sync folder %1: %2")
-                            .arg(native(QFileInfo(path).absolutePath()), systemErrorText(errno)));
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!syncFolder(parent)) {
+            const int syncError = errno;
+            // Its entry may not last, and a folder that exists is not synced again: the new,
+            // still empty folder goes, so that the next call makes it and syncs its parent anew.
+            if (made)
+                ::rmdir(encoded(path).constData());
+            return fail(error, QStringLiteral("cannot sync folder %1: %2")
+                                   .arg(native(parent), systemErrorText(syncError)));
+        }
     }
     return true;
 }

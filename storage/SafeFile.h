@@ -29,12 +29,16 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes);
 // Replaces path with bytes at once: a crash, a full disk or a failed sync leaves either the old
 // file or the new one, never a mix. The new bytes are written to a temporary file beside path,
 // synced, renamed over path, and the folder is synced so the new name lasts too. A new file is
-// the user's alone; a replaced file keeps its permissions. On failure nothing at path changes,
-// no temporary file is left behind, and *error (if given) says why.
+// the user's alone; a replaced file keeps its permissions. On failure no temporary file is left
+// behind, *error (if given) says why, and nothing at path changes, with one exception: when only
+// the folder's last sync fails, path already holds the new bytes, which may not outlast a power
+// cut.
 bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
 // Creates folder and every missing parent, each the user's alone, and syncs the folder that
 // received each new one, so a power cut cannot lose them. True when folder exists afterwards.
+// A folder whose parent fails to sync is removed again (it is new and empty), so that the next
+// call makes and syncs it anew.
 bool createPrivateFolders(const QString &folder, QString *error);
 
 // Makes the entries of folder (names created, renamed or removed in it) last through a power cut.
