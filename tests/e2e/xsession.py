@@ -790,13 +790,46 @@ class XwdImage:
             return None
         return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
+    def rgb_row(self, y, left=0, width=None):
+        """The pixels of row y from left on, width of them (to the right edge by default), as
+        red, green, blue bytes one after another."""
+        width = self.width - left if width is None else width
+        if not (0 <= y < self.height and 0 <= left and left + width <= self.width):
+            raise E2EError(f"row {y} from {left}, {width} wide, is outside the "
+                           f"{self.width}x{self.height} screen")
+        step = self._bytes_per_pixel
+        if self._order == "little" and [mask for mask, _ in self._masks] == [0xFF0000, 0xFF00,
+                                                                              0xFF]:
+            # The usual 24-bit screen, blue, green, red (and a pad byte at 32 bits per pixel):
+            # sliced at C speed, as a 4K screenshot is 8 million pixels.
+            start = y * self._bytes_per_line + step * left
+            pixels = self._pixels[start:start + step * width]
+            row = bytearray(3 * width)
+            row[0::3], row[1::3], row[2::3] = pixels[2::step], pixels[1::step], pixels[0::step]
+            return bytes(row)
+        return b"".join(bytes(self.pixel(x, y)) for x in range(left, left + width))
+
+    def contains_colour(self, region, rgb):
+        """Whether a pixel inside region (left, top, width, height) is exactly of colour rgb."""
+        left, top, width, height = region
+        right, bottom = min(left + width, self.width), min(top + height, self.height)
+        left, top = max(left, 0), max(top, 0)
+        wanted = bytes(rgb)
+        for y in range(top, bottom):
+            row = self.rgb_row(y, left, max(right - left, 0))
+            found = row.find(wanted)
+            while found >= 0:
+                if found % 3 == 0:
+                    return True
+                found = row.find(wanted, found + 1)
+        return False
+
     def save_png(self, path):
         """Write the image as a PNG, to look at after a run."""
         rows = bytearray()
         for y in range(self.height):
             rows.append(0)  # no filter
-            for x in range(self.width):
-                rows.extend(self.pixel(x, y))
+            rows.extend(self.rgb_row(y))
 
         def chunk(kind, body):
             return (struct.pack(">I", len(body)) + kind + body
