@@ -13,13 +13,13 @@
 // or a power cut loses nothing already shown in the table.
 //
 // Each series goes to its own CSV file in folder, named by the time of the series' first row with
-// its offset from UTC, so that a clock change can neither repeat nor misorder names
+// its offset from UTC, so that after a clock change a name is neither repeated nor ambiguous
 // (2026-12-15_14-03-07+0100.csv; -2, -3, ... before ".csv" when that name is taken: a file that
 // exists is never appended to or overwritten). The file is created at the series' first row, so
-// there are no empty files. Header "number,stimulus_ms,second_button_ms", times with "." whatever
-// the locale, UTF-8, LF line ends. Each row is written and synced to disk before append returns.
-// Folders it creates are the user's alone (0700), and so are its files (0600): they hold
-// subjects' data.
+// a series without rows leaves no file (a disk full from the start can leave an empty one). Header
+// "number,stimulus_ms,second_button_ms", times with "." whatever the locale, UTF-8, LF line ends.
+// Each row is written and synced to disk before append returns. Folders it creates are the user's
+// alone (0700), and so are its files (0600): they hold subjects' data.
 //
 // A failure never stops the series: append returns false and says why, and the rows stay with the
 // recorder until they are safe. What it promises on every fault:

@@ -2,6 +2,7 @@
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,28 +20,6 @@
 namespace {
 
 constexpr qint64 limit = 1024 * 1024;
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool setContents(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-}
-
-int modeOf(const QString &path) {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0
-               ? static_cast<int>(status.st_mode & 07777)
-               : -1;
-}
 
 bool isFifo(const QString &path) {
     struct stat status {};

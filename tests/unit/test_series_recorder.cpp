@@ -2,6 +2,7 @@
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,30 +25,6 @@ Q_DECLARE_METATYPE(Rows)
 namespace {
 
 const QByteArray header("number,stimulus_ms,second_button_ms\n");
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool setContents(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-#ifdef Q_OS_UNIX
-int modeOf(const QString &path) {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0
-               ? static_cast<int>(status.st_mode & 07777)
-               : -1;
-}
-#endif
-
-QStringList entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 // A German locale for Qt and for C, for as long as it lives.
 struct CommaLocale {
