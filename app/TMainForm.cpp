@@ -79,7 +79,16 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
             &TMainForm::CopyDataToClipboardButtonClick);
     connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
             &TMainForm::StimulurSLHColorPickerChange);
-    new OptionsPage(ui, m_state, [this](const QString &text) { showMessage(text); }, this);
+    // A trial lives on the Experiment page only: a release that happens elsewhere never reaches
+    // the engine, so leaving the page gives the trial up rather than let a later release end it.
+    connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (ui.PageControl1->currentWidget() != ui.TabItemExperiment)
+            m_engine.abandonTrial();
+    });
+    connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
+            [this] { m_resultsPanel->autoSaveChanged(); });
+    new OptionsPage(
+        ui, m_state, [this](const QString &text) { showMessage(text); }, this);
     // Off unless the timing benchmark asks for it through the environment.
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
     m_resultsPanel = new ResultsPanel(
@@ -93,7 +102,9 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
 
 TMainForm::~TMainForm() = default;
 
-ResultsTable TMainForm::resultsTable() const { return ResultsTable(ui.DataStringGrid); }
+ResultsTable TMainForm::resultsTable() const {
+    return ResultsTable(ui.DataStringGrid);
+}
 
 void TMainForm::FormCreate() {
     StateRecord &s = m_state;
@@ -110,7 +121,8 @@ void TMainForm::FormCreate() {
     s.button_increase_ratio = 1.3;
     s.button_width = 66;
     s.button_height = 120;
-    s.increased_button_width = static_cast<int>(std::ceil(s.button_width * s.button_increase_ratio));
+    s.increased_button_width =
+        static_cast<int>(std::ceil(s.button_width * s.button_increase_ratio));
     s.increased_button_height =
         static_cast<int>(std::floor(s.button_height * s.button_increase_ratio));
 
@@ -133,8 +145,8 @@ void TMainForm::FormCreate() {
     s.step_data_point = 1;
 
     ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ui.AboutMemo->setPlainText(
-        aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), s.ini_filename).join(QLatin1Char('\n')));
+    ui.AboutMemo->setPlainText(aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), s.ini_filename)
+                                   .join(QLatin1Char('\n')));
     ui.AboutMemo->show();
     ui.AboutMemo->raise();
 }
@@ -248,7 +260,8 @@ void TMainForm::applyLayout() {
 
 void TMainForm::holdVirtualButton(QLabel *button, QPoint centre) {
     const StateRecord &s = m_state;
-    button->setGeometry(rectCentredOn(centre, {s.increased_button_width, s.increased_button_height}));
+    button->setGeometry(
+        rectCentredOn(centre, {s.increased_button_width, s.increased_button_height}));
     button->setPixmap(m_heldButtonPixmap);
 }
 
@@ -271,18 +284,22 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::ClearDataTableButtonClick() {
-    setArmed(true);
-    setInstructions(InstructionTexts::newSeries());
+    // Rows that could not be saved are in the table only: the user decides before they go.
+    if (!m_resultsPanel->mayDiscardSeries())
+        return;
+    m_engine.startNewSeries();
+    for (QLabel *button : {ui.LeftButtonRoundImage, ui.RightButtonRoundImage})
+        releaseVirtualButton(button);
     resultsTable().clearMeasurements();
     m_resultsPanel->seriesRestarted();
-    m_state.step_data_point = 1;
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 }
 
 void TMainForm::CopyDataToClipboardButtonClick() {
     const ResultsTable table = resultsTable();
-    QGuiApplication::clipboard()->setText(clipboardText(
-        m_state.step_data_point, [&table](int column, int row) { return table.cell(column, row); }));
+    QGuiApplication::clipboard()->setText(
+        clipboardText(m_state.step_data_point,
+                      [&table](int column, int row) { return table.cell(column, row); }));
 }
 
 void TMainForm::StimulurSLHColorPickerChange() {
@@ -301,7 +318,9 @@ void TMainForm::FormMouseUp(QObject *, MouseButton Button, Qt::KeyboardModifiers
     m_engine.mouseUp(Button);
 }
 
-void TMainForm::Timer1Timer() { m_engine.timerTick(); }
+void TMainForm::Timer1Timer() {
+    m_engine.timerTick();
+}
 
 void TMainForm::BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
                                               Qt::KeyboardModifiers Shift, int X, int Y) {
@@ -328,8 +347,8 @@ void TMainForm::CircleImageMouseDown(QObject *Sender, MouseButton Button,
     FormMouseDown(Sender, Button, Shift, X, Y);
 }
 
-void TMainForm::CircleImageMouseUp(QObject *Sender, MouseButton Button,
-                                   Qt::KeyboardModifiers Shift, int X, int Y) {
+void TMainForm::CircleImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                                   int X, int Y) {
     FormMouseUp(Sender, Button, Shift, X, Y);
 }
 
@@ -382,8 +401,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
             continue;
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint at = mouse->position().toPoint();
-        (this->*(press ? forwarding.down : forwarding.up))(
-            watched, toMouseButton(mouse->button()), mouse->modifiers(), at.x(), at.y());
+        (this->*(press ? forwarding.down : forwarding.up))(watched, toMouseButton(mouse->button()),
+                                                           mouse->modifiers(), at.x(), at.y());
         // Handled here; the panel beneath must not see it a second time.
         event->accept();
         return true;
@@ -403,6 +422,10 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+    if (!m_resultsPanel->mayDiscardSeries()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -412,7 +435,9 @@ void TMainForm::showMessage(const QString &text) {
     box.exec();
 }
 
-bool TMainForm::isArmed() const { return ui.Timer1->isActive(); }
+bool TMainForm::isArmed() const {
+    return ui.Timer1->isActive();
+}
 
 void TMainForm::setArmed(bool armed) {
     if (armed)
@@ -421,16 +446,22 @@ void TMainForm::setArmed(bool armed) {
         ui.Timer1->stop();
 }
 
-void TMainForm::setStimulusVisible(bool visible) { ui.CircleImage->setVisible(visible); }
+void TMainForm::setStimulusVisible(bool visible) {
+    ui.CircleImage->setVisible(visible);
+}
 
 void TMainForm::setInstructions(const QString &text) {
     ui.InstructionsLabel->setText(text);
     ui.InstructionsLabel->adjustSize();
 }
 
-void TMainForm::repaintInstructions() { ui.InstructionsLabel->repaint(); }
+void TMainForm::repaintInstructions() {
+    ui.InstructionsLabel->repaint();
+}
 
-void TMainForm::processPendingEvents() { QCoreApplication::processEvents(); }
+void TMainForm::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
 
 void TMainForm::writeResultRow(int row, const QString &number, const QString &visualTime,
                                const QString &secondButtonTime) {
@@ -444,6 +475,10 @@ void TMainForm::measurementRecorded(const RecordedMeasurement &measurement) {
     m_resultsPanel->measurementRecorded(measurement, table);
 }
 
-bool TMainForm::autoViewDataTable() const { return ui.AutoViewDataTableCheckBox->isChecked(); }
+bool TMainForm::autoViewDataTable() const {
+    return ui.AutoViewDataTableCheckBox->isChecked();
+}
 
-void TMainForm::showDataPage() { ui.PageControl1->setCurrentWidget(ui.TabItemData); }
+void TMainForm::showDataPage() {
+    ui.PageControl1->setCurrentWidget(ui.TabItemData);
+}

@@ -27,15 +27,41 @@ void TrialEngine::mouseUp(MouseButton button) {
         leftRelease();
 }
 
+void TrialEngine::clearTrialFlags() {
+    StateRecord &s = m_state;
+    s.first_button_clicked = false;
+    s.stimulus_shown = false;
+    s.second_button_awaited = false;
+}
+
+void TrialEngine::abandonTrial() {
+    StateRecord &s = m_state;
+    clearTrialFlags();
+    for (Stopwatch *stopwatch :
+         {&s.stop_watch_delay_stimulus, &s.stop_watch_visual, &s.stop_watch_2nd_button}) {
+        stopwatch->stop();
+        stopwatch->clear();
+    }
+    m_view.setStimulusVisible(false);
+}
+
+void TrialEngine::startNewSeries() {
+    abandonTrial();
+    m_view.setArmed(true);
+    m_view.setInstructions(InstructionTexts::newSeries());
+    m_state.step_data_point = 1;
+}
+
 void TrialEngine::leftPress() {
     StateRecord &s = m_state;
-    // Abandons a released trial before queued input can run below: a right press that was
-    // queued behind this press must not record the trial this press gave up.
-    s.second_button_awaited = false;
+    // Whatever trial was pending ends here, before queued input can run below: a release queued
+    // behind this press must not end it as a valid trial (its stimulus belongs to a press whose
+    // release was lost), and a right press queued behind it must not record it. Only a trial of
+    // this press can be recorded from now on.
+    clearTrialFlags();
 
-    s.delay_for_stimulus_showup =
-        drawDelay(m_clock.tickCountMs(), s.delay_for_stimulus_showup_start,
-                  s.delay_for_stimulus_showup_end);
+    s.delay_for_stimulus_showup = drawDelay(
+        m_clock.tickCountMs(), s.delay_for_stimulus_showup_start, s.delay_for_stimulus_showup_end);
     s.delay_for_stimulus_showup_in_seconds =
         static_cast<double>(static_cast<long double>(s.delay_for_stimulus_showup) / 1000.0L);
 

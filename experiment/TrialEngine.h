@@ -17,14 +17,22 @@ struct StateRecord;
 // right press changes nothing, so every recorded number was measured in the trial it belongs to.
 class TrialEngine {
 public:
-    TrialEngine(StateRecord &state, TrialView &view, const Clock &clock,
-                QString decimalSeparator);
+    TrialEngine(StateRecord &state, TrialView &view, const Clock &clock, QString decimalSeparator);
 
     void mouseDown(MouseButton button);
     void mouseUp(MouseButton button);
     void timerTick();
 
+    // Gives up the trial in progress, if any (a page switch, a lost release): its flags and
+    // stopwatches are cleared and the circle hidden, so no queued input can record it later.
+    void abandonTrial();
+    // "Start new measurement": the pending trial is abandoned, the next row is row 1, and the
+    // engine is armed with the new-series caption.
+    void startNewSeries();
+
 private:
+    // The trial flags of a trial that is over: nothing pending, nothing awaited.
+    void clearTrialFlags();
     void leftPress();
     void leftRelease();
     void rightPress();

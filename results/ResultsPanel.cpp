@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -74,22 +76,58 @@ void ResultsPanel::seriesRestarted() {
     showFileLine();
 }
 
+void ResultsPanel::autoSaveChanged() {
+    showFileLine();
+}
+
+bool ResultsPanel::mayDiscardSeries() {
+    if (m_recorder.allRowsSaved())
+        return true;
+    const QString reason = m_recorder.lastError().isEmpty()
+                               ? QStringLiteral("they could not be saved")
+                               : m_recorder.lastError();
+    QMessageBox box(QMessageBox::Warning, m_page->window()->windowTitle(),
+                    QStringLiteral("Measurements of this series are not saved on disk (%1). The "
+                                   "table holds the only copy and is about to be emptied.")
+                        .arg(reason),
+                    QMessageBox::NoButton, m_page->window());
+    QPushButton *saveElsewhere =
+        box.addButton(QStringLiteral("Save elsewhere..."), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(QMessageBox::Discard);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(saveElsewhere);
+    box.exec();
+    if (box.clickedButton() == saveElsewhere)
+        return chooseFileAndSave();
+    return box.clickedButton() == discard;
+}
+
 QString ResultsPanel::saveDataTo(const QString &path) {
+    std::error_code unused;
+    if (!m_recorder.filePath().isEmpty() &&
+        std::filesystem::equivalent(path.toStdU16String(), m_recorder.filePath().toStdU16String(),
+                                    unused))
+        return QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
+                              "another name: replacing it would lose the rows still to come.")
+            .arg(QDir::toNativeSeparators(path));
     QString error;
     writeSeriesCsv(path, m_measurements, &error);
     return error;
 }
 
-void ResultsPanel::chooseFileAndSave() {
-    const QString path = QFileDialog::getSaveFileName(
-        m_page, QStringLiteral("Save data"), QDir(m_resultsFolder).filePath(QStringLiteral("series.csv")),
-        QStringLiteral("CSV files (*.csv);;All files (*)"));
+bool ResultsPanel::chooseFileAndSave() {
+    const QString path =
+        QFileDialog::getSaveFileName(m_page, QStringLiteral("Save data"),
+                                     QDir(m_resultsFolder).filePath(QStringLiteral("series.csv")),
+                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (path.isEmpty())
-        return;
+        return false;
     const QString error = saveDataTo(path);
-    if (!error.isEmpty())
-        QMessageBox::warning(m_page, QStringLiteral("Save data"),
-                             QStringLiteral("The data could not be saved.\n%1").arg(error));
+    if (error.isEmpty())
+        return true;
+    QMessageBox::warning(m_page, QStringLiteral("Save data"),
+                         QStringLiteral("The data could not be saved.\n%1").arg(error));
+    return false;
 }
 
 void ResultsPanel::showSummary() {
@@ -98,18 +136,26 @@ void ResultsPanel::showSummary() {
 }
 
 void ResultsPanel::showFileLine() {
+    const QString file = QDir::toNativeSeparators(m_recorder.filePath());
     QString text;
-    if (!m_autoSave())
-        text = QStringLiteral("Measurements are not saved automatically (see Options).");
-    else if (!m_recorder.lastError().isEmpty())
+    if (!m_recorder.lastError().isEmpty())
         text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
                    .arg(m_recorder.lastError());
-    else if (!m_recorder.filePath().isEmpty())
-        text = QStringLiteral("Saving each measurement to %1")
-                   .arg(QDir::toNativeSeparators(m_recorder.filePath()));
+    else if (!m_autoSave())
+        text = file.isEmpty()
+                   ? QStringLiteral("Measurements are not saved automatically (see Options).")
+                   : QStringLiteral("Measurements are not saved automatically (see Options). The "
+                                    "rows recorded before that are in %1")
+                         .arg(file);
+    else if (!file.isEmpty())
+        text = QStringLiteral("Saving each measurement to %1").arg(file);
     else
         text = QStringLiteral("Each measurement will be saved in %1")
                    .arg(QDir::toNativeSeparators(m_resultsFolder));
+    if (!m_recorder.abandonedFile().isEmpty())
+        text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
+                               "whole series was written anew)")
+                    .arg(QDir::toNativeSeparators(m_recorder.abandonedFile()));
     m_fileLine->setText(text);
 }
 

@@ -23,14 +23,18 @@ class ResultsPanel : public QObject {
 
 public:
     // autoSave tells, at each measurement, whether it is to be saved to resultsFolder.
-    ResultsPanel(QWidget *dataPage, const QString &resultsFolder,
-                 const QString &decimalSeparator, std::function<bool()> autoSave,
-                 QObject *parent = nullptr);
+    ResultsPanel(QWidget *dataPage, const QString &resultsFolder, const QString &decimalSeparator,
+                 std::function<bool()> autoSave, QObject *parent = nullptr);
 
     // After the engine has written the row into the table.
     void measurementRecorded(const RecordedMeasurement &measurement, ResultsTable &table);
     // "Start new measurement": the next measurement opens a new file.
     void seriesRestarted();
+    // The saving switch changed: the file line says what happens now.
+    void autoSaveChanged();
+    // Before the series is dropped (new measurement, closing): true when every row is safe on
+    // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
+    bool mayDiscardSeries();
 
     const QList<RecordedMeasurement> &measurements() const { return m_measurements; }
     QPushButton *saveDataButton() const { return m_saveDataButton; }
@@ -39,13 +43,16 @@ public:
     ReactionTimePlot *plot() const { return m_plot; }
 
     // "Save data...": the series as CSV, written whole or not at all. Returns the error, if any.
+    // The file the series is being saved to row by row is refused: replacing it would leave the
+    // recorder writing the rows still to come into a file that no longer has a name.
     QString saveDataTo(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void chooseFileAndSave();
+    // True when the series was saved.
+    bool chooseFileAndSave();
     void layOut();
     void showSummary();
     void showFileLine();

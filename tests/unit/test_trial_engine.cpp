@@ -136,8 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("second");
         QTest::newRow("point") << QStringLiteral(".") << QStringLiteral("312.456")
                                << QStringLiteral("198.77");
-        QTest::newRow("comma locale") << QStringLiteral(",") << QStringLiteral("312,456")
-                                      << QStringLiteral("198,77");
+        QTest::newRow("comma locale")
+            << QStringLiteral(",") << QStringLiteral("312,456") << QStringLiteral("198,77");
     }
     void validTrialRecordsTheMeasuredTimes() {
         QFETCH(QString, separator);
@@ -161,8 +161,8 @@ private Q_SLOTS:
     }
 
     void perTrialCaptionHasFourLinesEachWithABlankBeforeItsBreak() {
-        const QString caption = InstructionTexts::reactionTimes(QStringLiteral("312.456"),
-                                                                QStringLiteral("198.77"));
+        const QString caption =
+            InstructionTexts::reactionTimes(QStringLiteral("312.456"), QStringLiteral("198.77"));
         QCOMPARE(caption, QStringLiteral("Reaction times are: \r\n312.456 ms (visual stimulus) \r\n"
                                          "198.77 ms (second button) \r\n"
                                          "Press left mouse button for next measurement."));
@@ -184,8 +184,8 @@ private Q_SLOTS:
 
         // The next press starts over with a fresh delay.
         rig.trial(250ms, 150ms);
-        QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), QStringLiteral("250"),
-                                           QStringLiteral("150")}));
+        QCOMPARE(rig.view.rows.at(1),
+                 (Row{QStringLiteral("1"), QStringLiteral("250"), QStringLiteral("150")}));
     }
 
     // A right press at any moment other than after a valid release records nothing and changes
@@ -241,8 +241,8 @@ private Q_SLOTS:
         rig.release(MouseButton::Left);
         rig.clock.advance(80ms);
         rig.press(MouseButton::Right);
-        QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), QStringLiteral("300"),
-                                           QStringLiteral("80")}));
+        QCOMPARE(rig.view.rows.at(1),
+                 (Row{QStringLiteral("1"), QStringLiteral("300"), QStringLiteral("80")}));
     }
 
     void otherButtonsDoNothing_data() {
@@ -340,6 +340,61 @@ private Q_SLOTS:
         QVERIFY(rig.state.first_button_clicked);
     }
 
+    // The same with a quick click queued behind the press: its release and a right press both
+    // run inside the press's event processing, before the press has set up its own trial. The
+    // stale stimulus must not be ended as a valid trial there (a row "1,3000,0" before).
+    void quickClicksQueuedBehindAPressAfterALostReleaseRecordNothing() {
+        Rig rig;
+        rig.press(MouseButton::Left);
+        rig.tick(600ms);
+        rig.clock.advance(3s);
+        rig.view.pending = [&rig] {
+            rig.release(MouseButton::Left);
+            rig.press(MouseButton::Right);
+        };
+        rig.press(MouseButton::Left);
+        rig.press(MouseButton::Right);
+        QVERIFY(rig.view.rows.empty());
+        QVERIFY(rig.view.recorded.empty());
+
+        // The press's own trial is measured as usual.
+        rig.release(MouseButton::Left); // premature: ends it
+        rig.trial(250ms, 120ms);
+        QCOMPARE(rig.view.rows.at(1),
+                 (Row{QStringLiteral("1"), QStringLiteral("250"), QStringLiteral("120")}));
+    }
+
+    // Whatever moment a trial is at, abandoning it leaves nothing that a later release or right
+    // press could record, and the next trial is measured from its own press.
+    void abandonedTrialRecordsNothing_data() {
+        QTest::addColumn<int>("moment");
+        QTest::newRow("waiting for the circle") << 0;
+        QTest::newRow("circle shown, button held") << 1;
+        QTest::newRow("released, right press awaited") << 2;
+    }
+    void abandonedTrialRecordsNothing() {
+        QFETCH(int, moment);
+        Rig rig;
+        rig.press(MouseButton::Left);
+        if (moment >= 1)
+            rig.tick(600ms);
+        if (moment >= 2)
+            rig.release(MouseButton::Left);
+        rig.engine.abandonTrial();
+        QVERIFY(!rig.view.circleVisible);
+        QVERIFY(!rig.state.stop_watch_visual.isRunning());
+        QVERIFY(!rig.state.stop_watch_2nd_button.isRunning());
+
+        rig.tick(1s); // no onset for the abandoned trial
+        QVERIFY(!rig.view.circleVisible);
+        rig.release(MouseButton::Left);
+        rig.press(MouseButton::Right);
+        QVERIFY(rig.view.rows.empty());
+        rig.trial(210ms, 105ms);
+        QCOMPARE(rig.view.rows.at(1),
+                 (Row{QStringLiteral("1"), QStringLiteral("210"), QStringLiteral("105")}));
+    }
+
     void releaseWithoutAPendingTrialDoesNotRestartTheSecondInterval() {
         Rig rig;
         rig.press(MouseButton::Left);
@@ -350,8 +405,8 @@ private Q_SLOTS:
         rig.release(MouseButton::Left); // its press never reached us
         rig.clock.advance(100ms);
         rig.press(MouseButton::Right);
-        QCOMPARE(rig.view.rows.at(1), (Row{QStringLiteral("1"), QStringLiteral("300"),
-                                           QStringLiteral("150")}));
+        QCOMPARE(rig.view.rows.at(1),
+                 (Row{QStringLiteral("1"), QStringLiteral("300"), QStringLiteral("150")}));
     }
 
     void seriesCompletesAfterN_data() {

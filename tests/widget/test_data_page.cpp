@@ -3,13 +3,16 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 
 using namespace std::chrono_literals;
 
 namespace {
-QString clipboard() { return QGuiApplication::clipboard()->text(); }
+QString clipboard() {
+    return QGuiApplication::clipboard()->text();
+}
 } // namespace
 
 class TestDataPage : public QObject {
@@ -46,8 +49,8 @@ private Q_SLOTS:
         w.ui().CopyDataToClipboardButton->click();
         QCOMPARE(clipboard(), QString());
         w.trial(220ms, 110ms);
-        QCOMPARE(w.row(1), (QStringList{QStringLiteral("1"), QStringLiteral("220"),
-                                        QStringLiteral("110")}));
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("220"), QStringLiteral("110")}));
     }
 
     void newMeasurementAfterACompletedSeriesRearms() {
@@ -60,10 +63,54 @@ private Q_SLOTS:
         w.ui().ClearDataTableButton->click();
         QVERIFY(w.ui().Timer1->isActive());
         w.trial(230ms, 120ms);
-        QCOMPARE(w.row(1), (QStringList{QStringLiteral("1"), QStringLiteral("230"),
-                                        QStringLiteral("120")}));
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("230"), QStringLiteral("120")}));
         w.ui().CopyDataToClipboardButton->click();
         QCOMPARE(clipboard(), QStringLiteral("1\t230\t120 \r\n"));
+    }
+
+    // "Start new measurement" in the middle of a trial gives that trial up: row 1 of the new
+    // series is the new series' own first trial (before, a right press recorded the old
+    // stimulus time with a second-button time that spanned the reset).
+    void newMeasurementAbandonsTheTrialInProgress_data() {
+        QTest::addColumn<int>("moment");
+        QTest::newRow("waiting for the circle") << 0;
+        QTest::newRow("circle shown, left held") << 1;
+        QTest::newRow("released, right press awaited") << 2;
+    }
+    void newMeasurementAbandonsTheTrialInProgress() {
+        QFETCH(int, moment);
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        QLabel *leftButton = w.ui().LeftButtonRoundImage;
+        leftButton->show();
+        QTest::mousePress(leftButton, Qt::LeftButton); // held: drawn enlarged
+        if (moment >= 1)
+            w.tickAfter(301ms);
+        if (moment >= 2)
+            QTest::mouseRelease(w.ui().BackgroundBlackPanel, Qt::LeftButton);
+        w.clock.advance(1500ms);
+        w.ui().ClearDataTableButton->click();
+
+        const StateRecord &s = w.form.state();
+        QVERIFY(!s.first_button_clicked);
+        QVERIFY(!s.stimulus_shown);
+        QVERIFY(!s.second_button_awaited);
+        QVERIFY(!s.stop_watch_delay_stimulus.isRunning());
+        QVERIFY(!s.stop_watch_visual.isRunning());
+        QVERIFY(!s.stop_watch_2nd_button.isRunning());
+        QVERIFY(!w.ui().CircleImage->isVisible());
+        QCOMPARE(leftButton->size(), QSize(66, 120));
+
+        w.tickAfter(1s);
+        QVERIFY(!w.ui().CircleImage->isVisible());
+        QTest::mouseRelease(w.ui().BackgroundBlackPanel, Qt::LeftButton);
+        QTest::mousePress(w.ui().BackgroundBlackPanel, Qt::RightButton);
+        QCOMPARE(w.row(1), (QStringList{QString(), QString(), QString()}));
+
+        w.trial(260ms, 140ms);
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("260"), QStringLiteral("140")}));
     }
 
     void instructionsStayHiddenWhenSwitchedOff() {

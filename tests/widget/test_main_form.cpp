@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,6 +16,23 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A mouse event put in Qt's own queue, as the window system delivers it: it runs when the event
+// loop next processes events, which may be inside a handler that processes them.
+void postMouse(QWidget *target, QEvent::Type type, Qt::MouseButton button) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QCoreApplication::postEvent(
+        target, new QMouseEvent(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier));
+}
+
+void postClick(QWidget *target, Qt::MouseButton button) {
+    postMouse(target, QEvent::MouseButtonPress, button);
+    postMouse(target, QEvent::MouseButtonRelease, button);
+}
+
+} // namespace
 
 class TestMainForm : public QObject {
     Q_OBJECT
@@ -43,7 +61,8 @@ private Q_SLOTS:
         row("Label3", "ms", QPoint(200, 56));
         row("Label6", "Number of measurements", QPoint(3, 88));
         row("NumberOfMeasurementsEdit", "", QPoint(3, 112));
-        row("AutoViewDataTableCheckBox", "Auto view data table after the experiment", QPoint(3, 152));
+        row("AutoViewDataTableCheckBox", "Auto view data table after the experiment",
+            QPoint(3, 152));
         row("ShowInstructionsCheckBox", "Show instructions", QPoint(2, 176));
         row("ShowFixationPointCheckBox", "Show fixation point", QPoint(2, 200));
         row("ShowVirtualMouseButtonsCheckBox", "Show virtual mouse buttons", QPoint(0, 228));
@@ -78,8 +97,9 @@ private Q_SLOTS:
         TestWindow w;
         const QTabWidget *pages = w.ui().PageControl1;
         QCOMPARE(pages->objectName(), QStringLiteral("PageControl1"));
-        const QStringList names = {QStringLiteral("TabItemExperiment"), QStringLiteral("TabItemData"),
-                                   QStringLiteral("TabItemOptions"), QStringLiteral("TabItemAbout")};
+        const QStringList names = {QStringLiteral("TabItemExperiment"),
+                                   QStringLiteral("TabItemData"), QStringLiteral("TabItemOptions"),
+                                   QStringLiteral("TabItemAbout")};
         const QStringList captions = {QStringLiteral("Experiment"), QStringLiteral("Data"),
                                       QStringLiteral("Options"), QStringLiteral("About")};
         QCOMPARE(pages->count(), 4);
@@ -106,14 +126,11 @@ private Q_SLOTS:
 
     void optionsTabOrder() {
         TestWindow w;
-        const QList<QWidget *> order = {w.ui().DelayForStimulusShowupStartEdit,
-                                        w.ui().DelayForStimulusShowupEndEdit,
-                                        w.ui().AutoViewDataTableCheckBox,
-                                        w.ui().ShowInstructionsCheckBox,
-                                        w.ui().ShowFixationPointCheckBox,
-                                        w.ui().StimulurSLHColorPicker,
-                                        w.ui().NumberOfMeasurementsEdit,
-                                        w.ui().ShowVirtualMouseButtonsCheckBox};
+        const QList<QWidget *> order = {
+            w.ui().DelayForStimulusShowupStartEdit, w.ui().DelayForStimulusShowupEndEdit,
+            w.ui().AutoViewDataTableCheckBox,       w.ui().ShowInstructionsCheckBox,
+            w.ui().ShowFixationPointCheckBox,       w.ui().StimulurSLHColorPicker,
+            w.ui().NumberOfMeasurementsEdit,        w.ui().ShowVirtualMouseButtonsCheckBox};
         // The next widget that Tab reaches: the focus chain holds labels too.
         auto nextByTab = [](QWidget *widget) {
             do
@@ -159,8 +176,8 @@ private Q_SLOTS:
     void trialThroughEachControl_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("doubleClicks");
-        for (const char *name : {"BackgroundBlackPanel", "InstructionsLabel", "CircleImage",
-                                 "FixationPointImage"}) {
+        for (const char *name :
+             {"BackgroundBlackPanel", "InstructionsLabel", "CircleImage", "FixationPointImage"}) {
             QTest::addRow("%s, presses", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s, double clicks", name) << QString::fromLatin1(name) << true;
         }
@@ -185,8 +202,8 @@ private Q_SLOTS:
         w.clock.advance(120ms);
         press(Qt::RightButton);
 
-        QCOMPARE(w.row(1), (QStringList{QStringLiteral("1"), QStringLiteral("250"),
-                                        QStringLiteral("120")}));
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("250"), QStringLiteral("120")}));
         QCOMPARE(w.form.state().step_data_point, 2);
     }
 
@@ -207,8 +224,8 @@ private Q_SLOTS:
         QTest::mouseRelease(w.ui().LeftButtonRoundImage, button);
         w.clock.advance(100ms);
         QTest::mousePress(w.ui().RightButtonRoundImage, button);
-        QCOMPARE(w.row(1), (QStringList{QStringLiteral("1"), QStringLiteral("200"),
-                                        QStringLiteral("100")}));
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("100")}));
     }
 
     void otherPagesStartNothing() {
@@ -219,6 +236,55 @@ private Q_SLOTS:
             QTest::mouseRelease(page, Qt::LeftButton);
         }
         QVERIFY(!w.form.state().first_button_clicked);
+    }
+
+    // The left button's release was lost while the circle showed (the engine still thinks it
+    // held); the subject then clicks left and right quickly. Both clicks wait in the queue while
+    // the new left press processes events: neither may end or record the stale trial.
+    void quickClicksAfterALostReleaseRecordNothing() {
+        TestWindow w;
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        w.tickAfter(301ms);
+        QVERIFY(w.ui().CircleImage->isVisible());
+        w.clock.advance(3s); // the release never arrives
+
+        postClick(panel, Qt::LeftButton);
+        postClick(panel, Qt::RightButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.row(1), (QStringList{QString(), QString(), QString()}));
+        QCOMPARE(w.form.state().step_data_point, 1);
+
+        w.trial(240ms, 130ms);
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("240"), QStringLiteral("130")}));
+    }
+
+    // A trial held or released when the user leaves the page is given up: its release, and a
+    // right press after coming back, record nothing (before, a row whose times spanned the
+    // visit to the other page).
+    void leavingTheExperimentPageAbandonsTheTrial_data() {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("left button held over the circle") << false;
+        QTest::newRow("released, right press awaited") << true;
+    }
+    void leavingTheExperimentPageAbandonsTheTrial() {
+        QFETCH(bool, released);
+        TestWindow w;
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        w.tickAfter(301ms);
+        if (released)
+            QTest::mouseRelease(panel, Qt::LeftButton);
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemOptions);
+        w.clock.advance(2s);
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        QVERIFY(!w.ui().CircleImage->isVisible());
+
+        postMouse(panel, QEvent::MouseButtonRelease, Qt::LeftButton);
+        postClick(panel, Qt::RightButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.row(1), (QStringList{QString(), QString(), QString()}));
     }
 
     // A series longer than the table was made for: the table grows, nothing is refused.

@@ -3,11 +3,21 @@
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/TestWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -31,6 +41,60 @@ struct DataRoot {
 };
 
 const QByteArray header = "number,stimulus_ms,second_button_ms\n";
+
+// A settings folder of the test's own, holding the given settings file.
+struct ConfigRoot {
+    explicit ConfigRoot(const QByteArray &ini) : saved(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+        QDir(dir.path()).mkpath(QStringLiteral("Tarnwell/Quillon"));
+        QFile file(dir.filePath(QStringLiteral("Tarnwell/Quillon/Quillon.ini")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(ini);
+    }
+    ~ConfigRoot() { qputenv("XDG_CONFIG_HOME", saved); }
+    QByteArray saved;
+    QTemporaryDir dir;
+};
+
+// Answers the first modal dialog that answer takes (returns true for), from inside the dialog's
+// own event loop, as a user would; notes the text of a message it takes.
+struct ModalAnswer {
+    explicit ModalAnswer(std::function<bool(QWidget *)> answer) : answer(std::move(answer)) {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == seen)
+                return;
+            seen = modal;
+            const QString text = qobject_cast<QMessageBox *>(modal)
+                                     ? qobject_cast<QMessageBox *>(modal)->text()
+                                     : QString();
+            if (!this->answer(modal))
+                return;
+            poll.stop();
+            if (!text.isNull())
+                texts << text;
+        });
+        poll.start();
+    }
+    // Clicks the message box's button with that text; false for any other dialog.
+    static bool clickButton(QWidget *modal, const QString &text) {
+        if (!qobject_cast<QMessageBox *>(modal))
+            return false;
+        for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
+            if (button->text().remove(QLatin1Char('&')) == text) {
+                button->click();
+                return true;
+            }
+        }
+        modal->close();
+        return true;
+    }
+    std::function<bool(QWidget *)> answer;
+    QTimer poll;
+    QPointer<QWidget> seen;
+    QStringList texts;
+};
 
 } // namespace
 
@@ -103,10 +167,102 @@ private Q_SLOTS:
         w.trial(200ms, 100ms);
         w.trial(220ms, 120ms);
         QVERIFY(!w.ui().Timer1->isActive()); // the series completed
-        QVERIFY(w.form.resultsPanel()->fileLine()->text().startsWith(QStringLiteral("Saving failed: ")));
+        QVERIFY(w.form.resultsPanel()->fileLine()->text().startsWith(
+            QStringLiteral("Saving failed: ")));
         w.ui().CopyDataToClipboardButton->click();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("1\t200\t100 \r\n2\t220\t120 \r\n"));
+    }
+
+    // Saving fails, so the table holds the only copy of the rows: starting a new measurement or
+    // closing the window asks first, and drops nothing the user did not choose to drop.
+    void unsavedRowsAreDroppedOnlyWhenTheUserSaysSo_data() {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("dropped");
+        for (const bool closing : {false, true}) {
+            const char *action = closing ? "close" : "new measurement";
+            QTest::addRow("%s, cancel", action) << closing << QStringLiteral("Cancel") << false;
+            QTest::addRow("%s, discard", action) << closing << QStringLiteral("Discard") << true;
+            QTest::addRow("%s, save elsewhere", action)
+                << closing << QStringLiteral("Save elsewhere...") << true;
+        }
+    }
+    void unsavedRowsAreDroppedOnlyWhenTheUserSaysSo() {
+        QFETCH(bool, closing);
+        QFETCH(QString, answer);
+        QFETCH(bool, dropped);
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(regularFileIn(dir)));
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.csv"));
+        // The file chooser comes up once the message is answered.
+        ModalAnswer chooser([&](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (files) {
+                // Typed into the name field, as a user would.
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(elsewhere);
+                static_cast<QDialog *>(files)->accept();
+            }
+            return files != nullptr;
+        });
+        ModalAnswer modal([&](QWidget *box) { return ModalAnswer::clickButton(box, answer); });
+        if (closing)
+            w.form.close();
+        else
+            w.ui().ClearDataTableButton->click();
+
+        QCOMPARE(modal.texts.size(), 1);
+        QVERIFY(modal.texts.first().contains(QStringLiteral("not saved")));
+        QCOMPARE(closing ? !w.form.isVisible() : w.row(1).first().isEmpty(), dropped);
+        QFile saved(elsewhere);
+        QCOMPARE(saved.open(QIODevice::ReadOnly), answer.startsWith(QStringLiteral("Save")));
+        if (saved.isOpen())
+            QCOMPARE(saved.readAll(), header + "1,200,100\n");
+    }
+
+    // The file line says what happens to the next measurement, from the start and after every
+    // change of the switch.
+    void fileLineFollowsTheSavingSwitch() {
+        DataRoot root;
+        ConfigRoot config("[Quillon]\r\nauto_save_results=0\r\n");
+        TestWindow w;
+        QLabel *line = w.form.resultsPanel()->fileLine();
+        const QString off = QStringLiteral("Measurements are not saved automatically");
+        QVERIFY2(line->text().startsWith(off), qPrintable(line->text()));
+
+        w.ui().AutoSaveResultsCheckBox->setChecked(true);
+        QVERIFY2(line->text().startsWith(QStringLiteral("Each measurement will be saved in")),
+                 qPrintable(line->text()));
+        w.trial(200ms, 100ms);
+        const QString file =
+            QDir::toNativeSeparators(root.results().filePath(root.files().first()));
+        QCOMPARE(line->text(), QStringLiteral("Saving each measurement to %1").arg(file));
+
+        w.ui().AutoSaveResultsCheckBox->setChecked(false);
+        QVERIFY2(line->text().startsWith(off), qPrintable(line->text()));
+        QVERIFY2(line->text().contains(file), qPrintable(line->text())); // where the rows are
+        w.trial(210ms, 110ms);
+        QCOMPARE(root.onlyFile(), header + "1,200,100\n");
+    }
+
+    // "Save data..." onto the file the series is being written to, by its name or through a
+    // link, is refused: a replacement would take the name, and the rows still to come would go
+    // to the replaced file.
+    void saveDataOntoTheRecordedFileIsRefused() {
+        DataRoot root;
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        const QString recorded = root.results().filePath(root.files().first());
+        const QString link = root.dir.filePath(QStringLiteral("link.csv"));
+        QVERIFY(QFile::link(recorded, link));
+        for (const QString &target : {recorded, link}) {
+            const QString error = w.form.resultsPanel()->saveDataTo(target);
+            QVERIFY2(error.contains(QStringLiteral("being saved to")), qPrintable(error));
+        }
+        w.trial(210ms, 110ms);
+        QCOMPARE(root.onlyFile(), header + "1,200,100\n2,210,110\n");
     }
 
     void anticipationsAreMarkedAndKept_data() {
