@@ -1,5 +1,6 @@
 #include "results/ReactionTimePlot.h"
 #include "results/ResultsPanel.h"
+#include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/TestWindow.h"
 
@@ -245,6 +246,27 @@ private Q_SLOTS:
         QVERIFY2(line->text().contains(file), qPrintable(line->text())); // where the rows are
         w.trial(210ms, 110ms);
         QCOMPARE(root.onlyFile(), header + "1,200,100\n");
+    }
+
+    // A failed sync may have cost the file rows the kernel dropped: the Data page names that
+    // file, and the whole series goes on in a fresh one.
+    void failedSyncIsToldAndTheSeriesIsWrittenAnew() {
+        DataRoot root;
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        const QString first = root.files().first();
+        failNextSyncs(1);
+        w.trial(210ms, 110ms);
+        QCOMPARE(root.files().size(), 2);
+        const QString fresh = root.files().last();
+        QFile file(root.results().filePath(fresh));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), header + "1,200,100\n2,210,110\n");
+        const QString line = w.form.resultsPanel()->fileLine()->text();
+        QVERIFY2(line.startsWith(QStringLiteral("Saving each measurement to")) &&
+                     line.contains(fresh) &&
+                     line.contains(first + QStringLiteral(" could not be synced")),
+                 qPrintable(line));
     }
 
     // "Save data..." onto the file the series is being written to, by its name or through a
