@@ -1,7 +1,8 @@
 #include "app/AboutText.h"
 
-QStringList aboutLines(const QString &productVersion, const QString &settingsFile) {
-    return {
+QStringList aboutLines(const QString &productVersion, const QString &settingsFile,
+                       const QString &settingsProblem) {
+    QStringList lines{
         QStringLiteral("Quillon v. ") + productVersion,
         QString(),
         QStringLiteral("A tool for psychophysics laboratory experiments."),
@@ -22,4 +23,9 @@ QStringList aboutLines(const QString &productVersion, const QString &settingsFil
         QStringLiteral("INI file location:"),
         settingsFile,
     };
+    if (!settingsProblem.isEmpty())
+        lines << QStringLiteral("The settings could not be read, so the defaults are used and "
+                                "nothing is saved: %1.")
+                     .arg(settingsProblem);
+    return lines;
 }

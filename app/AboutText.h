@@ -4,5 +4,7 @@
 
 // The About page's text, one entry a line before wrapping: name and version, what the program
 // measures, its maker, the date of the last update, a pointer to the maker's other product,
-// and where the settings file is.
-QStringList aboutLines(const QString &productVersion, const QString &settingsFile);
+// and where the settings file is. When the settings could not be read at start (settingsProblem
+// says why), one more line after these says so: the lines above keep their places.
+QStringList aboutLines(const QString &productVersion, const QString &settingsFile,
+                       const QString &settingsProblem = QString());

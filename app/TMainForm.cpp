@@ -145,8 +145,9 @@ void TMainForm::FormCreate() {
     s.step_data_point = 1;
 
     ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ui.AboutMemo->setPlainText(aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), s.ini_filename)
-                                   .join(QLatin1Char('\n')));
+    ui.AboutMemo->setPlainText(
+        aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), s.ini_filename, m_settingsProblem)
+            .join(QLatin1Char('\n')));
     ui.AboutMemo->show();
     ui.AboutMemo->raise();
 }
@@ -156,7 +157,9 @@ void TMainForm::settingsLoad() {
     const SettingsLocation location = locateSettings();
     s.ini_filepath = location.folder;
     s.ini_filename = location.file;
-    const Settings settings = loadSettings(IniFile(s.ini_filename));
+    const IniFile file(s.ini_filename);
+    m_settingsProblem = s.ini_filename.isEmpty() ? location.error : file.readError();
+    const Settings settings = loadSettings(file);
 
     s.number_of_measurements = settings.number_of_measurements;
     s.delay_for_stimulus_showup_start = settings.delay_for_stimulus_showup_start;
@@ -177,6 +180,10 @@ void TMainForm::settingsLoad() {
 }
 
 void TMainForm::settingsSave() {
+    // A file that could not be read at start is left as the user wrote it, and without a folder
+    // there is nowhere to write: the About page has said so since the start.
+    if (!m_settingsProblem.isEmpty())
+        return;
     const StateRecord &s = m_state;
     Settings current;
     current.number_of_measurements = s.number_of_measurements;
@@ -189,7 +196,9 @@ void TMainForm::settingsSave() {
     current.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
     current.stimulus_color = ui.StimulurSLHColorPicker->selectedColor();
     IniFile programinifile(s.ini_filename);
-    saveSettings(programinifile, current);
+    const SaveResult saved = saveSettings(programinifile, current);
+    if (saved.failed)
+        showMessage(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));
 }
 
 void TMainForm::drawImages() {

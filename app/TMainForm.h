@@ -134,4 +134,7 @@ private:
     // The virtual button pictures, converted once so a press only swaps them.
     QPixmap m_restButtonPixmap;
     QPixmap m_heldButtonPixmap;
+    // Why the settings could not be read at start (then they are never written); empty when
+    // they were read or there was no file yet.
+    QString m_settingsProblem;
 };

@@ -1,7 +1,8 @@
 #include "settings/IniFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "storage/SafeFile.h"
+
+#include <QDir>
 
 #include <optional>
 #include <utility>
@@ -51,9 +52,11 @@ std::optional<QByteArray> latin1(const QString &text) {
 IniFile::IniFile(const QString &path) : m_path(path) {
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly))
-        parse(file.readAll());
+    const FileRead read = readRegularFile(m_path, maxFileSize);
+    if (read.status == FileRead::Status::Unreadable)
+        m_readError = read.reason;
+    else
+        parse(read.bytes);
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes) {
@@ -150,7 +153,7 @@ QString IniFile::readString(const QString &section, const QString &key,
     return QString::fromLatin1(QByteArrayView(text).sliced(from, to - from));
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+bool IniFile::setString(const QString &section, const QString &key, const QString &value) {
     const std::optional<QByteArray> section8 = latin1(section);
     const std::optional<QByteArray> key8 = latin1(key);
     const std::optional<QByteArray> value8 = latin1(value);
@@ -180,20 +183,35 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     } else {
         m_lines.insert(sectionEnd(sectionLine), keyText);
     }
+    return true;
+}
 
-    if (m_path.isEmpty())
-        return false;
-    const QByteArray bytes = serialized();
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() does not notice when the last flush writes only part of the bytes (a full disk):
-    // check the count and flush first, or a cut-off file would replace the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
+bool IniFile::save() {
+    if (m_path.isEmpty()) {
+        m_writeError = QStringLiteral("no file to write to");
         return false;
     }
-    return file.commit();
+    // Its content is unknown: writing the copy would put defaults over what the user wrote.
+    if (!m_readError.isEmpty()) {
+        m_writeError = m_readError;
+        return false;
+    }
+    const QByteArray bytes = serialized();
+    // Else the next start would refuse to read what was written.
+    if (bytes.size() > maxFileSize) {
+        m_writeError = QStringLiteral("cannot write %1: it would be larger than %2 bytes")
+                           .arg(QDir::toNativeSeparators(m_path))
+                           .arg(maxFileSize);
+        return false;
+    }
+    if (!replaceFileAtomically(m_path, bytes, &m_writeError))
+        return false;
+    m_writeError.clear();
+    return true;
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    return setString(section, key, value) && save();
 }
 
 QByteArray IniFile::serialized() const {

@@ -21,23 +21,44 @@
 // The file is held as bytes, and names and values pass through Latin-1, so no byte is ever lost.
 class IniFile {
 public:
-    // Reads the whole file if it exists; an empty path reads nothing and writes nowhere.
+    // A settings file is a few hundred bytes; a larger one (a log or a disk image put there by
+    // mistake) is not read, and no write makes the file larger.
+    static constexpr qint64 maxFileSize = 1 << 20;
+
+    // Reads the whole file if it is there; an empty path reads nothing and writes nowhere. Only a
+    // regular file (or a link to one) of at most maxFileSize is read: a FIFO, a device or a folder
+    // is not even opened, so nothing blocks and nothing reads without end. A file that is there
+    // but could not be read reads as empty and is never written: what the user wrote stays.
     explicit IniFile(const QString &path);
     // A copy held in memory only, made from a file's bytes; its writes reach no file.
     static IniFile fromBytes(const QByteArray &bytes);
+
+    // Why the file could not be read, for the user ("cannot read <path>: not a regular file");
+    // empty when it was read or is not there at all (a first start).
+    QString readError() const { return m_readError; }
 
     // The value of key in section, blanks around it removed and one enclosing pair of double or
     // single quotes stripped; defaultValue when the section or the key is missing.
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
 
-    // Sets the value in the in-memory copy and replaces the whole file at once (a crash never
-    // leaves a half-written file). An existing key keeps its place and its name's spelling and
-    // becomes name=value; a new key goes at the end of its section; a new section at the end.
-    // Returns false when the file could not be written (nothing on disk changes then) and when
-    // there is no file (empty path). Refused, returning false with nothing changed: a section or
-    // key that would not read back as itself (a line break, "=" in the key, blanks around it, a
-    // leading ";" or "["), a value with a line break, a character outside Latin-1.
+    // Sets the value in the in-memory copy only. An existing key keeps its place and its name's
+    // spelling and becomes name=value; a new key goes at the end of its section; a new section at
+    // the end. Refused, returning false with nothing changed: a section or key that would not read
+    // back as itself (a line break, "=" in the key, blanks around it, a leading ";" or "["), a
+    // value with a line break, a character outside Latin-1.
+    bool setString(const QString &section, const QString &key, const QString &value);
+
+    // Replaces the whole file with the in-memory copy at once: a crash, a full disk or a failed
+    // sync leaves the old file or the new one, never a mix. A new file is the user's alone.
+    // Returns false, with nothing on disk changed and writeError() saying why, when the file could
+    // not be written, when it could not be read (it is never written over), when the copy has
+    // grown past maxFileSize, and when there is no file (empty path).
+    bool save();
+    // Why the last save failed, for the user; empty after a save that succeeded.
+    QString writeError() const { return m_writeError; }
+
+    // setString, then save when it was accepted.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
     // The file's bytes as they would be written now.
@@ -64,6 +85,8 @@ private:
     qsizetype findKey(qsizetype sectionLine, QByteArrayView key) const;
 
     QString m_path;
+    QString m_readError;
+    QString m_writeError;
     bool m_byteOrderMark = false;
     QList<Line> m_lines; // blank lines are not kept
 };

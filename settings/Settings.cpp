@@ -44,8 +44,7 @@ Settings loadSettings(const IniFile &file) {
         settings.*setting.value = withinRange(readInteger(file, setting), setting);
     for (const BooleanSetting &setting : booleanSettings)
         settings.*setting.value = readBoolean(file, setting);
-    const QString colourText =
-        file.readString(section, colourKey, QStringLiteral("$00FFFFFF"));
+    const QString colourText = file.readString(section, colourKey, QStringLiteral("$00FFFFFF"));
     const std::optional<ColourValue> colour = parseColourText(colourText);
     settings.stimulus_color = colour ? rgbColour(*colour).value_or(Qt::white) : QColor(Qt::white);
     return settings;
@@ -54,9 +53,9 @@ Settings loadSettings(const IniFile &file) {
 SaveResult saveSettings(IniFile &file, const Settings &current) {
     SaveResult result;
     auto write = [&](const QString &key, const QString &value) {
-        ++result.keysWritten;
-        if (!file.writeString(section, key, value))
-            result.failed = true;
+        // Every key and value here is plain ASCII on one line: the file takes them all.
+        if (file.setString(section, key, value))
+            ++result.keysWritten;
     };
     for (const IntegerSetting &setting : integerSettings) {
         const std::int32_t value = withinRange(current.*setting.value, setting);
@@ -77,5 +76,9 @@ SaveResult saveSettings(IniFile &file, const Settings &current) {
         file.readString(section, colourKey, QStringLiteral("#FFFFFFFF"));
     if (colourDisplayForm(colour) != ini_string_result)
         write(colourKey, QString::number(colour));
+    if (result.keysWritten > 0 && !file.save()) {
+        result.failed = true;
+        result.error = file.writeError();
+    }
     return result;
 }

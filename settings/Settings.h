@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 #include <cstdint>
 
@@ -37,10 +38,11 @@ inline constexpr IntegerSetting integerSettings[] = {
 Settings loadSettings(const IniFile &file);
 
 struct SaveResult {
-    int keysWritten = 0;
-    bool failed = false; // a write did not reach the disk
+    int keysWritten = 0; // the keys whose value changed
+    bool failed = false; // the changes did not reach the disk
+    QString error;       // why, for the user
 };
 
-// Writes each value that differs from what the file holds now, so an unchanged file is not
-// touched.
+// Sets each value that differs from what the file holds now and saves them in one rewrite, so an
+// unchanged file is not touched and a failure is one failure, however many keys changed.
 SaveResult saveSettings(IniFile &file, const Settings &current);

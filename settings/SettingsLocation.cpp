@@ -1,5 +1,7 @@
 #include "settings/SettingsLocation.h"
 
+#include "storage/SafeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -11,7 +13,7 @@ SettingsLocation locateSettings(const QString &configRoot, const QString &execut
     const QString folder = root + QStringLiteral("/Tarnwell/Quillon/");
     SettingsLocation location;
     location.folder = QDir::toNativeSeparators(folder);
-    if (QDir().mkpath(folder))
+    if (createPrivateFolders(folder, &location.error))
         location.file = QDir::toNativeSeparators(folder + QStringLiteral("Quillon.ini"));
     return location;
 }

@@ -8,10 +8,12 @@
 struct SettingsLocation {
     QString folder; // with a trailing separator, in the platform's notation
     QString file;   // the full path; empty when the folder could not be created
+    QString error;  // why the folder could not be created, for the user; empty when it was
 };
 
 // configRoot is the per-user configuration root; when the platform has none, the caller passes
-// an empty text and the executable folder's parent is used instead.
+// an empty text and the executable folder's parent is used instead. The folder and any missing
+// parent are created as the user's alone: the settings say how a lab runs its subjects.
 SettingsLocation locateSettings(const QString &configRoot, const QString &executableFolder);
 
 // The location for this user and this executable, creating the folder.

@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 
 #include <QDir>
@@ -7,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -38,6 +43,12 @@ QByteArray contents(const QString &path) {
 bool setContents(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every entry of the folder, hidden ones (a temporary file left behind) included.
+QStringList entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -330,17 +341,132 @@ private Q_SLOTS:
         QCOMPARE(created, QStringList());
     }
 
-    // Megabyte lines: no fixed buffer anywhere on the way.
-    void hugeLines() {
-        const QByteArray junk(8 << 20, '\xFF');
-        const QByteArray value(4 << 20, '7');
-        const QString path = fixture("[Quillon]\r\n" + junk + "\r\nk=" + value + "\r\n");
+    // Lines close to a megabyte: no fixed buffer anywhere on the way. The file is as large as a
+    // settings file may be; a write that would take it past that is refused.
+    void largestFile() {
+        const QByteArray value(300 << 10, '7');
+        const QByteArray rest = "[Quillon]\r\n\r\nk=" + value + "\r\n";
+        const QByteArray junk(IniFile::maxFileSize - rest.size(), '\xFF');
+        const QByteArray before = "[Quillon]\r\n" + junk + "\r\nk=" + value + "\r\n";
+        QCOMPARE(before.size(), IniFile::maxFileSize);
+        const QString path = fixture(before);
         IniFile ini(path);
+        QCOMPARE(ini.readError(), QString());
         QCOMPARE(ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QString()),
                  QString::fromLatin1(value));
+
+        QVERIFY(!ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"),
+                                 QString::fromLatin1(value + '8')));
+        QVERIFY2(ini.writeError().contains(QStringLiteral("larger than 1048576 bytes")),
+                 qPrintable(ini.writeError()));
+        QCOMPARE(contents(path), before);
+
         QVERIFY(ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"),
-                                QString::fromLatin1(value + '8')));
-        QCOMPARE(contents(path), "[Quillon]\r\n" + junk + "\r\nk=" + value + "8\r\n");
+                                QString::fromLatin1(value.chopped(1))));
+        QCOMPARE(ini.writeError(), QString());
+        QCOMPARE(contents(path), "[Quillon]\r\n" + junk + "\r\nk=" + value.chopped(1) + "\r\n");
+    }
+
+    // The sync that makes the new file last fails (a disk that fails its writeback): the write
+    // is a failure that says why, and the old file stays whole.
+    void failedSyncKeepsTheOldFile() {
+        const QByteArray before("[Quillon]\r\n; keep me\r\nk=0\r\n");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
+        QVERIFY(setContents(path, before));
+        IniFile ini(path);
+        const int failedBefore = failedSyncs();
+        failNextSyncs(1);
+        const bool written =
+            ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"));
+        failNextSyncs(0);
+        QCOMPARE(failedSyncs(), failedBefore + 1);
+        QVERIFY(!written);
+        QCOMPARE(contents(path), before);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Quillon.ini")});
+        QVERIFY2(ini.writeError().contains(QDir::toNativeSeparators(path)) &&
+                     ini.writeError().contains(QStringLiteral("Input/output error")),
+                 qPrintable(ini.writeError()));
+
+        // The next save, on a disk that syncs again, writes the value that failed.
+        QVERIFY(ini.save());
+        QCOMPARE(ini.writeError(), QString());
+        QCOMPARE(contents(path), QByteArray("[Quillon]\r\n; keep me\r\nk=1\r\n"));
+    }
+
+    // Something that is there but cannot be read whole is never opened for reading where that
+    // could block or read without end, reads as empty, and is never written over.
+    void unreadableFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "not a regular file";
+        QTest::newRow("one byte over the limit") << "large"
+                                                 << "larger than 1048576 bytes";
+        QTest::newRow("no permission to read") << "private"
+                                               << "Permission denied";
+    }
+    void unreadableFile() {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray text = "[Quillon]\r\nk=5\r\n";
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("large")) {
+            QVERIFY(setContents(path, text));
+            QVERIFY(::truncate(name.constData(), IniFile::maxFileSize + 1) == 0);
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+            QVERIFY(setContents(path, text));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+        struct stat before {};
+        QVERIFY(::lstat(name.constData(), &before) == 0);
+
+        IniFile ini(path);
+        QVERIFY2(ini.readError().contains(QDir::toNativeSeparators(path)) &&
+                     ini.readError().contains(reason),
+                 qPrintable(ini.readError()));
+        QCOMPARE(
+            ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("d")),
+            QStringLiteral("d"));
+        QVERIFY(
+            !ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1")));
+        QCOMPARE(ini.writeError(), ini.readError());
+
+        struct stat after {};
+        QVERIFY(::lstat(name.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Quillon.ini")});
+#else
+        QSKIP("FIFOs, device links and read permissions are POSIX");
+#endif
+    }
+
+    // A first start: nothing there is no error, and the first write creates the file.
+    void missingFileIsNoError() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
+        IniFile ini(path);
+        QCOMPARE(ini.readError(), QString());
+        QVERIFY(
+            ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1")));
+        QCOMPARE(contents(path), QByteArray("[Quillon]\r\nk=1\r\n"));
     }
 };
 

@@ -2,12 +2,17 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
+#include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "version.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -70,18 +75,26 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("colour");
         const QColor white(Qt::white);
         const QColor red(255, 0, 0);
-        auto row = [&](const char *name, const char *line, int n, int s, int e, bool i,
-                       QColor c) { QTest::newRow(name) << QByteArray(line) << n << s << e << i << c; };
-        row("measurements at the top of the range", "number_of_measurements=10000", 10000, 1000, 10000, true, white);
-        row("measurements past the range", "number_of_measurements=10001", 30, 1000, 10000, true, white);
+        auto row = [&](const char *name, const char *line, int n, int s, int e, bool i, QColor c) {
+            QTest::newRow(name) << QByteArray(line) << n << s << e << i << c;
+        };
+        row("measurements at the top of the range", "number_of_measurements=10000", 10000, 1000,
+            10000, true, white);
+        row("measurements past the range", "number_of_measurements=10001", 30, 1000, 10000, true,
+            white);
         row("negative measurements", "number_of_measurements=-1", 30, 1000, 10000, true, white);
-        row("measurements not a number", "number_of_measurements=abc", 30, 1000, 10000, true, white);
-        row("hexadecimal measurements", "number_of_measurements=$64", 100, 1000, 10000, true, white);
+        row("measurements not a number", "number_of_measurements=abc", 30, 1000, 10000, true,
+            white);
+        row("hexadecimal measurements", "number_of_measurements=$64", 100, 1000, 10000, true,
+            white);
         row("zero measurements load", "number_of_measurements=0", 0, 1000, 10000, true, white);
         row("start of 0 loads", "delay_for_stimulus_showup_start=0", 30, 0, 10000, true, white);
-        row("start past the range", "delay_for_stimulus_showup_start=100001", 30, 1000, 10000, true, white);
-        row("end at the top of the range", "delay_for_stimulus_showup_end=1000000", 30, 1000, 1000000, true, white);
-        row("end past the range", "delay_for_stimulus_showup_end=1000001", 30, 1000, 10000, true, white);
+        row("start past the range", "delay_for_stimulus_showup_start=100001", 30, 1000, 10000, true,
+            white);
+        row("end at the top of the range", "delay_for_stimulus_showup_end=1000000", 30, 1000,
+            1000000, true, white);
+        row("end past the range", "delay_for_stimulus_showup_end=1000001", 30, 1000, 10000, true,
+            white);
         row("the word true is false", "show_instructions=true", 30, 1000, 10000, false, white);
         row("1x is true", "show_instructions=1x", 30, 1000, 10000, true, white);
         row("empty is the default", "show_instructions=", 30, 1000, 10000, true, white);
@@ -89,8 +102,10 @@ private Q_SLOTS:
         row("colour name in any case", "stimulus_color=clred", 30, 1000, 10000, true, red);
         row("colour as a number", "stimulus_color=255", 30, 1000, 10000, true, red);
         row("not a colour loads white", "stimulus_color=white", 30, 1000, 10000, true, white);
-        row("a system colour loads white", "stimulus_color=clBtnFace", 30, 1000, 10000, true, white);
-        row("spaces and quotes", "  number_of_measurements = \"12\" ", 12, 1000, 10000, true, white);
+        row("a system colour loads white", "stimulus_color=clBtnFace", 30, 1000, 10000, true,
+            white);
+        row("spaces and quotes", "  number_of_measurements = \"12\" ", 12, 1000, 10000, true,
+            white);
     }
     void loadingOneKey() {
         QFETCH(QByteArray, line);
@@ -143,15 +158,17 @@ private Q_SLOTS:
     }
 
     void rewriteKeepsWhatTheProgramDoesNotOwn() {
-        Fixture f("; written by hand\r\n[QUILLON]\r\nNumber_Of_Measurements=30\r\nmy_note=keep me\r\n"
-                  "[Other]\r\nx=1\r\n");
+        Fixture f(
+            "; written by hand\r\n[QUILLON]\r\nNumber_Of_Measurements=30\r\nmy_note=keep me\r\n"
+            "[Other]\r\nx=1\r\n");
         IniFile file(f.path);
         Settings current = loadSettings(file);
         current.number_of_measurements = 40;
         saveSettings(file, current);
-        QCOMPARE(f.bytes(), QByteArray("; written by hand\r\n\r\n[QUILLON]\r\nNumber_Of_Measurements=40\r\n"
-                                       "my_note=keep me\r\nstimulus_color=16777215\r\n\r\n"
-                                       "[Other]\r\nx=1\r\n"));
+        QCOMPARE(f.bytes(),
+                 QByteArray("; written by hand\r\n\r\n[QUILLON]\r\nNumber_Of_Measurements=40\r\n"
+                            "my_note=keep me\r\nstimulus_color=16777215\r\n\r\n"
+                            "[Other]\r\nx=1\r\n"));
     }
 
     void unwritableFileFailsWithoutHarm() {
@@ -159,36 +176,111 @@ private Q_SLOTS:
         IniFile file(regularFileIn(dir) + QStringLiteral("/Quillon.ini"));
         const SaveResult saved = saveSettings(file, loadSettings(file));
         QVERIFY(saved.failed);
+        QVERIFY2(saved.error.contains(QStringLiteral("Not a directory")), qPrintable(saved.error));
+    }
+
+    // All changed keys go to the disk in one rewrite: one failed sync fails the save, says why
+    // once, and leaves the file as it was.
+    void failedSyncFailsTheSave() {
+        Fixture f(allDefaults);
+        IniFile file(f.path);
+        Settings current = loadSettings(file);
+        current.number_of_measurements = 12;
+        current.show_instructions = false;
+        current.stimulus_color = QColor(0, 0, 255);
+        failNextSyncs(1);
+        const SaveResult saved = saveSettings(file, current);
+        failNextSyncs(0);
+        QVERIFY(saved.failed);
+        QCOMPARE(saved.keysWritten, 3);
+        QVERIFY2(saved.error.contains(QDir::toNativeSeparators(f.path)) &&
+                     saved.error.contains(QStringLiteral("Input/output error")),
+                 qPrintable(saved.error));
+        QCOMPARE(f.bytes(), allDefaults);
+    }
+
+    // Settings say how a lab runs its subjects: created folders and a new file are the user's
+    // alone whatever the umask, and a file the user has shared keeps its permissions.
+    void privateFolderAndFile() {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("config"));
+        const mode_t savedMask = ::umask(022);
+        const SettingsLocation location = locateSettings(root, QString());
+        IniFile file(location.file);
+        const SaveResult saved = saveSettings(file, Settings());
+        ::umask(savedMask);
+        QVERIFY(!saved.failed);
+        const auto mode = [](const QString &path) {
+            struct stat status {};
+            ::stat(QFile::encodeName(path).constData(), &status);
+            return status.st_mode & 07777;
+        };
+        for (const QString &folder :
+             {root, root + QStringLiteral("/Tarnwell"), root + QStringLiteral("/Tarnwell/Quillon")})
+            QVERIFY2(mode(folder) == 0700, qPrintable(folder));
+        QCOMPARE(mode(location.file), 0600u);
+
+        QVERIFY(::chmod(QFile::encodeName(location.file).constData(), 0644) == 0);
+        IniFile shared(location.file);
+        Settings current;
+        current.number_of_measurements = 12;
+        QVERIFY(!saveSettings(shared, current).failed);
+        QCOMPARE(mode(location.file), 0644u);
+#else
+        QSKIP("POSIX permissions");
+#endif
     }
 
     void location() {
         QTemporaryDir dir;
         const SettingsLocation here = locateSettings(dir.path(), QStringLiteral("/unused"));
-        QCOMPARE(here.file, QDir::toNativeSeparators(dir.path() + QStringLiteral("/Tarnwell/Quillon/Quillon.ini")));
+        QCOMPARE(here.file, QDir::toNativeSeparators(
+                                dir.path() + QStringLiteral("/Tarnwell/Quillon/Quillon.ini")));
         QVERIFY(QFileInfo(here.folder).isDir());
 
         // Without a per-user folder: beside the executable's folder.
-        const SettingsLocation fallback = locateSettings(QString(), dir.filePath(QStringLiteral("bin")));
-        QCOMPARE(fallback.folder, QDir::toNativeSeparators(dir.path() + QStringLiteral("/Tarnwell/Quillon/")));
+        const SettingsLocation fallback =
+            locateSettings(QString(), dir.filePath(QStringLiteral("bin")));
+        QCOMPARE(fallback.folder,
+                 QDir::toNativeSeparators(dir.path() + QStringLiteral("/Tarnwell/Quillon/")));
 
-        // A folder that cannot be made: no file at all.
-        QCOMPARE(locateSettings(regularFileIn(dir), QString()).file, QString());
+        // A folder that cannot be made: no file at all, and the reason.
+        const SettingsLocation blocked = locateSettings(regularFileIn(dir), QString());
+        QCOMPARE(blocked.file, QString());
+        QVERIFY2(blocked.error.contains(QStringLiteral("is not a folder")),
+                 qPrintable(blocked.error));
+        QCOMPARE(here.error, QString());
     }
 
     void aboutText() {
-        const QStringList lines = aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION),
-                                             QStringLiteral("somewhere/Tarnwell/Quillon/Quillon.ini"));
+        const QStringList lines =
+            aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION),
+                       QStringLiteral("somewhere/Tarnwell/Quillon/Quillon.ini"));
         QCOMPARE(lines.size(), 18);
         QCOMPARE(lines[0], QStringLiteral("Quillon v. 2.0"));
         for (int emptyLine : {2, 7, 8, 11, 13, 16})
             QVERIFY2(lines[emptyLine - 1].isEmpty(), qPrintable(QString::number(emptyLine)));
-        QCOMPARE(lines[4], QStringLiteral(" 1) appearance of visual stimulus and the release of the first button;"));
+        QCOMPARE(lines[4],
+                 QStringLiteral(
+                     " 1) appearance of visual stimulus and the release of the first button;"));
         QCOMPARE(lines[11], QStringLiteral("Last updated: 2021-06-23"));
         QCOMPARE(lines[16], QStringLiteral("INI file location:"));
         QCOMPARE(lines[17], QStringLiteral("somewhere/Tarnwell/Quillon/Quillon.ini"));
         for (int address : {10, 15})
             QVERIFY(lines[address - 1].startsWith(QStringLiteral("https://")) &&
                     !lines[address - 1].contains(QLatin1Char(' ')));
+
+        // Settings that could not be read: one line more, after the others.
+        const QStringList unread =
+            aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION),
+                       QStringLiteral("somewhere/Tarnwell/Quillon/Quillon.ini"),
+                       QStringLiteral("cannot read somewhere: not a regular file"));
+        QCOMPARE(unread.mid(0, 18), lines);
+        QCOMPARE(unread.size(), 19);
+        QCOMPARE(unread[18], QStringLiteral("The settings could not be read, so the defaults are "
+                                            "used and nothing is saved: cannot read somewhere: "
+                                            "not a regular file."));
     }
 };
 
