@@ -1,32 +1,37 @@
-// libFuzzer target: any bytes as the settings file. Reads every key the program uses, reads the
-// values as integer and colour texts, writes one changed value and checks that the rewrite kept
-// every line it does not own, in order. A broken invariant aborts, so the fuzzer reports it.
+// libFuzzer target: any bytes as the settings file. Everything is checked against a reading of
+// the file's rules written here on its own, line by line over std::string, sharing no code with
+// the program:
+// - the INI layer: every key the program uses reads as that reading says; one changed value
+//   rewrites that key's line only and keeps every other line, in order;
+// - what the program uses: loadSettings gives each integer within its range or its default, each
+//   boolean by its first character, the colour as named or numbered or else white; saving the
+//   loaded settings, or any other settings, and loading them back gives the same settings;
+// - the Options page's rules: each edit's outcome for the file's values and for the input itself,
+//   and what each key press does.
+// A broken invariant aborts, so the fuzzer reports it.
 
 #include "settings/IniFile.h"
+#include "settings/OptionsInput.h"
+#include "settings/Settings.h"
 #include "settings/SettingsText.h"
 
 #include <QByteArrayList>
+#include <QColor>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
-
-const QString section = QStringLiteral("Quillon");
-const QString keys[] = {
-    QStringLiteral("number_of_measurements"),
-    QStringLiteral("delay_for_stimulus_showup_start"),
-    QStringLiteral("delay_for_stimulus_showup_end"),
-    QStringLiteral("show_instructions"),
-    QStringLiteral("show_fixation_point"),
-    QStringLiteral("auto_view_data_table"),
-    QStringLiteral("show_virtual_mouse_buttons"),
-    QStringLiteral("stimulus_color"),
-};
-constexpr int keyCount = sizeof(keys) / sizeof(keys[0]);
-const QByteArray byteOrderMark("\xEF\xBB\xBF");
 
 void check(bool holds, const char *invariant) {
     if (!holds) {
@@ -35,167 +40,520 @@ void check(bool holds, const char *invariant) {
     }
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+// The rules, as the file's users know them.
+namespace rules {
+
+constexpr std::string_view section = "Quillon";
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+struct Integer {
+    std::string_view key;
+    std::int32_t defaultValue;
+    std::int32_t maximum;
+};
+constexpr std::array<Integer, 3> integers{{
+    {"number_of_measurements", 30, 10000},
+    {"delay_for_stimulus_showup_start", 1000, 100000},
+    {"delay_for_stimulus_showup_end", 10000, 1000000},
+}};
+
+struct Boolean {
+    std::string_view key;
+    bool defaultValue;
+};
+constexpr std::array<Boolean, 5> booleans{{
+    {"show_instructions", true},
+    {"show_fixation_point", true},
+    {"auto_view_data_table", true},
+    {"show_virtual_mouse_buttons", false},
+    {"auto_save_results", true},
+}};
+
+constexpr std::string_view colourKey = "stimulus_color";
+
+// The colour names that stand for an RGB colour; every other name (system colours, clNone,
+// clDefault) is not one, so it loads as white.
+struct Named {
+    std::string_view name;
+    int red, green, blue;
+};
+constexpr std::array<Named, 20> rgbNames{{
+    {"clblack", 0, 0, 0},       {"clmaroon", 128, 0, 0},         {"clgreen", 0, 128, 0},
+    {"clolive", 128, 128, 0},   {"clnavy", 0, 0, 128},           {"clpurple", 128, 0, 128},
+    {"clteal", 0, 128, 128},    {"clgray", 128, 128, 128},       {"clsilver", 192, 192, 192},
+    {"clred", 255, 0, 0},       {"cllime", 0, 255, 0},           {"clyellow", 255, 255, 0},
+    {"clblue", 0, 0, 255},      {"clfuchsia", 255, 0, 255},      {"claqua", 0, 255, 255},
+    {"clwhite", 255, 255, 255}, {"clmoneygreen", 192, 220, 192}, {"clskyblue", 166, 202, 240},
+    {"clcream", 255, 251, 240}, {"clmedgray", 160, 160, 164},
+}};
+
+std::string_view stripBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-QByteArrayView trimmed(QByteArrayView text) {
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+bool sameName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, {}, lowerAscii, lowerAscii);
 }
 
-bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
+// The lines of a file, after a leading byte-order mark, split at CR LF, LF or a lone CR.
+std::vector<std::string> linesOf(std::string_view text) {
+    if (text.starts_with(byteOrderMark))
+        text.remove_prefix(byteOrderMark.size());
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        lines.push_back(std::move(line));
+        line.clear();
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
     }
-    return true;
-}
-
-// The lines of a file that has no byte-order mark, split at CR LF, LF or a lone CR, blank ones
-// left out: what a rewrite must keep.
-QByteArrayList nonBlankLines(QByteArrayView bytes) {
-    QByteArrayList lines;
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        qsizetype to = from;
-        while (to < bytes.size() && bytes[to] != '\r' && bytes[to] != '\n')
-            ++to;
-        const QByteArrayView line = bytes.sliced(from, to - from);
-        if (!trimmed(line).isEmpty())
-            lines.append(line.toByteArray());
-        from = to + (bytes.sliced(to).startsWith("\r\n") ? 2 : 1);
-    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
     return lines;
 }
 
-bool isSectionLine(QByteArrayView line) {
-    const QByteArrayView t = trimmed(line);
-    return t.size() >= 2 && t.front() == '[' && t.back() == ']';
+bool isComment(std::string_view line) {
+    return stripBlanks(line).starts_with(';');
 }
 
-// Whether line is key=value for key in some letter case (the old line's name may be written back
-// in its own spelling).
-bool isWrittenKeyLine(QByteArrayView line, const QByteArray &key, const QByteArray &value) {
-    const qsizetype equals = line.indexOf('=');
-    return equals >= 0 && equalsIgnoringAsciiCase(line.first(equals), key) &&
-           line.sliced(equals + 1) == value;
+// The section's name when line is a section line.
+std::optional<std::string_view> sectionName(std::string_view line) {
+    const std::string_view text = stripBlanks(line);
+    if (isComment(text) || text.size() < 2 || text.front() != '[' || text.back() != ']')
+        return std::nullopt;
+    return stripBlanks(text.substr(1, text.size() - 2));
+}
+
+// The key's name and its raw value when line is a key line.
+std::optional<std::pair<std::string_view, std::string_view>> keyAndValue(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (isComment(line) || sectionName(line) || equals == std::string_view::npos)
+        return std::nullopt;
+    return std::pair{stripBlanks(line.substr(0, equals)), line.substr(equals + 1)};
+}
+
+// The value of key in the first Quillon section, blanks and one pair of quotes removed.
+std::optional<std::string> valueOf(const std::vector<std::string> &lines, std::string_view key) {
+    auto line = std::ranges::find_if(lines, [](const std::string &l) {
+        const auto name = sectionName(l);
+        return name && sameName(*name, section);
+    });
+    if (line == lines.end())
+        return std::nullopt;
+    for (++line; line != lines.end() && !sectionName(*line); ++line) {
+        const auto pair = keyAndValue(*line);
+        if (!pair || !sameName(pair->first, key))
+            continue;
+        std::string_view value = stripBlanks(pair->second);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+// An integer text: blanks, a sign, a base prefix, digits that fill the whole rest.
+std::optional<std::int32_t> integer(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    constexpr std::pair<std::string_view, int> prefixes[] = {
+        {"$", 16}, {"0x", 16}, {"0X", 16}, {"x", 16}, {"X", 16}, {"&", 8}, {"%", 2}};
+    int base = 10;
+    for (const auto &[prefix, prefixBase] : prefixes) {
+        if (text.starts_with(prefix)) {
+            base = prefixBase;
+            text.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    std::uint64_t magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    if (base == 10) {
+        if (magnitude > (negative ? 2147483648u : 2147483647u))
+            return std::nullopt;
+        return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                                  : static_cast<std::int64_t>(magnitude));
+    }
+    // Other bases are 32-bit patterns in two's complement; a sign negates the pattern.
+    if (magnitude > 0xFFFFFFFFu)
+        return std::nullopt;
+    const std::int64_t pattern =
+        negative ? (0x100000000 - static_cast<std::int64_t>(magnitude)) % 0x100000000
+                 : static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int32_t>(pattern >= 0x80000000 ? pattern - 0x100000000 : pattern);
+}
+
+QColor colour(const std::optional<std::string> &text) {
+    if (!text)
+        return Qt::white;
+    for (const Named &named : rgbNames) {
+        if (sameName(*text, named.name))
+            return QColor(named.red, named.green, named.blue);
+    }
+    const std::optional<std::int32_t> number = integer(*text);
+    if (!number)
+        return Qt::white;
+    const auto bits = static_cast<std::uint32_t>(*number);
+    if (bits >> 24 != 0)
+        return Qt::white;
+    return QColor(bits & 0xFF, bits >> 8 & 0xFF, bits >> 16 & 0xFF);
+}
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace rules
+
+// The settings as one row of plain values, in the order of rules' tables.
+struct Row {
+    std::array<std::int32_t, 3> integers;
+    std::array<bool, 5> booleans;
+    QColor colour;
+    bool operator==(const Row &) const = default;
+};
+
+Row rowOf(const Settings &s) {
+    return {{s.number_of_measurements, s.delay_for_stimulus_showup_start,
+             s.delay_for_stimulus_showup_end},
+            {s.show_instructions, s.show_fixation_point, s.auto_view_data_table,
+             s.show_virtual_mouse_buttons, s.auto_save_results},
+            s.stimulus_color.toRgb()};
+}
+
+// What loading the file must give, by the rules alone.
+Row expectedRow(const std::vector<std::string> &lines) {
+    Row row;
+    for (std::size_t i = 0; i < rules::integers.size(); ++i) {
+        const rules::Integer &rule = rules::integers[i];
+        const std::optional<std::string> text = rules::valueOf(lines, rule.key);
+        const std::optional<std::int32_t> value = text ? rules::integer(*text) : std::nullopt;
+        row.integers[i] =
+            value && *value >= 0 && *value <= rule.maximum ? *value : rule.defaultValue;
+    }
+    for (std::size_t i = 0; i < rules::booleans.size(); ++i) {
+        const std::optional<std::string> text = rules::valueOf(lines, rules::booleans[i].key);
+        row.booleans[i] =
+            text && !text->empty() ? text->front() == '1' : rules::booleans[i].defaultValue;
+    }
+    row.colour = rules::colour(rules::valueOf(lines, rules::colourKey));
+    return row;
+}
+
+// What saving current and loading it back must give: out-of-range integers as their defaults,
+// the colour without its alpha (an invalid one as black).
+Row savedRow(const Settings &current) {
+    Row row = rowOf(current);
+    for (std::size_t i = 0; i < rules::integers.size(); ++i) {
+        if (row.integers[i] < 0 || row.integers[i] > rules::integers[i].maximum)
+            row.integers[i] = rules::integers[i].defaultValue;
+    }
+    row.colour = current.stimulus_color.isValid()
+                     ? QColor(row.colour.red(), row.colour.green(), row.colour.blue())
+                     : QColor(Qt::black);
+    return row;
+}
+
+// Settings of every kind, drawn from the input: in and out of range, any colour.
+Settings drawnSettings(const QByteArray &input) {
+    std::mt19937 random(static_cast<std::uint32_t>(qHash(input)));
+    const auto integer = [&random](std::int32_t maximum) {
+        switch (random() % 4) {
+        case 0:
+            return static_cast<std::int32_t>(random() % 5) - 2; // around 0
+        case 1:
+            return maximum - 2 + static_cast<std::int32_t>(random() % 5); // around the maximum
+        case 2:
+            return static_cast<std::int32_t>(random()); // anything
+        default:
+            return static_cast<std::int32_t>(random() % (static_cast<std::uint32_t>(maximum) + 1));
+        }
+    };
+    Settings s;
+    s.number_of_measurements = integer(rules::integers[0].maximum);
+    s.delay_for_stimulus_showup_start = integer(rules::integers[1].maximum);
+    s.delay_for_stimulus_showup_end = integer(rules::integers[2].maximum);
+    for (bool Settings::*flag :
+         {&Settings::show_instructions, &Settings::show_fixation_point,
+          &Settings::auto_view_data_table, &Settings::show_virtual_mouse_buttons,
+          &Settings::auto_save_results})
+        s.*flag = random() % 2 == 0;
+    switch (random() % 3) {
+    case 0:
+        s.stimulus_color = QColor(); // invalid
+        break;
+    case 1:
+        s.stimulus_color = QColor::fromHsv(random() % 360, random() % 256, random() % 256);
+        break;
+    default:
+        s.stimulus_color =
+            QColor::fromRgb(random() % 256, random() % 256, random() % 256, random() % 256);
+    }
+    return s;
+}
+
+// Loading, then saving the loaded settings and drawn ones, each loaded back from the bytes the
+// save produced.
+void checkLoadAndSave(const QByteArray &input, const std::vector<std::string> &lines) {
+    IniFile ini = IniFile::fromBytes(input);
+    const Settings loaded = loadSettings(ini);
+    check(rowOf(loaded) == expectedRow(lines), "each key loads as the rules say");
+
+    SaveResult saved = saveSettings(ini, loaded);
+    check(saved.failed == (saved.keysWritten > 0) && saved.failed == !saved.error.isEmpty(),
+          "a copy without a file fails exactly the saves that have something to write");
+    check(rowOf(loadSettings(IniFile::fromBytes(ini.serialized()))) == rowOf(loaded),
+          "the loaded settings, saved, load as themselves");
+    check(saveSettings(ini, loaded).keysWritten <= 1,
+          "a second save of the same settings writes at most the colour");
+
+    const Settings drawn = drawnSettings(input);
+    saveSettings(ini, drawn);
+    check(rowOf(loadSettings(IniFile::fromBytes(ini.serialized()))) == savedRow(drawn),
+          "any settings, saved, load within range");
+}
+
+// The Options page's edits: the value an edit's text gives and the message it shows.
+void checkOptionEdits(const QByteArray &input, const std::vector<std::string> &lines,
+                      const Row &loaded) {
+    struct EditRule {
+        OptionEdit edit;
+        std::int32_t defaultValue;
+        std::int32_t maximum;
+    };
+    constexpr EditRule edits[] = {{OptionEdit::DelayStart, 1000, 100000},
+                                  {OptionEdit::DelayEnd, 10000, 1000000},
+                                  {OptionEdit::NumberOfMeasurements, 30, 1000}};
+    std::vector<std::string> texts{input.toStdString()};
+    for (const rules::Integer &rule : rules::integers) {
+        if (const auto text = rules::valueOf(lines, rule.key))
+            texts.push_back(*text);
+    }
+    for (const EditRule &rule : edits) {
+        // The other bound: the loaded end for the start edit, the loaded start for the end edit.
+        const std::int32_t other =
+            rule.edit == OptionEdit::DelayStart ? loaded.integers[2] : loaded.integers[1];
+        for (const std::string &text : texts) {
+            const EditOutcome outcome = readOptionEdit(rule.edit, rules::latin1(text), other);
+            const std::int32_t value = rules::integer(text).value_or(rule.defaultValue);
+            QString message;
+            if ((rule.edit == OptionEdit::DelayStart && value >= other) ||
+                (rule.edit == OptionEdit::DelayEnd && value <= other))
+                message = QStringLiteral("'from' time must be less than 'to' time");
+            else if (text.empty() || value < 1 || value > rule.maximum)
+                message = QStringLiteral("Please enter value from 1 to %1").arg(rule.maximum);
+            check(outcome.value == value, "an edit's value is its text's integer or the default");
+            check(outcome.message == message, "an edit shows the message its value calls for");
+        }
+    }
+}
+
+// What a key press in an edit does, for the keys that matter and for keys drawn from the input.
+void checkKeyFilter(const QByteArray &input) {
+    std::vector<int> keys{Qt::Key_Delete,
+                          Qt::Key_Backspace,
+                          Qt::Key_Left,
+                          Qt::Key_Right,
+                          Qt::Key_Return,
+                          Qt::Key_Enter,
+                          Qt::Key_Up,
+                          Qt::Key_Space,
+                          Qt::Key_Tab,
+                          Qt::Key_Minus,
+                          '/',
+                          '0',
+                          '5',
+                          '9',
+                          ':',
+                          'A'};
+    for (qsizetype i = 0; i + 4 <= input.size() && i < 64; i += 4) {
+        std::uint32_t key = 0;
+        std::memcpy(&key, input.constData() + i, 4);
+        keys.push_back(static_cast<int>(key));
+    }
+    for (const int key : keys) {
+        for (const int length : {0, 61, 62, static_cast<int>(input.size())}) {
+            KeyAction expected = KeyAction::Discard;
+            if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_Left ||
+                key == Qt::Key_Right)
+                expected = KeyAction::Pass;
+            else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                expected = KeyAction::ValidateAndPass;
+            else if (length <= 61 && key >= '0' && key <= '9')
+                expected = KeyAction::Pass;
+            check(filterOptionKey(key, length) == expected, "a key does what its kind allows");
+        }
+    }
+}
+
+// The file's value texts, and the input itself, read as integers as the rules say; a colour's
+// display form reads as that colour.
+void checkValueTexts(const QByteArray &input, const std::vector<std::string> &lines) {
+    std::vector<std::string> texts{input.toStdString()};
+    for (const auto &line : lines) {
+        if (const auto pair = rules::keyAndValue(line))
+            texts.emplace_back(rules::stripBlanks(pair->second));
+    }
+    for (const std::string &text : texts) {
+        check(parseIntegerText(rules::latin1(text)) == rules::integer(text),
+              "an integer text reads as the rules say");
+        if (const std::optional<ColourValue> colour = parseColourText(rules::latin1(text)))
+            check(parseColourText(colourDisplayForm(*colour)) == colour,
+                  "a colour's display form reads as that colour");
+    }
 }
 
 // The written file: CR LF after every line, the byte-order mark as read, empty lines only right
 // before a section line that does not open the file. Returns its lines without the empty ones.
-QByteArrayList writtenLines(QByteArrayView written, bool byteOrderMarkRead) {
-    check(written.startsWith(byteOrderMark) == byteOrderMarkRead, "byte-order mark kept as read");
+std::vector<std::string> writtenLines(std::string_view written, bool byteOrderMarkRead) {
+    check(written.starts_with(rules::byteOrderMark) == byteOrderMarkRead,
+          "byte-order mark kept as read");
     if (byteOrderMarkRead)
-        written = written.sliced(byteOrderMark.size());
-    check(written.isEmpty() || written.endsWith("\r\n"), "CR LF after the last line");
-    const QByteArrayList pieces = QByteArray(written.data(), written.size()).split('\n');
-    // The last piece is what follows the last LF: nothing.
-    const auto text = [&pieces](qsizetype i) {
-        const QByteArray &piece = pieces.at(i);
-        return piece.endsWith('\r') ? piece.chopped(1) : piece;
-    };
-    QByteArrayList lines;
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
-        check(pieces.at(i).endsWith('\r') && pieces.at(i).count('\r') == 1, "CR LF line ends only");
-        if (text(i).isEmpty()) {
-            if (i == 0 && !byteOrderMarkRead && text(1).startsWith(byteOrderMark))
-                continue; // keeps a junk line at the start from reading as a byte-order mark
-            check(i > 0 && !text(i - 1).isEmpty() && i + 2 < pieces.size() &&
-                      isSectionLine(text(i + 1)),
-                  "one empty line before a section line only");
-        } else {
-            lines.append(text(i));
+        written.remove_prefix(rules::byteOrderMark.size());
+    check(written.empty() || written.ends_with("\r\n"), "CR LF after the last line");
+    std::vector<std::string_view> pieces;
+    for (std::size_t from = 0; from < written.size();) {
+        const std::size_t end = written.find("\r\n", from);
+        const std::string_view piece = written.substr(from, end - from);
+        check(piece.find_first_of("\r\n") == std::string_view::npos, "CR LF line ends only");
+        pieces.push_back(piece);
+        from = end + 2;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].empty()) {
+            lines.emplace_back(pieces[i]);
+            continue;
         }
+        if (i == 0 && !byteOrderMarkRead && pieces.size() > 1 &&
+            pieces[1].starts_with(rules::byteOrderMark))
+            continue; // keeps a junk line at the start from reading as a byte-order mark
+        check(i > 0 && !pieces[i - 1].empty() && i + 1 < pieces.size() &&
+                  rules::sectionName(pieces[i + 1]),
+              "one empty line before a section line only");
     }
     return lines;
 }
 
+// Whether line is key=value for key in some letter case (an old line keeps its name's spelling).
+bool isWrittenKeyLine(std::string_view line, std::string_view key, std::string_view value) {
+    const std::size_t equals = line.find('=');
+    return equals != std::string_view::npos && rules::sameName(line.substr(0, equals), key) &&
+           line.substr(equals + 1) == value;
+}
+
 // The rewrite differs from the input in one place only: the written key's line replaced, or that
 // line inserted (after the section line, when the section was new).
-void checkOneLineChanged(const QByteArrayList &before, const QByteArrayList &after,
-                         const QByteArray &key, const QByteArray &value) {
-    qsizetype prefix = 0;
+void checkOneLineChanged(const std::vector<std::string> &before,
+                         const std::vector<std::string> &after, std::string_view key,
+                         std::string_view value) {
+    std::size_t prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
         ++prefix;
-    qsizetype suffix = 0;
+    std::size_t suffix = 0;
     while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
-    const QByteArrayList removed = before.mid(prefix, before.size() - prefix - suffix);
-    const QByteArrayList added = after.mid(prefix, after.size() - prefix - suffix);
+    const std::vector<std::string> removed(before.begin() + prefix, before.end() - suffix);
+    const std::vector<std::string> added(after.begin() + prefix, after.end() - suffix);
 
     check(removed.size() <= 1, "at most one line of the input replaced");
     if (removed.size() == 1) {
-        const qsizetype equals = removed[0].indexOf('=');
-        check(equals >= 0 && equalsIgnoringAsciiCase(trimmed(removed[0].first(equals)), key),
-              "only the written key's line replaced");
+        const auto pair = rules::keyAndValue(removed[0]);
+        check(pair && rules::sameName(pair->first, key), "only the written key's line replaced");
         check(added.size() == 1 && isWrittenKeyLine(added[0], key, value),
               "replaced by name=value");
     } else if (added.size() == 2) {
-        check(added[0] == "[" + section.toLatin1() + "]" && added[1] == key + "=" + value,
+        check(added[0] == "[" + std::string(rules::section) + "]" &&
+                  added[1] == std::string(key) + "=" + std::string(value),
               "a new section holds the new key");
     } else {
         check(added.size() <= 1, "one new line at most");
-        check(added.isEmpty() || isWrittenKeyLine(added[0], key, value), "the new line is the key");
+        check(added.empty() || isWrittenKeyLine(added[0], key, value), "the new line is the key");
     }
 }
 
-void fuzzIntegerText(const QString &text) {
-    const std::optional<std::int32_t> value = parseIntegerText(text);
-    if (value)
-        check(parseIntegerText(QString::number(*value)) == value, "integer text reads its decimal");
+// Every key the program reads reads as the rules say; one written value changes one line.
+void checkIniLayer(const QByteArray &input, const std::vector<std::string> &lines) {
+    std::vector<std::string_view> keys;
+    for (const rules::Integer &rule : rules::integers)
+        keys.push_back(rule.key);
+    for (const rules::Boolean &rule : rules::booleans)
+        keys.push_back(rule.key);
+    keys.push_back(rules::colourKey);
+
+    IniFile ini = IniFile::fromBytes(input);
+    const QString section = rules::latin1(rules::section);
+    const QString missing = QStringLiteral("\x01missing");
+    const auto read = [&](const IniFile &file, std::string_view key) {
+        return file.readString(section, rules::latin1(key), missing);
+    };
+    const auto expected = [&](std::string_view key) {
+        const std::optional<std::string> value = rules::valueOf(lines, key);
+        return value ? rules::latin1(*value) : missing;
+    };
+    for (const std::string_view key : keys)
+        check(read(ini, key) == expected(key), "a key reads as the rules say");
+
+    // One changed value: the key picked by the input's size.
+    const std::string_view written = keys[static_cast<std::size_t>(input.size()) % keys.size()];
+    const std::optional<std::string> old = rules::valueOf(lines, written);
+    const std::optional<std::int32_t> number = old ? rules::integer(*old) : std::nullopt;
+    const std::string value = std::to_string(static_cast<std::int64_t>(number.value_or(-1)) + 1);
+    check(!ini.writeString(section, rules::latin1(written), QString::fromStdString(value)),
+          "no file, no write");
+    for (const std::string_view key : keys) {
+        check(read(ini, key) == (key == written ? QString::fromStdString(value) : expected(key)),
+              "the written key reads its value, the others theirs");
+    }
+
+    const QByteArray output = ini.serialized();
+    const bool byteOrderMarkRead =
+        input.startsWith(QByteArrayView(rules::byteOrderMark.data(), rules::byteOrderMark.size()));
+    std::vector<std::string> before;
+    for (const std::string &line : lines) {
+        if (!rules::stripBlanks(line).empty())
+            before.push_back(line);
+    }
+    checkOneLineChanged(
+        before,
+        writtenLines(std::string_view(output.constData(), output.size()), byteOrderMarkRead),
+        written, value);
+    const IniFile reread = IniFile::fromBytes(output);
+    check(reread.serialized() == output, "the rewrite reads back as itself");
+    for (const std::string_view key : keys)
+        check(read(reread, key) == read(ini, key), "the rewrite reads as the copy it came from");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    fuzzIntegerText(QString::fromLatin1(input));
-
-    IniFile ini = IniFile::fromBytes(input);
-    const QString missing = QStringLiteral("\x01missing");
-    QString valuesBefore[keyCount];
-    for (int i = 0; i < keyCount; ++i) {
-        valuesBefore[i] = ini.readString(section, keys[i], missing);
-        fuzzIntegerText(valuesBefore[i]);
-        if (const std::optional<ColourValue> colour = parseColourText(valuesBefore[i])) {
-            check(parseColourText(colourDisplayForm(*colour)) == colour,
-                  "a colour's display form reads as that colour");
-        }
-    }
-
-    // One changed value: the key picked by the input's size.
-    const int written = static_cast<int>(size % keyCount);
-    const std::optional<std::int32_t> old = parseIntegerText(valuesBefore[written]);
-    const QString value = QString::number(static_cast<std::int64_t>(old.value_or(-1)) + 1);
-    check(!ini.writeString(section, keys[written], value), "no file, no write");
-
-    for (int i = 0; i < keyCount; ++i) {
-        check(ini.readString(section, keys[i], missing) == (i == written ? value : valuesBefore[i]),
-              "the written key reads its value, the others theirs");
-    }
-
-    const QByteArray output = ini.serialized();
-    const bool byteOrderMarkRead = input.startsWith(byteOrderMark);
-    const QByteArrayList before =
-        nonBlankLines(byteOrderMarkRead ? input.sliced(byteOrderMark.size()) : input);
-    checkOneLineChanged(before, writtenLines(output, byteOrderMarkRead), keys[written].toLatin1(),
-                        value.toLatin1());
-    const IniFile reread = IniFile::fromBytes(output);
-    check(reread.serialized() == output, "the rewrite reads back as itself");
-    for (const QString &key : keys) {
-        check(reread.readString(section, key, missing) == ini.readString(section, key, missing),
-              "the rewrite reads as the copy it was written from");
-    }
+    const std::vector<std::string> lines =
+        rules::linesOf(std::string_view(input.constData(), input.size()));
+    checkIniLayer(input, lines);
+    checkLoadAndSave(input, lines);
+    checkOptionEdits(input, lines, expectedRow(lines));
+    checkKeyFilter(input);
+    checkValueTexts(input, lines);
     return 0;
 }
