@@ -12,12 +12,12 @@
 // few lines long; nothing here measures or decides.
 
 #include "app/MainFormDesign.h"
-#include "app/ResultsTable.h"
-#include "app/StateRecord.h"
 #include "experiment/MouseButton.h"
+#include "experiment/StateRecord.h"
 #include "experiment/TimeText.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "results/ResultsTable.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -73,12 +73,12 @@ public:
                                   int X, int Y);
     void CircleImageMouseDown(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
                               int X, int Y);
-    void CircleImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
-                            int X, int Y);
+    void CircleImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                            int Y);
     void FixationPointImageMouseDown(QObject *Sender, MouseButton Button,
                                      Qt::KeyboardModifiers Shift, int X, int Y);
-    void FixationPointImageMouseUp(QObject *Sender, MouseButton Button,
-                                   Qt::KeyboardModifiers Shift, int X, int Y);
+    void FixationPointImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                                   int X, int Y);
     // The virtual mouse buttons: any physical button counts as theirs.
     void LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton Button,
                                        Qt::KeyboardModifiers Shift, int X, int Y);

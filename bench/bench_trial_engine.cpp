@@ -6,8 +6,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bench/bench_trial_engine [trials]
 
-#include "app/StateRecord.h"
 #include "app/TMainForm.h"
+#include "experiment/StateRecord.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
 #include "results/SeriesRecorder.h"

@@ -1,6 +1,6 @@
 #include "experiment/TimingProbe.h"
 
-#include "app/StateRecord.h"
+#include "experiment/StateRecord.h"
 
 #include <QEvent>
 #include <QMetaObject>

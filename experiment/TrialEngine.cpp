@@ -1,8 +1,8 @@
 #include "experiment/TrialEngine.h"
 
-#include "app/StateRecord.h"
 #include "experiment/DelayDraw.h"
 #include "experiment/InstructionTexts.h"
+#include "experiment/StateRecord.h"
 #include "experiment/TimeText.h"
 #include "experiment/TrialView.h"
 

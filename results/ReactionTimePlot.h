@@ -1,7 +1,7 @@
 #pragma once
 
+#include "experiment/RecordedMeasurement.h"
 #include "experiment/TimeText.h"
-#include "results/RecordedMeasurement.h"
 
 #include <QColor>
 #include <QList>

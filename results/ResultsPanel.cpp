@@ -1,7 +1,7 @@
 #include "results/ResultsPanel.h"
 
-#include "app/ResultsTable.h"
 #include "results/ReactionTimePlot.h"
+#include "results/ResultsTable.h"
 #include "results/SeriesSummary.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/RecordedMeasurement.h"
+#include "experiment/RecordedMeasurement.h"
 
 #include <QList>
 #include <QString>

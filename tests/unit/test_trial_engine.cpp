@@ -1,6 +1,6 @@
-#include "app/StateRecord.h"
 #include "experiment/DelayDraw.h"
 #include "experiment/InstructionTexts.h"
+#include "experiment/StateRecord.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
 #include "tests/support/FakeClock.h"

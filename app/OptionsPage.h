@@ -64,5 +64,4 @@ private:
     std::function<void(const QString &)> m_showMessage;
     NumberEdit m_numberEdits[3];
     QLineEdit *m_enteredEdit = nullptr; // the number edit that has the focus
-
 };

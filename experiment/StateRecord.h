@@ -12,7 +12,8 @@
 // creation gives them their working values.
 struct StateRecord {
     explicit StateRecord(const Clock &clock = systemClock())
-        : stop_watch_delay_stimulus(clock), stop_watch_visual(clock), stop_watch_2nd_button(clock) {}
+        : stop_watch_delay_stimulus(clock), stop_watch_visual(clock), stop_watch_2nd_button(clock) {
+    }
 
     // Trial flags.
     bool first_button_clicked = false;  // a left press started a trial not yet released

@@ -1,4 +1,4 @@
-#include "app/ResultsTable.h"
+#include "results/ResultsTable.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -17,11 +17,13 @@ void ResultsTable::setUp(int numberOfMeasurements) {
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
 }
 
-int ResultsTable::rowCount() const { return m_grid->rowCount() + 1; }
+int ResultsTable::rowCount() const {
+    return m_grid->rowCount() + 1;
+}
 
 QString ResultsTable::cell(int column, int row) const {
-    const QTableWidgetItem *item = row == 0 ? m_grid->horizontalHeaderItem(column)
-                                            : m_grid->item(row - 1, column);
+    const QTableWidgetItem *item =
+        row == 0 ? m_grid->horizontalHeaderItem(column) : m_grid->item(row - 1, column);
     return item ? item->text() : QString();
 }
 
@@ -40,7 +42,9 @@ void ResultsTable::setCell(int column, int row, const QString &text) {
         m_grid->setItem(row - 1, column, new QTableWidgetItem(text));
 }
 
-void ResultsTable::clearMeasurements() { m_grid->clearContents(); }
+void ResultsTable::clearMeasurements() {
+    m_grid->clearContents();
+}
 
 void ResultsTable::markRow(int row, const QString &why) {
     if (row < 1 || row >= rowCount())

@@ -1,7 +1,7 @@
-#include "settings/OptionsPage.h"
+#include "app/OptionsPage.h"
 
 #include "app/MainFormDesign.h"
-#include "app/StateRecord.h"
+#include "experiment/StateRecord.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -60,17 +60,37 @@ void OptionsPage::TabItemOptionsShow() {
         QString::number(m_state.delay_for_stimulus_showup_end));
 }
 
-void OptionsPage::DelayForStimulusShowupStartEditEnter() { enter(m_numberEdits[0]); }
-void OptionsPage::DelayForStimulusShowupEndEditEnter() { enter(m_numberEdits[1]); }
-void OptionsPage::NumberOfMeasurementsEditEnter() { enter(m_numberEdits[2]); }
-void OptionsPage::DelayForStimulusShowupStartEditExit() { exit(m_numberEdits[0]); }
-void OptionsPage::DelayForStimulusShowupEndEditExit() { exit(m_numberEdits[1]); }
-void OptionsPage::NumberOfMeasurementsEditExit() { exit(m_numberEdits[2]); }
-void OptionsPage::DelayForStimulusShowupStartEditKeyDown(int &Key) { keyDown(m_numberEdits[0], Key); }
-void OptionsPage::DelayForStimulusShowupEndEditKeyDown(int &Key) { keyDown(m_numberEdits[1], Key); }
-void OptionsPage::NumberOfMeasurementsEditKeyDown(int &Key) { keyDown(m_numberEdits[2], Key); }
+void OptionsPage::DelayForStimulusShowupStartEditEnter() {
+    enter(m_numberEdits[0]);
+}
+void OptionsPage::DelayForStimulusShowupEndEditEnter() {
+    enter(m_numberEdits[1]);
+}
+void OptionsPage::NumberOfMeasurementsEditEnter() {
+    enter(m_numberEdits[2]);
+}
+void OptionsPage::DelayForStimulusShowupStartEditExit() {
+    exit(m_numberEdits[0]);
+}
+void OptionsPage::DelayForStimulusShowupEndEditExit() {
+    exit(m_numberEdits[1]);
+}
+void OptionsPage::NumberOfMeasurementsEditExit() {
+    exit(m_numberEdits[2]);
+}
+void OptionsPage::DelayForStimulusShowupStartEditKeyDown(int &Key) {
+    keyDown(m_numberEdits[0], Key);
+}
+void OptionsPage::DelayForStimulusShowupEndEditKeyDown(int &Key) {
+    keyDown(m_numberEdits[1], Key);
+}
+void OptionsPage::NumberOfMeasurementsEditKeyDown(int &Key) {
+    keyDown(m_numberEdits[2], Key);
+}
 
-void OptionsPage::enter(const NumberEdit &edit) { m_state.*edit.saved = m_state.*edit.variable; }
+void OptionsPage::enter(const NumberEdit &edit) {
+    m_state.*edit.saved = m_state.*edit.variable;
+}
 
 void OptionsPage::exit(const NumberEdit &edit) {
     const std::int32_t otherBound = edit.kind == OptionEdit::DelayStart
