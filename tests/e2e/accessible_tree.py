@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Print the accessibility tree of one running application as JSON, read through AT-SPI.
 
-Usage: accessible_tree.py PID
+Usage: accessible_tree.py PID [ROLE ...]
 
 Run it with Debian's /usr/bin/python3 (python3-pyatspi) in the environment of the D-Bus session
 the application uses. Prints null while no application with that process id is registered.
 Every node: role, name, description, states, extents (x, y, width, height on the screen, or
-null), text (the Text interface's whole text, or null) and children.
+null), text (the Text interface's whole text, or null) and children. Nodes of the ROLEs given
+are listed without their children: a table of some hundred rows takes seconds to read cell by cell.
 """
 
 import json
@@ -15,7 +16,7 @@ import sys
 import pyatspi
 
 
-def describe(accessible):
+def describe(accessible, childless_roles=()):
     try:
         box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         extents = [box.x, box.y, box.width, box.height]
@@ -25,24 +26,26 @@ def describe(accessible):
         text = accessible.queryText().getText(0, -1)
     except NotImplementedError:
         text = None
+    role = accessible.getRoleName()
     return {
-        "role": accessible.getRoleName(),
+        "role": role,
         "name": accessible.name,
         "description": accessible.description,
         "states": sorted(pyatspi.stateToString(state)
                          for state in accessible.getState().getStates()),
         "extents": extents,
         "text": text,
-        "children": [describe(accessible.getChildAtIndex(i))
+        "children": [] if role in childless_roles else
+                    [describe(accessible.getChildAtIndex(i), childless_roles)
                      for i in range(accessible.childCount)],
     }
 
 
 def main():
-    pid = int(sys.argv[1])
+    pid, childless_roles = int(sys.argv[1]), frozenset(sys.argv[2:])
     for application in pyatspi.Registry.getDesktop(0):
         if application is not None and application.get_process_id() == pid:
-            json.dump(describe(application), sys.stdout)
+            json.dump(describe(application, childless_roles), sys.stdout)
             return
     json.dump(None, sys.stdout)
 

@@ -46,6 +46,14 @@ TIMES_CAPTION = re.compile(
     rf"Reaction times are: \r\n({TIME}) ms \(visual stimulus\) \r\n({TIME}) ms \(second button\) "
     r"\r\nPress left mouse button for next measurement\.")
 COPIED_LINE = re.compile(rf"([1-9][0-9]*)\t({TIME})\t({TIME}) \r\n")
+# A results file: this header, then a row per measurement, "." decimals, LF line ends.
+RESULTS_HEADER = b"number,stimulus_ms,second_button_ms\n"
+RESULTS_ROW = re.compile(rf"([1-9][0-9]*),({TIME}),({TIME})\n".encode())
+# The Data page's file line, which says where the results go or why they could not be saved,
+# begins with one of these.
+FILE_LINE_STARTS = ("Saving each measurement to ", "Saving failed: ",
+                    "Each measurement will be saved in ",
+                    "Measurements are not saved automatically")
 
 
 def is_black(rgb):
@@ -72,6 +80,31 @@ def copied_rows(text):
             raise E2EError(f"the copied text is not lines of number TAB time TAB time, space, "
                            f"CR, LF from character {position}: {text!r}")
         rows.append((match.group(1), match.group(2), match.group(5)))
+        position = match.end()
+    return rows
+
+
+def results_folder(data_home):
+    """Where the program writes its results files, below the per-user data folder."""
+    return os.path.join(data_home, "Tarnwell", "Quillon", "results")
+
+
+def results_rows(content):
+    """The rows of a results file's bytes as (number, visual, second button) texts, like
+    copied_rows; fails unless the file is its header and then whole rows only. An empty file
+    has no rows (a series begun on a full disk can leave one)."""
+    if not content:
+        return []
+    if not content.startswith(RESULTS_HEADER):
+        raise E2EError(f"the results file does not start with its header line: {content!r}")
+    rows, position = [], len(RESULTS_HEADER)
+    while position < len(content):
+        match = RESULTS_ROW.match(content, position)
+        if not match:
+            raise E2EError(f"the results file is not whole rows of number,time,time with '.' "
+                           f"decimals and LF from byte {position} on: "
+                           f"{content[position:position + 80]!r} ({len(content)} bytes)")
+        rows.append(tuple(match.group(i).decode() for i in (1, 2, 5)))
         position = match.end()
     return rows
 
@@ -169,6 +202,17 @@ class MainWindow:
         return self.program.wait_for_tree(
             f"the {name} page in front", lambda tree: self.current_page(tree) == name and tree,
             timeout, lambda tree: f"the {self.current_page(tree)} page is in front")
+
+    @staticmethod
+    def file_line(tree):
+        """The Data page's line naming the results file, or why saving failed (read on a hidden
+        page too)."""
+        lines = [label for label in tree.find_all("label")
+                 if label.name.startswith(FILE_LINE_STARTS)]
+        if len(lines) != 1:
+            raise E2EError(f"no single file line among the labels "
+                           f"{[label.name for label in tree.find_all('label')]}")
+        return lines[0]
 
     @staticmethod
     def table_rows(tree):

@@ -214,13 +214,15 @@ class XSession:
     """Xvfb on a free display number, with openbox managing its windows.
 
     With accessibility=True also a D-Bus session bus, the accessibility bus and its registry, all
-    started here (none is left to D-Bus activation, whose processes nobody would stop).
+    started here (none is left to D-Bus activation, whose processes nobody would stop). Nodes of
+    the childless_roles are read without their children, to keep reading a big table quick.
     """
 
-    def __init__(self, width=1280, height=800, depth=24, accessibility=False):
+    def __init__(self, width=1280, height=800, depth=24, accessibility=False, childless_roles=()):
         self.screen = (width, height)
         self.depth = depth
         self.accessibility = accessibility
+        self.childless_roles = tuple(childless_roles)
         self.display = None
         self.env = None
         self._processes = []  # in the order started; stopped in reverse
@@ -372,6 +374,13 @@ class XSession:
 
         return wait_until(f'a window titled "{title}"', probe, START_TIMEOUT, is_alive)
 
+    def windows(self, pid):
+        """The ids of the managed top-level windows owned by process pid, with their titles."""
+        listing = self.run("wmctrl", "-l", "-p", check=False).decode(errors="replace")
+        return [(fields[0], fields[4] if len(fields) == 5 else "") for fields in
+                (line.split(None, 4) for line in listing.splitlines())
+                if len(fields) >= 3 and fields[2] == str(pid)]
+
     def window_state(self, window):
         """The atoms in the window's _NET_WM_STATE."""
         text = self.run("xprop", "-id", window, "_NET_WM_STATE").decode()
@@ -397,6 +406,11 @@ class XSession:
 
     def screenshot(self):
         return XwdImage(self.run("xwd", "-root", "-silent"))
+
+    def window_screenshot(self, window):
+        """The window's own picture, as its program painted it. On the screen openbox can keep a
+        black frame background over a dialog that never resizes; this reads the dialog itself."""
+        return XwdImage(self.run("xwd", "-id", window, "-silent"))
 
     # Input, through XTest. A gesture is one xdotool call: `mousemove --sync` hangs when the
     # pointer is already there, and `--window` sends synthetic events, which Qt ignores.
@@ -453,7 +467,7 @@ class XSession:
         if not self.accessibility:
             raise E2EError("this XSession was started without accessibility")
         python = DEBIAN_PYTHON if os.access(DEBIAN_PYTHON, os.X_OK) else sys.executable
-        data = json.loads(self.run(python, ACCESSIBLE_TREE, str(pid)))
+        data = json.loads(self.run(python, ACCESSIBLE_TREE, str(pid), *self.childless_roles))
         return Accessible(data) if data else None
 
 
