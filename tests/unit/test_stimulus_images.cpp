@@ -70,26 +70,42 @@ private Q_SLOTS:
     void shape_data() {
         QTest::addColumn<QImage>("image");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
         QTest::addColumn<QColor>("colour");
         const QSize disc(stimulusDiscSize, stimulusDiscSize);
-        QTest::newRow("white stimulus") << stimulusDisc(Qt::white) << disc << QColor(Qt::white);
-        QTest::newRow("mixed colour stimulus")
-            << stimulusDisc(QColor(12, 200, 77)) << disc << QColor(12, 200, 77);
+        const QColor white(Qt::white);
+        const QColor mixed(12, 200, 77);
         QTest::newRow("half-transparent colour draws opaque")
-            << stimulusDisc(QColor(255, 0, 0, 128)) << disc << QColor(255, 0, 0);
-        QTest::newRow("fixation point") << fixationPoint() << QSize(10, 10) << QColor(Qt::white);
-        QTest::newRow("button at rest")
-            << virtualButton(66, 120) << QSize(66, 120) << QColor(Qt::white);
-        QTest::newRow("button held")
-            << virtualButton(86, 156) << QSize(86, 156) << QColor(Qt::white);
+            << stimulusDisc(QColor(255, 0, 0, 128)) << disc << 1.0 << QColor(255, 0, 0);
+        // At 150 % and 200 % scaling each picture has that many times the pixels each way and
+        // the same shape in logical pixels: sharp at the screen's own resolution.
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            const QByteArray at =
+                ratio == 1.0 ? QByteArray() : " at " + QByteArray::number(ratio * 100) + " %";
+            QTest::newRow("white stimulus" + at)
+                << stimulusDisc(white, ratio) << disc << ratio << white;
+            QTest::newRow("mixed colour stimulus" + at)
+                << stimulusDisc(mixed, ratio) << disc << ratio << mixed;
+            QTest::newRow("fixation point" + at)
+                << fixationPoint(ratio) << QSize(10, 10) << ratio << white;
+            QTest::newRow("button at rest" + at)
+                << virtualButton(66, 120, ratio) << QSize(66, 120) << ratio << white;
+            QTest::newRow("button held" + at)
+                << virtualButton(86, 156, ratio) << QSize(86, 156) << ratio << white;
+        }
     }
     void shape() {
         QFETCH(QImage, image);
         QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
         QFETCH(QColor, colour);
-        QCOMPARE(image.size(), size);
+        QCOMPARE(image.deviceIndependentSize(), QSizeF(size));
+        QCOMPARE(image.devicePixelRatio(), ratio);
+        QCOMPARE(image.size(), size * ratio);
         QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
 
+        // From here on in the image's own pixels: the shape scaled by the ratio.
+        size = image.size();
         const Capsule shape(size);
         const double r = shape.radius;
         double coverage = 0.0;
@@ -130,19 +146,26 @@ private Q_SLOTS:
     }
 
     // Between the caps' centres the button is a rectangle with sharp sides: its edge columns are
-    // as opaque as its middle.
+    // as opaque as its middle, at any scaling.
     void buttonBand_data() {
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");
-        QTest::newRow("at rest 66 x 120") << 66 << 120;
-        QTest::newRow("held 86 x 156") << 86 << 156;
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("at rest 66 x 120") << 66 << 120 << 1.0;
+        QTest::newRow("held 86 x 156") << 86 << 156 << 1.0;
+        QTest::newRow("at rest at 150 %") << 66 << 120 << 1.5;
+        QTest::newRow("held at 200 %") << 86 << 156 << 2.0;
     }
     void buttonBand() {
         QFETCH(int, w);
         QFETCH(int, h);
-        const QImage button = virtualButton(w, h);
-        for (int y = w / 2; y <= h - w / 2 - 1; ++y) {
-            for (int x = 0; x < w; ++x) {
+        QFETCH(qreal, ratio);
+        const QImage button = virtualButton(w, h, ratio);
+        // The rows wholly inside the band, in the image's pixels.
+        const int first = static_cast<int>(std::ceil(w / 2 * ratio));
+        const int last = static_cast<int>(std::floor((h - w / 2) * ratio)) - 1;
+        for (int y = first; y <= last; ++y) {
+            for (int x = 0; x < button.width(); ++x) {
                 const QRgb pixel = pixelAt(button, x, y);
                 QVERIFY2(pixel == 0xffffffff, qPrintable(where(x, y, pixel)));
             }
@@ -154,23 +177,29 @@ private Q_SLOTS:
     void redraw_data() {
         QTest::addColumn<QColor>("before");
         QTest::addColumn<QColor>("after");
-        QTest::newRow("red, then blue") << QColor(Qt::red) << QColor(Qt::blue);
-        QTest::newRow("white, then black") << QColor(Qt::white) << QColor(Qt::black);
-        QTest::newRow("the same colour again") << QColor(12, 200, 77) << QColor(12, 200, 77);
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("red, then blue") << QColor(Qt::red) << QColor(Qt::blue) << 1.0;
+        QTest::newRow("white, then black") << QColor(Qt::white) << QColor(Qt::black) << 1.0;
+        QTest::newRow("the same colour again") << QColor(12, 200, 77) << QColor(12, 200, 77) << 1.0;
+        QTest::newRow("red, then blue at 200 %") << QColor(Qt::red) << QColor(Qt::blue) << 2.0;
+        QTest::newRow("white, then black at 150 %")
+            << QColor(Qt::white) << QColor(Qt::black) << 1.5;
     }
     void redraw() {
         QFETCH(QColor, before);
         QFETCH(QColor, after);
-        QImage disc = stimulusDisc(before);
+        QFETCH(qreal, ratio);
+        QImage disc = stimulusDisc(before, ratio);
         redrawStimulusDisc(disc, after);
         redrawStimulusDisc(disc, after);
+        QCOMPARE(disc.devicePixelRatio(), ratio);
         for (int y = 0; y < disc.height(); ++y) {
             for (int x = 0; x < disc.width(); ++x) {
                 const QRgb pixel = pixelAt(disc, x, y);
                 QVERIFY2(isColourAtAlpha(pixel, after), qPrintable(where(x, y, pixel)));
             }
         }
-        QCOMPARE(disc, stimulusDisc(after));
+        QCOMPARE(disc, stimulusDisc(after, ratio));
     }
 };
 
