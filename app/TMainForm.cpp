@@ -108,9 +108,10 @@ ResultsTable TMainForm::resultsTable() const {
 
 void TMainForm::FormCreate() {
     StateRecord &s = m_state;
-    s.number_of_measurements_default = 30;
-    s.delay_for_stimulus_showup_start_default = 1000;
-    s.delay_for_stimulus_showup_end_default = 10000;
+    const Settings defaults;
+    s.number_of_measurements_default = defaults.number_of_measurements;
+    s.delay_for_stimulus_showup_start_default = defaults.delay_for_stimulus_showup_start;
+    s.delay_for_stimulus_showup_end_default = defaults.delay_for_stimulus_showup_end;
 
     ui.CircleImage->hide();
 

@@ -1,43 +1,40 @@
 #include "settings/OptionsInput.h"
 
+#include "settings/SettingsSchema.h"
 #include "settings/SettingsText.h"
 
 #include <Qt>
 
 namespace {
 
-struct EditRule {
-    std::int32_t defaultValue;
-    std::int32_t maximum; // the minimum is 1
-    const char *rangeMessage;
-};
-
-EditRule ruleFor(OptionEdit edit) {
+const SettingKey &keyOf(OptionEdit edit) {
     switch (edit) {
     case OptionEdit::DelayStart:
-        return {1000, 100000, "Please enter value from 1 to 100000"};
+        return settingKey("delay_for_stimulus_showup_start");
     case OptionEdit::DelayEnd:
-        return {10000, 1000000, "Please enter value from 1 to 1000000"};
+        return settingKey("delay_for_stimulus_showup_end");
     case OptionEdit::NumberOfMeasurements:
         break;
     }
-    return {30, 1000, "Please enter value from 1 to 1000"};
+    return settingKey("number_of_measurements");
 }
 
 } // namespace
 
 EditOutcome readOptionEdit(OptionEdit edit, const QString &text, std::int32_t otherBound) {
-    const EditRule rule = ruleFor(edit);
+    const SettingKey &key = keyOf(edit);
     EditOutcome outcome;
-    outcome.value = parseIntegerText(text).value_or(rule.defaultValue);
+    outcome.value = parseIntegerText(text).value_or(key.defaultValue);
 
     const bool ordered = edit == OptionEdit::DelayStart ? outcome.value < otherBound
                          : edit == OptionEdit::DelayEnd ? otherBound < outcome.value
                                                         : true;
     if (!ordered)
         outcome.message = QStringLiteral("'from' time must be less than 'to' time");
-    else if (text.isEmpty() || outcome.value <= 0 || outcome.value > rule.maximum)
-        outcome.message = QString::fromLatin1(rule.rangeMessage);
+    else if (text.isEmpty() || !key.pageRange.contains(outcome.value))
+        outcome.message = QStringLiteral("Please enter value from %1 to %2")
+                              .arg(key.pageRange.minimum)
+                              .arg(key.pageRange.maximum);
     return outcome;
 }
 

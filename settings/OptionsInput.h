@@ -9,9 +9,9 @@
 enum class OptionEdit { DelayStart, DelayEnd, NumberOfMeasurements };
 
 // Reading an edit's text as it is left: the value its variable takes, and the message when the
-// input is rejected (empty when accepted). Text that does not read counts as the setting's
-// default; the cross-check of the delay bounds comes before the range check, and the emptiness
-// test looks at the text, not at the value.
+// input is rejected (empty when accepted). The default and the range admitted are the setting's
+// in settingsSchema. Text that does not read counts as the default; the cross-check of the delay
+// bounds comes before the range check, and the emptiness test looks at the text, not at the value.
 struct EditOutcome {
     std::int32_t value = 0;
     QString message;

@@ -1,81 +1,113 @@
 #include "settings/Settings.h"
 
 #include "settings/IniFile.h"
+#include "settings/SettingsSchema.h"
 #include "settings/SettingsText.h"
 
 namespace {
 
 const QString section = QStringLiteral("Quillon");
-const QString colourKey = QStringLiteral("stimulus_color");
 
-struct BooleanSetting {
-    const char *key;
-    bool Settings::*value;
-    bool defaultValue;
-};
-constexpr BooleanSetting booleanSettings[] = {
-    {"show_instructions", &Settings::show_instructions, true},
-    {"show_fixation_point", &Settings::show_fixation_point, true},
-    {"auto_view_data_table", &Settings::auto_view_data_table, true},
-    {"show_virtual_mouse_buttons", &Settings::show_virtual_mouse_buttons, false},
-    {"auto_save_results", &Settings::auto_save_results, true},
-};
+// The key's text in the file, or a null string when it is missing.
+QString readText(const IniFile &file, const SettingKey &key) {
+    return file.readString(section, QLatin1String(key.name), QString());
+}
 
 // The key's integer as the file holds it, or the default when missing or unreadable.
-std::int32_t readInteger(const IniFile &file, const IntegerSetting &setting) {
-    const QString text = file.readString(section, QLatin1String(setting.key), QString());
-    return parseIntegerText(text).value_or(setting.defaultValue);
+std::int32_t readInteger(const IniFile &file, const SettingKey &key) {
+    return parseIntegerText(readText(file, key)).value_or(key.defaultValue);
 }
 
-std::int32_t withinRange(std::int32_t value, const IntegerSetting &setting) {
-    return value < 0 || value > setting.maximum ? setting.defaultValue : value;
+std::int32_t withinRange(std::int32_t value, const SettingKey &key) {
+    return key.fileRange.contains(value) ? value : key.defaultValue;
 }
 
-bool readBoolean(const IniFile &file, const BooleanSetting &setting) {
-    return parseBooleanText(file.readString(section, QLatin1String(setting.key), QString()),
-                            setting.defaultValue);
+bool readBoolean(const IniFile &file, const SettingKey &key) {
+    return parseBooleanText(readText(file, key), key.defaultValue != 0);
+}
+
+QColor defaultColour(const SettingKey &key) {
+    return *rgbColour(static_cast<ColourValue>(key.defaultValue));
+}
+
+// A text that is no RGB colour (a system colour, clNone, no colour at all) gives the default.
+QColor readColour(const IniFile &file, const SettingKey &key) {
+    const std::optional<ColourValue> colour = parseColourText(readText(file, key));
+    const std::optional<QColor> rgb = colour ? rgbColour(*colour) : std::nullopt;
+    return rgb.value_or(defaultColour(key));
 }
 
 } // namespace
 
+Settings::Settings() {
+    for (const SettingKey &key : settingsSchema) {
+        switch (key.type) {
+        case SettingType::Integer:
+            this->*key.integer = key.defaultValue;
+            break;
+        case SettingType::Boolean:
+            this->*key.boolean = key.defaultValue != 0;
+            break;
+        case SettingType::Colour:
+            this->*key.colour = defaultColour(key);
+            break;
+        }
+    }
+}
+
 Settings loadSettings(const IniFile &file) {
     Settings settings;
-    for (const IntegerSetting &setting : integerSettings)
-        settings.*setting.value = withinRange(readInteger(file, setting), setting);
-    for (const BooleanSetting &setting : booleanSettings)
-        settings.*setting.value = readBoolean(file, setting);
-    const QString colourText = file.readString(section, colourKey, QStringLiteral("$00FFFFFF"));
-    const std::optional<ColourValue> colour = parseColourText(colourText);
-    settings.stimulus_color = colour ? rgbColour(*colour).value_or(Qt::white) : QColor(Qt::white);
+    for (const SettingKey &key : settingsSchema) {
+        switch (key.type) {
+        case SettingType::Integer:
+            settings.*key.integer = withinRange(readInteger(file, key), key);
+            break;
+        case SettingType::Boolean:
+            settings.*key.boolean = readBoolean(file, key);
+            break;
+        case SettingType::Colour:
+            settings.*key.colour = readColour(file, key);
+            break;
+        }
+    }
     return settings;
 }
 
 SaveResult saveSettings(IniFile &file, const Settings &current) {
     SaveResult result;
-    auto write = [&](const QString &key, const QString &value) {
+    auto write = [&](const SettingKey &key, const QString &value) {
         // Every key and value here is plain ASCII on one line: the file takes them all.
-        if (file.setString(section, key, value))
+        if (file.setString(section, QLatin1String(key.name), value))
             ++result.keysWritten;
     };
-    for (const IntegerSetting &setting : integerSettings) {
-        const std::int32_t value = withinRange(current.*setting.value, setting);
-        const std::int32_t ini_int_result = readInteger(file, setting);
-        if (ini_int_result != value)
-            write(QLatin1String(setting.key), QString::number(value));
+    for (const SettingKey &key : settingsSchema) {
+        switch (key.type) {
+        case SettingType::Integer: {
+            const std::int32_t value = withinRange(current.*key.integer, key);
+            const std::int32_t ini_int_result = readInteger(file, key);
+            if (ini_int_result != value)
+                write(key, QString::number(value));
+            break;
+        }
+        case SettingType::Boolean: {
+            const bool ini_bool_result = readBoolean(file, key);
+            const bool value = current.*key.boolean;
+            if (ini_bool_result != value)
+                write(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+            break;
+        }
+        case SettingType::Colour: {
+            // The colour is compared in its display form but written in decimal, so it is written
+            // at nearly every close; only a file holding exactly the display form is left alone.
+            // A missing key reads as a null string, which is no display form.
+            const ColourValue colour = colourValue(current.*key.colour);
+            const QString ini_string_result = readText(file, key);
+            if (colourDisplayForm(colour) != ini_string_result)
+                write(key, QString::number(colour));
+            break;
+        }
+        }
     }
-    for (const BooleanSetting &setting : booleanSettings) {
-        const bool ini_bool_result = readBoolean(file, setting);
-        const bool value = current.*setting.value;
-        if (ini_bool_result != value)
-            write(QLatin1String(setting.key), value ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    // The colour is compared in its display form but written in decimal, so it is written at
-    // nearly every close; only a file holding exactly the display form is left alone.
-    const ColourValue colour = colourValue(current.stimulus_color);
-    const QString ini_string_result =
-        file.readString(section, colourKey, QStringLiteral("#FFFFFFFF"));
-    if (colourDisplayForm(colour) != ini_string_result)
-        write(colourKey, QString::number(colour));
     if (result.keysWritten > 0 && !file.save()) {
         result.failed = true;
         result.error = file.writeError();

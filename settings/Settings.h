@@ -7,34 +7,24 @@
 
 class IniFile;
 
-// The values kept in the settings file, section "Quillon".
+// The values kept in the settings file, section "Quillon". A new one holds the defaults of
+// settingsSchema, which says what each key admits (the zeros below are never seen).
 struct Settings {
-    std::int32_t number_of_measurements = 30;
-    std::int32_t delay_for_stimulus_showup_start = 1000; // ms
-    std::int32_t delay_for_stimulus_showup_end = 10000;  // ms
-    bool show_instructions = true;
-    bool show_fixation_point = true;
-    bool auto_view_data_table = true;
+    Settings();
+
+    std::int32_t number_of_measurements = 0;
+    std::int32_t delay_for_stimulus_showup_start = 0; // ms
+    std::int32_t delay_for_stimulus_showup_end = 0;   // ms
+    bool show_instructions = false;
+    bool show_fixation_point = false;
+    bool auto_view_data_table = false;
     bool show_virtual_mouse_buttons = false;
-    QColor stimulus_color = Qt::white;
-    bool auto_save_results = true; // each measurement to the results folder as it is recorded
+    QColor stimulus_color;
+    bool auto_save_results = false; // each measurement to the results folder as it is recorded
 };
 
-// What the file admits; a value outside loads as its default. The Options page is stricter.
-struct IntegerSetting {
-    const char *key;
-    std::int32_t Settings::*value;
-    std::int32_t defaultValue;
-    std::int32_t maximum; // the minimum is 0
-};
-inline constexpr IntegerSetting integerSettings[] = {
-    {"number_of_measurements", &Settings::number_of_measurements, 30, 10000},
-    {"delay_for_stimulus_showup_start", &Settings::delay_for_stimulus_showup_start, 1000, 100000},
-    {"delay_for_stimulus_showup_end", &Settings::delay_for_stimulus_showup_end, 10000, 1000000},
-};
-
-// Reads every key; missing, unreadable or out-of-range values give their defaults, and a
-// stimulus colour that is not an RGB colour gives white.
+// Reads every key; missing, unreadable or out-of-range values give their defaults, and so does
+// a stimulus colour that is not an RGB colour.
 Settings loadSettings(const IniFile &file);
 
 struct SaveResult {
