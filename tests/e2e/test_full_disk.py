@@ -37,7 +37,7 @@ import time
 
 from quillon import (SETTLE_TIMEOUT, MainWindow, QuillonTest, copied_rows, is_black, main,
                      reaction_times, results_folder, results_rows)
-from xsession import E2EError, SettingsFolder, XSession, XTestInput, wait_until
+from xsession import EXIT_TIMEOUT, E2EError, SettingsFolder, XSession, XTestInput, wait_until
 
 DISK_SIZE = 64 * 1024
 # A row is "123,45.678,1.234" and LF: this is well above the longest this run can record.
@@ -171,7 +171,7 @@ class FullDisk(QuillonTest):
         try:
             rows = results_rows(content)
         except E2EError as error:
-            self.fail(f"{what}: {error}")
+            raise self.failureException(f"{what}: {error}") from None
         self.assertEqual([number for number, _, _ in rows],
                          [str(n) for n in range(1, len(rows) + 1)], f"{what}: {content!r}")
         return rows
@@ -200,7 +200,8 @@ class FullDisk(QuillonTest):
         try:
             wait_until("the question painted", painted, SETTLE_TIMEOUT, self.program.check_running)
         finally:
-            seen["shot"].save_png(self.artifact("full_disk_question.png"))
+            if "shot" in seen:
+                seen["shot"].save_png(self.artifact("full_disk_question.png"))
             self.x.screenshot().save_png(self.artifact("full_disk_question_screen.png"))
         return alert
 
@@ -273,7 +274,7 @@ class FullDisk(QuillonTest):
             return ("asked", [label.name for label in alerts[0].walk()]) if alerts else None
 
         outcome, detail = wait_until("the program to end after closing its window",
-                                     ended_or_asked, 60, None, lambda: seen)
+                                     ended_or_asked, EXIT_TIMEOUT, None, lambda: seen)
         self.assertEqual(outcome, "exited", f"a question though every row is saved: {detail}")
         return detail
 
