@@ -1,10 +1,11 @@
 // libFuzzer target: any bytes as the settings file. Everything is checked against a reading of
 // the file's rules written here on its own, line by line over std::string, sharing no code with
-// the program:
-// - the INI layer: every key the program uses reads as that reading says; one changed value
+// the program but its table of keys (settingsSchema: each key's name, kind, default and ranges;
+// how a value is read is not taken from it):
+// - the INI layer: every key of the table reads as that reading says; one changed value
 //   rewrites that key's line only and keeps every other line, in order;
 // - what the program uses: loadSettings gives each integer within its range or its default, each
-//   boolean by its first character, the colour as named or numbered or else white; saving the
+//   boolean by its first character, the colour as named or numbered or else its default; saving the
 //   loaded settings, or any other settings, and loading them back gives the same settings;
 // - the Options page's rules: each edit's outcome for the file's values and for the input itself,
 //   and what each key press does.
@@ -13,6 +14,7 @@
 #include "settings/IniFile.h"
 #include "settings/OptionsInput.h"
 #include "settings/Settings.h"
+#include "settings/SettingsSchema.h"
 #include "settings/SettingsText.h"
 
 #include <QByteArrayList>
@@ -29,6 +31,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -45,31 +48,6 @@ namespace rules {
 
 constexpr std::string_view section = "Quillon";
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
-struct Integer {
-    std::string_view key;
-    std::int32_t defaultValue;
-    std::int32_t maximum;
-};
-constexpr std::array<Integer, 3> integers{{
-    {"number_of_measurements", 30, 10000},
-    {"delay_for_stimulus_showup_start", 1000, 100000},
-    {"delay_for_stimulus_showup_end", 10000, 1000000},
-}};
-
-struct Boolean {
-    std::string_view key;
-    bool defaultValue;
-};
-constexpr std::array<Boolean, 5> booleans{{
-    {"show_instructions", true},
-    {"show_fixation_point", true},
-    {"auto_view_data_table", true},
-    {"show_virtual_mouse_buttons", false},
-    {"auto_save_results", true},
-}};
-
-constexpr std::string_view colourKey = "stimulus_color";
 
 // The colour names that stand for an RGB colour; every other name (system colours, clNone,
 // clDefault) is not one, so it loads as white.
@@ -202,20 +180,25 @@ std::optional<std::int32_t> integer(std::string_view text) {
     return static_cast<std::int32_t>(pattern >= 0x80000000 ? pattern - 0x100000000 : pattern);
 }
 
-QColor colour(const std::optional<std::string> &text) {
+// The colour a number stands for, when it stands for an RGB one: low byte red, then green, blue.
+std::optional<QColor> rgb(std::int32_t number) {
+    const auto bits = static_cast<std::uint32_t>(number);
+    if (bits >> 24 != 0)
+        return std::nullopt;
+    return QColor(bits & 0xFF, bits >> 8 & 0xFF, bits >> 16 & 0xFF);
+}
+
+// A colour name or number; anything else, or no text, gives the default.
+QColor colour(const std::optional<std::string> &text, std::int32_t defaultValue) {
+    const QColor fallback = rgb(defaultValue).value_or(QColor());
     if (!text)
-        return Qt::white;
+        return fallback;
     for (const Named &named : rgbNames) {
         if (sameName(*text, named.name))
             return QColor(named.red, named.green, named.blue);
     }
     const std::optional<std::int32_t> number = integer(*text);
-    if (!number)
-        return Qt::white;
-    const auto bits = static_cast<std::uint32_t>(*number);
-    if (bits >> 24 != 0)
-        return Qt::white;
-    return QColor(bits & 0xFF, bits >> 8 & 0xFF, bits >> 16 & 0xFF);
+    return number ? rgb(*number).value_or(fallback) : fallback;
 }
 
 QString latin1(std::string_view text) {
@@ -224,38 +207,56 @@ QString latin1(std::string_view text) {
 
 } // namespace rules
 
-// The settings as one row of plain values, in the order of rules' tables.
-struct Row {
-    std::array<std::int32_t, 3> integers;
-    std::array<bool, 5> booleans;
-    QColor colour;
-    bool operator==(const Row &) const = default;
-};
+// Where a key stands in the table; every key the oracle names must be there.
+std::size_t indexOf(std::string_view name) {
+    const auto key = std::ranges::find(settingsSchema, name, &SettingKey::name);
+    check(key != std::end(settingsSchema), "a key the rules name is in the table");
+    return static_cast<std::size_t>(key - std::begin(settingsSchema));
+}
+
+// The settings as plain values, one per key of the table, in its order.
+using Value = std::variant<std::int32_t, bool, QColor>;
+using Row = std::vector<Value>;
 
 Row rowOf(const Settings &s) {
-    return {{s.number_of_measurements, s.delay_for_stimulus_showup_start,
-             s.delay_for_stimulus_showup_end},
-            {s.show_instructions, s.show_fixation_point, s.auto_view_data_table,
-             s.show_virtual_mouse_buttons, s.auto_save_results},
-            s.stimulus_color.toRgb()};
+    Row row;
+    for (const SettingKey &key : settingsSchema) {
+        switch (key.type) {
+        case SettingType::Integer:
+            row.emplace_back(s.*key.integer);
+            break;
+        case SettingType::Boolean:
+            row.emplace_back(s.*key.boolean);
+            break;
+        case SettingType::Colour:
+            row.emplace_back((s.*key.colour).toRgb());
+            break;
+        }
+    }
+    return row;
 }
 
 // What loading the file must give, by the rules alone.
 Row expectedRow(const std::vector<std::string> &lines) {
     Row row;
-    for (std::size_t i = 0; i < rules::integers.size(); ++i) {
-        const rules::Integer &rule = rules::integers[i];
-        const std::optional<std::string> text = rules::valueOf(lines, rule.key);
-        const std::optional<std::int32_t> value = text ? rules::integer(*text) : std::nullopt;
-        row.integers[i] =
-            value && *value >= 0 && *value <= rule.maximum ? *value : rule.defaultValue;
+    for (const SettingKey &key : settingsSchema) {
+        const std::optional<std::string> text = rules::valueOf(lines, key.name);
+        switch (key.type) {
+        case SettingType::Integer: {
+            const std::optional<std::int32_t> value = text ? rules::integer(*text) : std::nullopt;
+            const bool admitted =
+                value && *value >= key.fileRange.minimum && *value <= key.fileRange.maximum;
+            row.emplace_back(admitted ? *value : key.defaultValue);
+            break;
+        }
+        case SettingType::Boolean:
+            row.emplace_back(text && !text->empty() ? text->front() == '1' : key.defaultValue != 0);
+            break;
+        case SettingType::Colour:
+            row.emplace_back(rules::colour(text, key.defaultValue));
+            break;
+        }
     }
-    for (std::size_t i = 0; i < rules::booleans.size(); ++i) {
-        const std::optional<std::string> text = rules::valueOf(lines, rules::booleans[i].key);
-        row.booleans[i] =
-            text && !text->empty() ? text->front() == '1' : rules::booleans[i].defaultValue;
-    }
-    row.colour = rules::colour(rules::valueOf(lines, rules::colourKey));
     return row;
 }
 
@@ -263,50 +264,63 @@ Row expectedRow(const std::vector<std::string> &lines) {
 // the colour without its alpha (an invalid one as black).
 Row savedRow(const Settings &current) {
     Row row = rowOf(current);
-    for (std::size_t i = 0; i < rules::integers.size(); ++i) {
-        if (row.integers[i] < 0 || row.integers[i] > rules::integers[i].maximum)
-            row.integers[i] = rules::integers[i].defaultValue;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const SettingKey &key = settingsSchema[i];
+        if (key.type == SettingType::Integer) {
+            const std::int32_t value = std::get<std::int32_t>(row[i]);
+            if (value < key.fileRange.minimum || value > key.fileRange.maximum)
+                row[i] = key.defaultValue;
+        } else if (key.type == SettingType::Colour) {
+            const QColor colour = std::get<QColor>(row[i]);
+            row[i] = colour.isValid() ? QColor(colour.red(), colour.green(), colour.blue())
+                                      : QColor(Qt::black);
+        }
     }
-    row.colour = current.stimulus_color.isValid()
-                     ? QColor(row.colour.red(), row.colour.green(), row.colour.blue())
-                     : QColor(Qt::black);
     return row;
 }
 
 // Settings of every kind, drawn from the input: in and out of range, any colour.
 Settings drawnSettings(const QByteArray &input) {
     std::mt19937 random(static_cast<std::uint32_t>(qHash(input)));
-    const auto integer = [&random](std::int32_t maximum) {
+    const auto integer = [&random](IntegerRange range) {
         switch (random() % 4) {
         case 0:
-            return static_cast<std::int32_t>(random() % 5) - 2; // around 0
+            return range.minimum - 2 +
+                   static_cast<std::int32_t>(random() % 5); // around the minimum
         case 1:
-            return maximum - 2 + static_cast<std::int32_t>(random() % 5); // around the maximum
+            return range.maximum - 2 +
+                   static_cast<std::int32_t>(random() % 5); // around the maximum
         case 2:
             return static_cast<std::int32_t>(random()); // anything
         default:
-            return static_cast<std::int32_t>(random() % (static_cast<std::uint32_t>(maximum) + 1));
+            return range.minimum +
+                   static_cast<std::int32_t>(
+                       random() % (static_cast<std::uint32_t>(range.maximum - range.minimum) + 1));
         }
     };
     Settings s;
-    s.number_of_measurements = integer(rules::integers[0].maximum);
-    s.delay_for_stimulus_showup_start = integer(rules::integers[1].maximum);
-    s.delay_for_stimulus_showup_end = integer(rules::integers[2].maximum);
-    for (bool Settings::*flag :
-         {&Settings::show_instructions, &Settings::show_fixation_point,
-          &Settings::auto_view_data_table, &Settings::show_virtual_mouse_buttons,
-          &Settings::auto_save_results})
-        s.*flag = random() % 2 == 0;
-    switch (random() % 3) {
-    case 0:
-        s.stimulus_color = QColor(); // invalid
-        break;
-    case 1:
-        s.stimulus_color = QColor::fromHsv(random() % 360, random() % 256, random() % 256);
-        break;
-    default:
-        s.stimulus_color =
-            QColor::fromRgb(random() % 256, random() % 256, random() % 256, random() % 256);
+    for (const SettingKey &key : settingsSchema) {
+        switch (key.type) {
+        case SettingType::Integer:
+            s.*key.integer = integer(key.fileRange);
+            break;
+        case SettingType::Boolean:
+            s.*key.boolean = random() % 2 == 0;
+            break;
+        case SettingType::Colour:
+            switch (random() % 3) {
+            case 0:
+                s.*key.colour = QColor(); // invalid
+                break;
+            case 1:
+                s.*key.colour = QColor::fromHsv(random() % 360, random() % 256, random() % 256);
+                break;
+            default:
+                s.*key.colour =
+                    QColor::fromRgb(random() % 256, random() % 256, random() % 256, random() % 256);
+            }
+            break;
+        }
     }
     return s;
 }
@@ -335,32 +349,39 @@ void checkLoadAndSave(const QByteArray &input, const std::vector<std::string> &l
 // The Options page's edits: the value an edit's text gives and the message it shows.
 void checkOptionEdits(const QByteArray &input, const std::vector<std::string> &lines,
                       const Row &loaded) {
-    struct EditRule {
-        OptionEdit edit;
-        std::int32_t defaultValue;
-        std::int32_t maximum;
-    };
-    constexpr EditRule edits[] = {{OptionEdit::DelayStart, 1000, 100000},
-                                  {OptionEdit::DelayEnd, 10000, 1000000},
-                                  {OptionEdit::NumberOfMeasurements, 30, 1000}};
+    // Each edit and the key it edits; its default and the range the page admits are the key's.
+    constexpr std::pair<OptionEdit, std::string_view> edits[] = {
+        {OptionEdit::DelayStart, "delay_for_stimulus_showup_start"},
+        {OptionEdit::DelayEnd, "delay_for_stimulus_showup_end"},
+        {OptionEdit::NumberOfMeasurements, "number_of_measurements"}};
     std::vector<std::string> texts{input.toStdString()};
-    for (const rules::Integer &rule : rules::integers) {
-        if (const auto text = rules::valueOf(lines, rule.key))
+    for (const SettingKey &key : settingsSchema) {
+        if (key.type != SettingType::Integer)
+            continue;
+        if (const auto text = rules::valueOf(lines, key.name))
             texts.push_back(*text);
     }
-    for (const EditRule &rule : edits) {
+    const auto loadedValue = [&loaded](std::string_view name) {
+        return std::get<std::int32_t>(loaded[indexOf(name)]);
+    };
+    for (const auto &[edit, name] : edits) {
+        const SettingKey &key = settingsSchema[indexOf(name)];
         // The other bound: the loaded end for the start edit, the loaded start for the end edit.
-        const std::int32_t other =
-            rule.edit == OptionEdit::DelayStart ? loaded.integers[2] : loaded.integers[1];
+        const std::int32_t other = edit == OptionEdit::DelayStart
+                                       ? loadedValue("delay_for_stimulus_showup_end")
+                                       : loadedValue("delay_for_stimulus_showup_start");
         for (const std::string &text : texts) {
-            const EditOutcome outcome = readOptionEdit(rule.edit, rules::latin1(text), other);
-            const std::int32_t value = rules::integer(text).value_or(rule.defaultValue);
+            const EditOutcome outcome = readOptionEdit(edit, rules::latin1(text), other);
+            const std::int32_t value = rules::integer(text).value_or(key.defaultValue);
+            const IntegerRange page = key.pageRange;
             QString message;
-            if ((rule.edit == OptionEdit::DelayStart && value >= other) ||
-                (rule.edit == OptionEdit::DelayEnd && value <= other))
+            if ((edit == OptionEdit::DelayStart && value >= other) ||
+                (edit == OptionEdit::DelayEnd && value <= other))
                 message = QStringLiteral("'from' time must be less than 'to' time");
-            else if (text.empty() || value < 1 || value > rule.maximum)
-                message = QStringLiteral("Please enter value from 1 to %1").arg(rule.maximum);
+            else if (text.empty() || value < page.minimum || value > page.maximum)
+                message = QStringLiteral("Please enter value from %1 to %2")
+                              .arg(page.minimum)
+                              .arg(page.maximum);
             check(outcome.value == value, "an edit's value is its text's integer or the default");
             check(outcome.message == message, "an edit shows the message its value calls for");
         }
@@ -495,11 +516,8 @@ void checkOneLineChanged(const std::vector<std::string> &before,
 // Every key the program reads reads as the rules say; one written value changes one line.
 void checkIniLayer(const QByteArray &input, const std::vector<std::string> &lines) {
     std::vector<std::string_view> keys;
-    for (const rules::Integer &rule : rules::integers)
-        keys.push_back(rule.key);
-    for (const rules::Boolean &rule : rules::booleans)
-        keys.push_back(rule.key);
-    keys.push_back(rules::colourKey);
+    for (const SettingKey &key : settingsSchema)
+        keys.push_back(key.name);
 
     IniFile ini = IniFile::fromBytes(input);
     const QString section = rules::latin1(rules::section);
