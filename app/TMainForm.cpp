@@ -91,11 +91,11 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
         ui, m_state, [this](const QString &text) { showMessage(text); }, this);
     // Off unless the timing benchmark asks for it through the environment.
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
-    m_resultsPanel = new ResultsPanel(
-        ui.TabItemData,
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            QStringLiteral("/Tarnwell/Quillon/results"),
-        decimalSeparator, [this] { return ui.AutoSaveResultsCheckBox->isChecked(); }, this);
+    m_resultsPanel.emplace(m_series, ui.TabItemData, resultsTable(),
+                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                               QStringLiteral("/Tarnwell/Quillon/results"),
+                           decimalSeparator,
+                           [this] { return ui.AutoSaveResultsCheckBox->isChecked(); });
 
     FormCreate();
 }
@@ -300,8 +300,7 @@ void TMainForm::ClearDataTableButtonClick() {
     m_engine.startNewSeries();
     for (QLabel *button : {ui.LeftButtonRoundImage, ui.RightButtonRoundImage})
         releaseVirtualButton(button);
-    resultsTable().clearMeasurements();
-    m_resultsPanel->seriesRestarted();
+    m_series.clear(); // the table emptied, the next row going to a new file
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 }
 
@@ -473,16 +472,9 @@ void TMainForm::processPendingEvents() {
     QCoreApplication::processEvents();
 }
 
-void TMainForm::writeResultRow(int row, const QString &number, const QString &visualTime,
-                               const QString &secondButtonTime) {
-    resultsTable().setCell(0, row, number);
-    resultsTable().setCell(1, row, visualTime);
-    resultsTable().setCell(2, row, secondButtonTime);
-}
-
-void TMainForm::measurementRecorded(const RecordedMeasurement &measurement) {
-    ResultsTable table = resultsTable();
-    m_resultsPanel->measurementRecorded(measurement, table);
+void TMainForm::writeResultRow(const RecordedMeasurement &row) {
+    // The Data page writes it into the table and keeps it on disk.
+    m_series.add(row);
 }
 
 bool TMainForm::autoViewDataTable() const {

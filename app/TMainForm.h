@@ -17,13 +17,16 @@
 #include "experiment/TimeText.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "results/ResultsPanel.h"
 #include "results/ResultsTable.h"
+#include "results/Series.h"
 
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <optional>
+
 class QLabel;
-class ResultsPanel;
 
 class TMainForm : public QMainWindow, private TrialView {
     Q_OBJECT
@@ -37,7 +40,7 @@ public:
     const MainFormDesign &controls() const { return ui; }
     StateRecord &state() { return m_state; }
     ResultsTable resultsTable() const;
-    ResultsPanel *resultsPanel() const { return m_resultsPanel; }
+    ResultsPanel *resultsPanel() { return &*m_resultsPanel; }
 
     // Window life cycle.
     void FormCreate();
@@ -103,9 +106,7 @@ private:
     void setInstructions(const QString &text) override;
     void repaintInstructions() override;
     void processPendingEvents() override;
-    void writeResultRow(int row, const QString &number, const QString &visualTime,
-                        const QString &secondButtonTime) override;
-    void measurementRecorded(const RecordedMeasurement &measurement) override;
+    void writeResultRow(const RecordedMeasurement &row) override;
     bool autoViewDataTable() const override;
     void showDataPage() override;
 
@@ -130,7 +131,11 @@ private:
     StateRecord m_state;
     TrialEngine m_engine;
     std::vector<Forwarding> m_forwarding;
-    ResultsPanel *m_resultsPanel = nullptr;
+    // The measurements of the series, kept once; the Data page shows them. The page goes
+    // before the series and the widgets it uses (its recorder writing any rows still pending);
+    // made once the widgets are built.
+    Series m_series;
+    std::optional<ResultsPanel> m_resultsPanel;
     // The virtual button pictures, converted once so a press only swaps them.
     QPixmap m_restButtonPixmap;
     QPixmap m_heldButtonPixmap;

@@ -36,10 +36,9 @@ public:
     void setInstructions(const QString &text) override { caption = text; }
     void repaintInstructions() override {}
     void processPendingEvents() override {}
-    void writeResultRow(int, const QString &n, const QString &v, const QString &s) override {
-        last = n + v + s;
+    void writeResultRow(const RecordedMeasurement &row) override {
+        last = QString::number(row.number) + row.stimulusText + row.secondButtonText;
     }
-    void measurementRecorded(const RecordedMeasurement &) override {}
     bool autoViewDataTable() const override { return false; }
     void showDataPage() override {}
 

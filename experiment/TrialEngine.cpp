@@ -143,10 +143,8 @@ void TrialEngine::rightPress() {
     const QString visualText = formatTime(s.stop_watch_visual_elapsed_in_ms, m_decimalSeparator);
     const QString secondText =
         formatTime(s.stop_watch_2nd_button_elapsed_in_ms, m_decimalSeparator);
-    m_view.writeResultRow(s.step_data_point, QString::number(s.step_data_point), visualText,
-                          secondText);
-    m_view.measurementRecorded({s.step_data_point, s.stop_watch_visual_elapsed_in_ms,
-                                s.stop_watch_2nd_button_elapsed_in_ms});
+    m_view.writeResultRow({s.step_data_point, s.stop_watch_visual_elapsed_in_ms,
+                           s.stop_watch_2nd_button_elapsed_in_ms, visualText, secondText});
     ++s.step_data_point;
 
     if (s.step_data_point > s.number_of_measurements) {

@@ -20,13 +20,11 @@ public:
     // Lets queued input and timer ticks run before the handler goes on.
     virtual void processPendingEvents() = 0;
 
-    // Writes one results-table row (row 0 is the header); the table grows when it is too short.
-    virtual void writeResultRow(int row, const QString &number, const QString &visualTime,
-                                const QString &secondButtonTime) = 0;
-
-    // Called right after the row is written, once the second interval has been read: whatever
-    // the view does with the measurement (keeping it on disk) cannot enter a measured interval.
-    virtual void measurementRecorded(const RecordedMeasurement &measurement) = 0;
+    // The one way a measurement leaves the engine: it becomes results-table row row.number
+    // (row 0 is the header; the table grows when it is too short), with its texts as they stand.
+    // Called once the second interval has been read: whatever the view does with the row (the
+    // table, keeping it on disk) cannot enter a measured interval.
+    virtual void writeResultRow(const RecordedMeasurement &row) = 0;
 
     virtual bool autoViewDataTable() const = 0;
     virtual void showDataPage() = 0;

@@ -122,19 +122,20 @@ ReactionTimePlot::ReactionTimePlot(QString decimalSeparator, QWidget *parent)
     setAccessibleName(QStringLiteral("Reaction times per trial"));
 }
 
-void ReactionTimePlot::setMeasurements(QList<RecordedMeasurement> rows) {
-    m_rows = std::move(rows);
+void ReactionTimePlot::setSeries(const Series *series) {
+    if (m_series)
+        disconnect(m_series, nullptr, this, nullptr);
+    m_series = series;
+    if (series) {
+        connect(series, &Series::added, this, qOverload<>(&QWidget::update));
+        connect(series, &Series::cleared, this, qOverload<>(&QWidget::update));
+    }
     update();
 }
 
-void ReactionTimePlot::addMeasurement(const RecordedMeasurement &row) {
-    m_rows.append(row);
-    update();
-}
-
-void ReactionTimePlot::clear() {
-    m_rows.clear();
-    update();
+const QList<RecordedMeasurement> &ReactionTimePlot::rows() const {
+    static const QList<RecordedMeasurement> none;
+    return m_series ? m_series->measurements() : none;
 }
 
 QColor ReactionTimePlot::stimulusColor() {
@@ -169,8 +170,9 @@ ReactionTimePlot::Geometry ReactionTimePlot::geometry() const {
 
     double largest = 0.0;
     bool anyTime = false;
-    g.lastTrial = std::max(g.lastTrial, static_cast<int>(m_rows.size()));
-    for (const RecordedMeasurement &row : m_rows) {
+    const QList<RecordedMeasurement> &shown = rows();
+    g.lastTrial = std::max(g.lastTrial, static_cast<int>(shown.size()));
+    for (const RecordedMeasurement &row : shown) {
         g.lastTrial = std::max(g.lastTrial, row.number);
         for (const double ms : {row.stimulusMs, row.secondButtonMs}) {
             if (std::isfinite(ms)) {
@@ -289,6 +291,7 @@ QPointF ReactionTimePlot::map(const Geometry &g, double trial, double ms) {
 }
 
 void ReactionTimePlot::paintEvent(QPaintEvent *) {
+    const QList<RecordedMeasurement> &shown = rows();
     const Geometry g = geometry();
     const QRectF plot = g.plot;
     const QColor background = palette().color(QPalette::Base);
@@ -343,7 +346,7 @@ void ReactionTimePlot::paintEvent(QPaintEvent *) {
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
 
-    if (m_rows.isEmpty()) {
+    if (shown.isEmpty()) {
         painter.setPen(quiet);
         painter.drawText(plot, Qt::AlignCenter, QStringLiteral("No measurements yet"));
     }
@@ -359,7 +362,7 @@ void ReactionTimePlot::paintEvent(QPaintEvent *) {
     };
     QPolygonF stimulusLine;
     QPolygonF secondButtonLine;
-    for (const RecordedMeasurement &row : m_rows) {
+    for (const RecordedMeasurement &row : shown) {
         if (std::isfinite(row.stimulusMs))
             stimulusLine << point(row.number, row.stimulusMs);
         if (std::isfinite(row.secondButtonMs))
@@ -373,12 +376,12 @@ void ReactionTimePlot::paintEvent(QPaintEvent *) {
     painter.drawPolyline(secondButtonLine);
     painter.setPen(seriesPen(stimulusColor(), Qt::SolidLine, dense));
     painter.drawPolyline(stimulusLine);
-    for (const RecordedMeasurement &row : m_rows) {
+    for (const RecordedMeasurement &row : shown) {
         if (std::isfinite(row.secondButtonMs))
             drawMarker(painter, Marker::Square, point(row.number, row.secondButtonMs), radius,
                        secondButtonColor(), background);
     }
-    for (const RecordedMeasurement &row : m_rows) {
+    for (const RecordedMeasurement &row : shown) {
         if (std::isfinite(row.stimulusMs))
             drawMarker(painter,
                        isAnticipation(row.stimulusMs) ? Marker::HollowCircle : Marker::Circle,

@@ -2,10 +2,12 @@
 
 #include "experiment/RecordedMeasurement.h"
 #include "experiment/TimeText.h"
+#include "results/Series.h"
 
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -22,10 +24,9 @@ public:
     explicit ReactionTimePlot(QString decimalSeparator = systemDecimalSeparator(),
                               QWidget *parent = nullptr);
 
-    void setMeasurements(QList<RecordedMeasurement> rows);
-    void addMeasurement(const RecordedMeasurement &row);
-    void clear();
-    const QList<RecordedMeasurement> &measurements() const { return m_rows; }
+    // The series drawn, read where it is kept and redrawn whenever it changes; none draws an
+    // empty plot. A series destroyed first leaves the plot empty.
+    void setSeries(const Series *series);
 
     // The scale as drawn at the widget's current size. plotRect() is the area inside the axes;
     // mapToPlot puts (trial, ms) in it: trial 1 near the left, ms 0 on the bottom edge,
@@ -56,6 +57,9 @@ private:
     Geometry geometry() const;
     static QPointF map(const Geometry &g, double trial, double ms);
 
-    QList<RecordedMeasurement> m_rows;
+    // The rows of the series, or none.
+    const QList<RecordedMeasurement> &rows() const;
+
+    QPointer<const Series> m_series;
     QString m_decimalSeparator;
 };

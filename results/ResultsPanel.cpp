@@ -1,7 +1,7 @@
 #include "results/ResultsPanel.h"
 
 #include "results/ReactionTimePlot.h"
-#include "results/ResultsTable.h"
+#include "results/Series.h"
 #include "results/SeriesSummary.h"
 
 #include <QDir>
@@ -23,12 +23,15 @@ constexpr int top = 56;
 constexpr int margin = 8;
 } // namespace
 
-ResultsPanel::ResultsPanel(QWidget *dataPage, const QString &resultsFolder,
-                           const QString &decimalSeparator, std::function<bool()> autoSave,
-                           QObject *parent)
-    : QObject(parent), m_page(dataPage), m_resultsFolder(resultsFolder),
-      m_decimalSeparator(decimalSeparator), m_autoSave(std::move(autoSave)),
-      m_recorder(resultsFolder) {
+ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable table,
+                           const QString &resultsFolder, const QString &decimalSeparator,
+                           std::function<bool()> autoSave, QObject *parent)
+    : QObject(parent), m_series(series), m_page(dataPage), m_table(table),
+      m_resultsFolder(resultsFolder), m_decimalSeparator(decimalSeparator),
+      m_autoSave(std::move(autoSave)), m_recorder(resultsFolder) {
+    connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
+    connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
+
     m_saveDataButton = new QPushButton(QStringLiteral("Save data..."), dataPage);
     m_saveDataButton->setObjectName(QStringLiteral("SaveDataButton"));
     m_saveDataButton->setGeometry(416, 16, 120, 33);
@@ -41,6 +44,7 @@ ResultsPanel::ResultsPanel(QWidget *dataPage, const QString &resultsFolder,
 
     m_plot = new ReactionTimePlot(decimalSeparator, dataPage);
     m_plot->setObjectName(QStringLiteral("ReactionTimePlot"));
+    m_plot->setSeries(&series);
 
     m_fileLine = new QLabel(dataPage);
     m_fileLine->setObjectName(QStringLiteral("ResultsFileLabel"));
@@ -52,26 +56,25 @@ ResultsPanel::ResultsPanel(QWidget *dataPage, const QString &resultsFolder,
     layOut();
 }
 
-void ResultsPanel::measurementRecorded(const RecordedMeasurement &measurement,
-                                       ResultsTable &table) {
+void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
     // On disk first: the rest is only for reading.
     if (m_autoSave())
         m_recorder.append(measurement.number, measurement.stimulusMs, measurement.secondButtonMs);
-    m_measurements.append(measurement);
+    const int row = measurement.number;
+    m_table.setCell(0, row, QString::number(measurement.number));
+    m_table.setCell(1, row, measurement.stimulusText);
+    m_table.setCell(2, row, measurement.secondButtonText);
     if (isAnticipation(measurement.stimulusMs))
-        table.markRow(measurement.number,
-                      QStringLiteral("Stimulus time below 100 ms: too fast to be a reaction to "
-                                     "the stimulus (anticipation). It is kept and exported as "
-                                     "measured."));
-    m_plot->addMeasurement(measurement);
+        m_table.markRow(row, QStringLiteral("Stimulus time below 100 ms: too fast to be a reaction "
+                                            "to the stimulus (anticipation). It is kept and "
+                                            "exported as measured."));
     showSummary();
     showFileLine();
 }
 
-void ResultsPanel::seriesRestarted() {
+void ResultsPanel::showNewSeries() {
     m_recorder.startNewSeries();
-    m_measurements.clear();
-    m_plot->clear();
+    m_table.clearMeasurements();
     showSummary();
     showFileLine();
 }
@@ -111,7 +114,7 @@ QString ResultsPanel::saveDataTo(const QString &path) {
                               "another name: replacing it would lose the rows still to come.")
             .arg(QDir::toNativeSeparators(path));
     QString error;
-    writeSeriesCsv(path, m_measurements, &error);
+    writeSeriesCsv(path, m_series.measurements(), &error);
     return error;
 }
 
@@ -131,8 +134,8 @@ bool ResultsPanel::chooseFileAndSave() {
 }
 
 void ResultsPanel::showSummary() {
-    m_summary->setText(
-        summaryLines(summarizeSeries(m_measurements), m_decimalSeparator).join(QLatin1Char('\n')));
+    m_summary->setText(summaryLines(summarizeSeries(m_series.measurements()), m_decimalSeparator)
+                           .join(QLatin1Char('\n')));
 }
 
 void ResultsPanel::showFileLine() {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "experiment/RecordedMeasurement.h"
+#include "results/ResultsTable.h"
 #include "results/SeriesRecorder.h"
 
-#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -12,31 +12,27 @@ class QLabel;
 class QPushButton;
 class QWidget;
 class ReactionTimePlot;
-class ResultsTable;
+class Series;
 
-// What the Data page adds to the table so that a researcher can keep and read a series: each
-// measurement saved to disk as it is recorded, a line saying where (or why saving failed),
-// "Save data..." for a copy anywhere, a live summary and a plot beside the table, and the
-// anticipations marked. None of it changes what the table, the clipboard or the settings hold.
+// The Data page's view of the series: each measurement written into the table (anticipations
+// marked) and saved to disk as it is recorded, a line saying where (or why saving failed),
+// "Save data..." for a copy anywhere, and a live summary and a plot beside the table. It reads
+// the series and follows its changes; it never changes the series itself.
 class ResultsPanel : public QObject {
     Q_OBJECT
 
 public:
     // autoSave tells, at each measurement, whether it is to be saved to resultsFolder.
-    ResultsPanel(QWidget *dataPage, const QString &resultsFolder, const QString &decimalSeparator,
+    ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable table,
+                 const QString &resultsFolder, const QString &decimalSeparator,
                  std::function<bool()> autoSave, QObject *parent = nullptr);
 
-    // After the engine has written the row into the table.
-    void measurementRecorded(const RecordedMeasurement &measurement, ResultsTable &table);
-    // "Start new measurement": the next measurement opens a new file.
-    void seriesRestarted();
     // The saving switch changed: the file line says what happens now.
     void autoSaveChanged();
     // Before the series is dropped (new measurement, closing): true when every row is safe on
     // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
     bool mayDiscardSeries();
 
-    const QList<RecordedMeasurement> &measurements() const { return m_measurements; }
     QPushButton *saveDataButton() const { return m_saveDataButton; }
     QLabel *fileLine() const { return m_fileLine; }
     QLabel *summary() const { return m_summary; }
@@ -51,18 +47,23 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The series' changes: the new row in the table and on disk, or the table emptied and the
+    // next measurement going to a new file.
+    void showMeasurement(const RecordedMeasurement &measurement);
+    void showNewSeries();
     // True when the series was saved.
     bool chooseFileAndSave();
     void layOut();
     void showSummary();
     void showFileLine();
 
+    const Series &m_series;
     QWidget *m_page;
+    ResultsTable m_table;
     QString m_resultsFolder;
     QString m_decimalSeparator;
     std::function<bool()> m_autoSave;
     SeriesRecorder m_recorder;
-    QList<RecordedMeasurement> m_measurements;
 
     QPushButton *m_saveDataButton;
     QLabel *m_summary;

@@ -31,11 +31,11 @@ public:
         if (auto queued = std::exchange(pending, nullptr))
             queued();
     }
-    void writeResultRow(int row, const QString &number, const QString &visual,
-                        const QString &second) override {
-        rows[row] = {number, visual, second};
+    // The table row as the window writes it, and the measurement as it was handed over.
+    void writeResultRow(const RecordedMeasurement &m) override {
+        rows[m.number] = {QString::number(m.number), m.stimulusText, m.secondButtonText};
+        recorded.push_back(m);
     }
-    void measurementRecorded(const RecordedMeasurement &m) override { recorded.push_back(m); }
     bool autoViewDataTable() const override { return autoView; }
     void showDataPage() override { dataPageShown = true; }
 

@@ -1,4 +1,5 @@
 #include "results/ReactionTimePlot.h"
+#include "results/Series.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -43,6 +44,27 @@ Rows series(int count) {
     return rows;
 }
 
+// A plot drawing a series of these rows, as the Data page draws the series it shows.
+struct Plotted {
+    explicit Plotted(const Rows &rows) {
+        for (const RecordedMeasurement &row : rows)
+            shown.add(row);
+        plot.setSeries(&shown);
+    }
+    Series shown;
+    ReactionTimePlot plot{QStringLiteral(".")};
+};
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 // The tick marks on a row of pixels just under the trial axis: runs of the text colour.
 int tickMarksBelow(const QImage &image, const QRectF &area, const QColor &text) {
     const int y = static_cast<int>(area.bottom()) + 2;
@@ -83,9 +105,9 @@ private Q_SLOTS:
     void paints() {
         QFETCH(Rows, rows);
         QFETCH(QSize, size);
-        ReactionTimePlot plot(QStringLiteral("."));
+        Plotted plotted(rows);
+        ReactionTimePlot &plot = plotted.plot;
         plot.resize(size);
-        plot.setMeasurements(rows);
         const QImage image = picture(plot);
         QCOMPARE(image.size(), size);
 
@@ -128,9 +150,9 @@ private Q_SLOTS:
     void trialAxisAtEverySize() {
         QFETCH(QSize, size);
         QFETCH(Rows, rows);
-        ReactionTimePlot plot(QStringLiteral("."));
+        Plotted plotted(rows);
+        ReactionTimePlot &plot = plotted.plot;
         plot.resize(size);
-        plot.setMeasurements(rows);
 
         const qint64 step = plot.trialAxisStep();
         const int last = plot.lastTrialOnAxis();
@@ -177,9 +199,9 @@ private Q_SLOTS:
     void msAxisAtEveryHeight() {
         QFETCH(Rows, rows);
         QFETCH(int, height);
-        ReactionTimePlot plot(QStringLiteral("."));
+        Plotted plotted(rows);
+        ReactionTimePlot &plot = plotted.plot;
         plot.resize(800, height);
-        plot.setMeasurements(rows);
 
         const double top = plot.yAxisMaximum();
         const double step = plot.yAxisStep();
@@ -227,9 +249,9 @@ private Q_SLOTS:
     void mapping() {
         QFETCH(Rows, rows);
         QFETCH(double, top);
-        ReactionTimePlot plot(QStringLiteral("."));
+        Plotted plotted(rows);
+        ReactionTimePlot &plot = plotted.plot;
         plot.resize(400, 250);
-        plot.setMeasurements(rows);
         QCOMPARE(plot.yAxisMaximum(), top);
         const QRectF area = plot.plotRect();
         QCOMPARE(plot.mapToPlot(1, 0).y(), area.bottom());
@@ -247,9 +269,9 @@ private Q_SLOTS:
 
     // Each time in its own colour at its place; an anticipation hollow, with its ring around it.
     void markersWhereTheTimesAre() {
-        ReactionTimePlot plot(QStringLiteral("."));
+        Plotted plotted(Rows{{1, 300, 150}, {2, 50, 250}, {3, 280, 200}});
+        ReactionTimePlot &plot = plotted.plot;
         plot.resize(400, 250);
-        plot.setMeasurements({{1, 300, 150}, {2, 50, 250}, {3, 280, 200}});
         const QImage image = picture(plot);
         const QColor background = plot.palette().color(QPalette::Base);
 
@@ -266,26 +288,57 @@ private Q_SLOTS:
         QVERIFY(pixelsOf(image.copy(around), ReactionTimePlot::stimulusColor()) > 0);
     }
 
-    // Rows added one by one draw what the same rows set at once draw; clear draws a new plot.
+    // Rows added to the series one by one draw what the same rows draw at once; clearing the
+    // series draws a new plot.
     void addAndClearMatchSettingTheRows() {
         const Rows rows = series(12);
-        ReactionTimePlot whole(QStringLiteral("."));
-        ReactionTimePlot grown(QStringLiteral("."));
-        ReactionTimePlot fresh(QStringLiteral("."));
-        for (ReactionTimePlot *plot : {&whole, &grown, &fresh})
+        Plotted whole(rows);
+        Plotted grown({});
+        Plotted fresh({});
+        for (ReactionTimePlot *plot : {&whole.plot, &grown.plot, &fresh.plot})
             plot->resize(400, 250);
-        const QImage empty = picture(fresh);
+        const QImage empty = picture(fresh.plot);
 
-        whole.setMeasurements(rows);
         for (const RecordedMeasurement &row : rows)
-            grown.addMeasurement(row);
-        QCOMPARE(grown.measurements().size(), rows.size());
-        QCOMPARE(picture(grown), picture(whole));
-        QVERIFY(picture(grown) != empty);
+            grown.shown.add(row);
+        QCOMPARE(picture(grown.plot), picture(whole.plot));
+        QVERIFY(picture(grown.plot) != empty);
 
-        grown.clear();
-        QVERIFY(grown.measurements().isEmpty());
-        QCOMPARE(picture(grown), empty);
+        grown.shown.clear();
+        QCOMPARE(picture(grown.plot), empty);
+    }
+
+    // On screen, the plot repaints itself when the series it reads gains a row or is cleared:
+    // nobody else tells it.
+    void repaintsWhenTheSeriesChanges() {
+        Plotted plotted({});
+        PaintCounter paints(plotted.plot);
+        plotted.plot.resize(400, 250);
+        plotted.plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plotted.plot));
+        QVERIFY(QTest::qWaitFor([&] { return paints.count > 0; }));
+
+        paints.count = 0;
+        plotted.shown.add({1, 300, 150});
+        QVERIFY(QTest::qWaitFor([&] { return paints.count > 0; }));
+        paints.count = 0;
+        plotted.shown.clear();
+        QVERIFY(QTest::qWaitFor([&] { return paints.count > 0; }));
+    }
+
+    // The window destroys the series before the plot: a plot that outlives its series draws
+    // an empty plot instead of reading freed rows.
+    void seriesDestroyedFirstLeavesAnEmptyPlot() {
+        ReactionTimePlot plot(QStringLiteral("."));
+        plot.resize(400, 250);
+        const QImage empty = picture(plot);
+        {
+            Series shown;
+            shown.add({1, 300, 150});
+            plot.setSeries(&shown);
+            QVERIFY(picture(plot) != empty);
+        }
+        QCOMPARE(picture(plot), empty);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "results/ResultsPanel.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/support/TestWindow.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -60,7 +62,7 @@ struct ConfigRoot {
 // Answers the first modal dialog that answer takes (returns true for), from inside the dialog's
 // own event loop, as a user would; notes the text of a message it takes.
 struct ModalAnswer {
-    explicit ModalAnswer(std::function<bool(QWidget *)> answer) : answer(std::move(answer)) {
+    explicit ModalAnswer(std::function<bool(QWidget *)> take) : answer(std::move(take)) {
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -314,13 +316,47 @@ private Q_SLOTS:
     void summaryAndPlotFollowTheSeries() {
         DataRoot root;
         TestWindow w;
+        ReactionTimePlot *plot = w.form.resultsPanel()->plot();
+        const QImage empty = plot->grab().toImage();
+        QVERIFY(!empty.isNull());
         w.trial(200ms, 100ms);
         w.trial(300ms, 200ms);
         QVERIFY(w.form.resultsPanel()->summary()->text().contains(QStringLiteral("mean 250")));
-        QCOMPARE(w.form.resultsPanel()->plot()->measurements().size(), 2);
+        QVERIFY(plot->grab().toImage() != empty);
         w.ui().ClearDataTableButton->click();
-        QCOMPARE(w.form.resultsPanel()->plot()->measurements().size(), 0);
+        QCOMPARE(plot->grab().toImage(), empty);
         QVERIFY(!w.form.resultsPanel()->summary()->text().contains(QStringLiteral("mean 250")));
+    }
+
+    // Rows a full disk held back are in the file once the window is gone, when the disk has room
+    // again by then: the Data page, and its recorder, go before the widgets and the state it
+    // reads, and take their last try on the way.
+    void rowsHeldBackAreWrittenWhenTheWindowGoes() {
+        SmallTmpfs disk(64 * 1024);
+        SKIP_UNLESS_MOUNTED(disk);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+        auto w = std::make_unique<TestWindow>();
+        w->form.state().number_of_measurements = 1000;
+        w->trial(200ms, 100ms);
+        const QDir results(disk.filePath(QStringLiteral("Tarnwell/Quillon/results")));
+        const QStringList names = results.entryList({QStringLiteral("*.csv")}, QDir::Files);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(disk.fill());
+        // The file's last page still takes rows: the disk refuses one only beyond it.
+        QByteArray expected = header + "1,200,100\n";
+        int number = 1;
+        QLabel *line = w->form.resultsPanel()->fileLine();
+        while (!line->text().startsWith(QStringLiteral("Saving failed")) && number < 1000) {
+            w->trial(210ms, 110ms);
+            expected += QByteArray::number(++number) + ",210,110\n";
+        }
+        QVERIFY2(line->text().contains(QStringLiteral("No space left")), qPrintable(line->text()));
+
+        disk.makeRoom();
+        w.reset();
+        QFile file(results.filePath(names.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
     }
 
     void saveDataWritesTheSeries() {

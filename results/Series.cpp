@@ -1,0 +1,11 @@
+#include "results/Series.h"
+
+void Series::add(const RecordedMeasurement &measurement) {
+    m_measurements.append(measurement);
+    Q_EMIT added(measurement);
+}
+
+void Series::clear() {
+    m_measurements.clear();
+    Q_EMIT cleared();
+}
