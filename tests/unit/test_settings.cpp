@@ -65,6 +65,16 @@ private Q_SLOTS:
         QCOMPARE(f.bytes(), QByteArray("[Quillon]\r\nstimulus_color=16777215\r\n"));
     }
 
+    // A new Settings holds every key's default (the window takes its edits' defaults from one):
+    // saved over a file that holds them all, it changes nothing.
+    void newSettingsHoldTheDefaults() {
+        QByteArray everyDefault = allDefaults + "auto_save_results=1\r\n";
+        everyDefault.replace("stimulus_color=16777215", "stimulus_color=clWhite");
+        Fixture f(everyDefault);
+        IniFile file(f.path);
+        QCOMPARE(saveSettings(file, Settings()).keysWritten, 0);
+    }
+
     // Each row: one key's text in the file and what the program then holds.
     void loadingOneKey_data() {
         QTest::addColumn<QByteArray>("line");
