@@ -1,10 +1,7 @@
 #include "app/TMainForm.h"
 
 #include "app/AboutText.h"
-#include "app/Layout.h"
-#include "app/OptionsPage.h"
 #include "experiment/InstructionTexts.h"
-#include "experiment/StimulusImages.h"
 #include "experiment/TimingProbe.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsPanel.h"
@@ -20,7 +17,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -31,33 +27,19 @@
 #include <QTimer>
 
 #include <cmath>
-
-namespace {
-
-// Buttons beyond the five the engine knows stay Other, which it ignores.
-MouseButton toMouseButton(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return MouseButton::Left;
-    case Qt::RightButton:
-        return MouseButton::Right;
-    case Qt::MiddleButton:
-        return MouseButton::Middle;
-    case Qt::BackButton:
-        return MouseButton::Extra1;
-    case Qt::ForwardButton:
-        return MouseButton::Extra2;
-    default:
-        return MouseButton::Other;
-    }
-}
-
-} // namespace
+#include <functional>
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     : m_state(clock), m_engine(m_state, *this, clock, decimalSeparator) {
     ui.build(this);
-    m_forwarding = {
+    m_experimentPage.emplace(ui, m_state);
+    using MouseHandler =
+        void (TMainForm::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
+    const struct {
+        QObject *control;
+        MouseHandler down;
+        MouseHandler up;
+    } forwarded[] = {
         {ui.BackgroundBlackPanel, &TMainForm::BackgroundBlackPanelMouseDown,
          &TMainForm::BackgroundBlackPanelMouseUp},
         {ui.InstructionsLabel, &TMainForm::InstructionsLabelMouseDown,
@@ -70,8 +52,9 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
         {ui.FixationPointImage, &TMainForm::FixationPointImageMouseDown,
          &TMainForm::FixationPointImageMouseUp},
     };
-    for (const Forwarding &forwarding : m_forwarding)
-        forwarding.control->installEventFilter(this);
+    for (const auto &[control, down, up] : forwarded)
+        m_experimentPage->forwardMouse(control, std::bind_front(down, this),
+                                       std::bind_front(up, this));
     connect(ui.Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     connect(ui.ClearDataTableButton, &QPushButton::clicked, this,
             &TMainForm::ClearDataTableButtonClick);
@@ -87,8 +70,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     });
     connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
             [this] { m_resultsPanel->autoSaveChanged(); });
-    new OptionsPage(
-        ui, m_state, [this](const QString &text) { showMessage(text); }, this);
+    m_optionsPage.emplace(ui, m_state, [this](const QString &text) { showMessage(text); });
     // Off unless the timing benchmark asks for it through the environment.
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
     m_resultsPanel.emplace(m_series, ui.TabItemData, resultsTable(),
@@ -140,7 +122,7 @@ void TMainForm::FormCreate() {
     s.stimulus_shown = false;
 
     settingsLoad();
-    drawImages();
+    m_experimentPage->drawImages();
 
     resultsTable().setUp(s.number_of_measurements);
     s.step_data_point = 1;
@@ -202,27 +184,6 @@ void TMainForm::settingsSave() {
         showMessage(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));
 }
 
-void TMainForm::drawImages() {
-    StateRecord &s = m_state;
-    s.circlebitmap = stimulusDisc(ui.StimulurSLHColorPicker->selectedColor());
-    ui.CircleImage->resize(s.circlebitmap.size());
-    ui.CircleImage->setPixmap(QPixmap::fromImage(s.circlebitmap));
-
-    s.fixationpointbitmap = fixationPoint();
-    ui.FixationPointImage->resize(s.fixationpointbitmap.size());
-    ui.FixationPointImage->setPixmap(QPixmap::fromImage(s.fixationpointbitmap));
-
-    s.virtualmousebuttonroundbitmap = virtualButton(s.button_width, s.button_height);
-    s.increasedvirtualmousebuttonroundbitmap =
-        virtualButton(s.increased_button_width, s.increased_button_height);
-    m_restButtonPixmap = QPixmap::fromImage(s.virtualmousebuttonroundbitmap);
-    m_heldButtonPixmap = QPixmap::fromImage(s.increasedvirtualmousebuttonroundbitmap);
-    for (QLabel *button : {ui.RightButtonRoundImage, ui.LeftButtonRoundImage}) {
-        button->resize(s.button_width, s.button_height);
-        button->setPixmap(m_restButtonPixmap);
-    }
-}
-
 void TMainForm::GetScreenSize() {
     m_state.main_form_width = width();
     m_state.main_form_height = height();
@@ -239,58 +200,15 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormResize() {
     GetScreenSize();
-    applyLayout();
+    m_experimentPage->applyLayout();
     ui.InstructionsLabel->repaint();
     // Every write above is done: queued input may run now.
     QCoreApplication::processEvents();
 }
 
-void TMainForm::applyLayout() {
-    StateRecord &s = m_state;
-    LayoutInput in;
-    in.windowWidth = s.main_form_width;
-    in.windowHeight = s.main_form_height;
-    in.fixationPoint = ui.FixationPointImage->size();
-    in.circle = ui.CircleImage->size();
-    in.leftButton = ui.LeftButtonRoundImage->size();
-    in.rightButton = ui.RightButtonRoundImage->size();
-    in.gridTop = ui.DataStringGrid->y();
-    const LayoutResult out = computeLayout(in);
-
-    ui.FixationPointImage->move(out.fixationPoint);
-    ui.CircleImage->move(out.circle);
-    ui.LeftButtonRoundImage->move(out.leftButton);
-    ui.RightButtonRoundImage->move(out.rightButton);
-    s.left_button_rectangle_center_x = out.leftButtonCenter.x();
-    s.left_button_rectangle_center_y = out.leftButtonCenter.y();
-    s.right_button_rectangle_center_x = out.rightButtonCenter.x();
-    s.right_button_rectangle_center_y = out.rightButtonCenter.y();
-    ui.DataStringGrid->resize(ui.DataStringGrid->width(), qMax(0, out.gridHeight));
-}
-
-void TMainForm::holdVirtualButton(QLabel *button, QPoint centre) {
-    const StateRecord &s = m_state;
-    button->setGeometry(
-        rectCentredOn(centre, {s.increased_button_width, s.increased_button_height}));
-    button->setPixmap(m_heldButtonPixmap);
-}
-
-void TMainForm::releaseVirtualButton(QLabel *button) {
-    const StateRecord &s = m_state;
-    button->resize(s.button_width, s.button_height);
-    button->setPixmap(m_restButtonPixmap);
-    // Back to where the layout puts a button at rest, even when the window was resized while it
-    // was held (its cached centre is then the enlarged button's).
-    applyLayout();
-}
-
 void TMainForm::FormClose() {
     settingsSave();
-    StateRecord &s = m_state;
-    s.circlebitmap = QImage();
-    s.fixationpointbitmap = QImage();
-    s.virtualmousebuttonroundbitmap = QImage();
-    s.increasedvirtualmousebuttonroundbitmap = QImage();
+    m_experimentPage->releaseImages();
 }
 
 void TMainForm::ClearDataTableButtonClick() {
@@ -299,7 +217,7 @@ void TMainForm::ClearDataTableButtonClick() {
         return;
     m_engine.startNewSeries();
     for (QLabel *button : {ui.LeftButtonRoundImage, ui.RightButtonRoundImage})
-        releaseVirtualButton(button);
+        m_experimentPage->releaseVirtualButton(button);
     m_series.clear(); // the table emptied, the next row going to a new file
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 }
@@ -312,11 +230,7 @@ void TMainForm::CopyDataToClipboardButtonClick() {
 }
 
 void TMainForm::StimulurSLHColorPickerChange() {
-    StateRecord &s = m_state;
-    if (s.circlebitmap.isNull())
-        return; // not drawn yet, or already released at close
-    redrawStimulusDisc(s.circlebitmap, ui.StimulurSLHColorPicker->selectedColor());
-    ui.CircleImage->setPixmap(QPixmap::fromImage(s.circlebitmap));
+    m_experimentPage->redrawStimulus();
 }
 
 void TMainForm::FormMouseDown(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
@@ -376,53 +290,33 @@ void TMainForm::FixationPointImageMouseUp(QObject *Sender, MouseButton Button,
 void TMainForm::LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton,
                                               Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseDown(Sender, MouseButton::Left, Shift, X, Y);
-    holdVirtualButton(ui.LeftButtonRoundImage, {m_state.left_button_rectangle_center_x,
-                                                m_state.left_button_rectangle_center_y});
+    m_experimentPage->holdVirtualButton(ui.LeftButtonRoundImage);
 }
 
 void TMainForm::LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton,
                                             Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseUp(Sender, MouseButton::Left, Shift, X, Y);
-    releaseVirtualButton(ui.LeftButtonRoundImage);
+    m_experimentPage->releaseVirtualButton(ui.LeftButtonRoundImage);
 }
 
 void TMainForm::RightButtonRoundImageMouseDown(QObject *Sender, MouseButton,
                                                Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseDown(Sender, MouseButton::Right, Shift, X, Y);
-    holdVirtualButton(ui.RightButtonRoundImage, {m_state.right_button_rectangle_center_x,
-                                                 m_state.right_button_rectangle_center_y});
+    m_experimentPage->holdVirtualButton(ui.RightButtonRoundImage);
 }
 
 void TMainForm::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
                                              Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseUp(Sender, MouseButton::Right, Shift, X, Y);
-    releaseVirtualButton(ui.RightButtonRoundImage);
-}
-
-bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
-    const QEvent::Type type = event->type();
-    // The second press of a double click arrives as a double-click event: it is a press.
-    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (!press && type != QEvent::MouseButtonRelease)
-        return QMainWindow::eventFilter(watched, event);
-    for (const Forwarding &forwarding : m_forwarding) {
-        if (forwarding.control != watched)
-            continue;
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPoint at = mouse->position().toPoint();
-        (this->*(press ? forwarding.down : forwarding.up))(watched, toMouseButton(mouse->button()),
-                                                           mouse->modifiers(), at.x(), at.y());
-        // Handled here; the panel beneath must not see it a second time.
-        event->accept();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
+    m_experimentPage->releaseVirtualButton(ui.RightButtonRoundImage);
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+    // The window exists now: the pictures can follow it to another screen.
+    m_experimentPage->followScreenOf(windowHandle());
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event) {

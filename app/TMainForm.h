@@ -1,17 +1,23 @@
 #pragma once
 
 // The one window. It builds the controls (MainFormDesign), owns the state record, and hands
-// every event to the class that owns the behaviour:
+// every event to the class that owns the behaviour: ExperimentPage (pictures, layout, virtual
+// buttons, mouse forwarding), TrialEngine (the trial), OptionsPage, ResultsPanel (the Data page).
 //
-//   mouse press/release on a control of the Experiment page
-//     -> eventFilter -> <Control>MouseDown/Up (forwarding) -> FormMouseDown/Up
-//     -> TrialEngine -> TrialView calls back here: caption, circle, table row, arming.
+//   mouse press/release on a control covering the Experiment page
+//     -> ExperimentPage's event filter -> <Control>MouseDown/Up here -> FormMouseDown/Up
+//     -> TrialEngine -> TrialView calls back here: caption, circle, arming, and the measurement
+//        into the Series, which the results table, file, summary and plot follow;
+//     -> on a virtual button, only then ExperimentPage holds or releases it.
 //   Timer1 (20 ms, precise) -> Timer1Timer -> TrialEngine::timerTick -> circle shown at onset.
 //
 // Handlers keep the names of the design (FormCreate, FormResize, Timer1Timer, ...) and stay a
-// few lines long; nothing here measures or decides.
+// few lines long; nothing here measures or decides. The page controllers are members declared
+// after the controls and the state they use: they go first when the window is destroyed.
 
+#include "app/ExperimentPage.h"
 #include "app/MainFormDesign.h"
+#include "app/OptionsPage.h"
 #include "experiment/MouseButton.h"
 #include "experiment/StateRecord.h"
 #include "experiment/TimeText.h"
@@ -22,11 +28,8 @@
 #include "results/Series.h"
 
 #include <QMainWindow>
-#include <QPixmap>
 
 #include <optional>
-
-class QLabel;
 
 class TMainForm : public QMainWindow, private TrialView {
     Q_OBJECT
@@ -64,8 +67,6 @@ public:
     void StimulurSLHColorPickerChange();
 
     // The controls covering the Experiment page forward their mouse events.
-    using MouseHandler = void (TMainForm::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int,
-                                             int);
     void BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
                                        Qt::KeyboardModifiers Shift, int X, int Y);
     void BackgroundBlackPanelMouseUp(QObject *Sender, MouseButton Button,
@@ -93,7 +94,6 @@ public:
                                       Qt::KeyboardModifiers Shift, int X, int Y);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -115,30 +115,18 @@ private:
     // The settings file: read at creation, written back at close.
     void settingsLoad();
     void settingsSave();
-    void drawImages();
-    // The layout of the Experiment page and the results table, without processing events.
-    void applyLayout();
-    void holdVirtualButton(QLabel *button, QPoint centre);
-    void releaseVirtualButton(QLabel *button);
-
-    struct Forwarding {
-        QObject *control;
-        MouseHandler down;
-        MouseHandler up;
-    };
 
     MainFormDesign ui;
     StateRecord m_state;
     TrialEngine m_engine;
-    std::vector<Forwarding> m_forwarding;
+    // The pages' controllers, made once the controls are built.
+    std::optional<ExperimentPage> m_experimentPage;
+    std::optional<OptionsPage> m_optionsPage;
     // The measurements of the series, kept once; the Data page shows them. The page goes
     // before the series and the widgets it uses (its recorder writing any rows still pending);
     // made once the widgets are built.
     Series m_series;
     std::optional<ResultsPanel> m_resultsPanel;
-    // The virtual button pictures, converted once so a press only swaps them.
-    QPixmap m_restButtonPixmap;
-    QPixmap m_heldButtonPixmap;
     // Why the settings could not be read at start (then they are never written); empty when
     // they were read or there was no file yet.
     QString m_settingsProblem;

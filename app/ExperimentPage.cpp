@@ -1,0 +1,175 @@
+#include "app/ExperimentPage.h"
+
+#include "app/Layout.h"
+#include "app/MainFormDesign.h"
+#include "experiment/StateRecord.h"
+#include "experiment/StimulusImages.h"
+#include "settings/SLHColorPicker.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTableWidget>
+#include <QWindow>
+
+#include <utility>
+
+namespace {
+
+// Buttons beyond the five the engine knows stay Other, which it ignores.
+MouseButton toMouseButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return MouseButton::Left;
+    case Qt::RightButton:
+        return MouseButton::Right;
+    case Qt::MiddleButton:
+        return MouseButton::Middle;
+    case Qt::BackButton:
+        return MouseButton::Extra1;
+    case Qt::ForwardButton:
+        return MouseButton::Extra2;
+    default:
+        return MouseButton::Other;
+    }
+}
+
+} // namespace
+
+ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &state)
+    : ui(controls), m_state(state) {}
+
+void ExperimentPage::forwardMouse(QObject *control, MouseHandler down, MouseHandler up) {
+    m_forwarding.push_back({control, std::move(down), std::move(up)});
+    control->installEventFilter(this);
+}
+
+bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    // The second press of a double click arrives as a double-click event: it is a press.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    for (const Forwarding &forwarding : m_forwarding) {
+        if (forwarding.control != watched)
+            continue;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        (press ? forwarding.down : forwarding.up)(watched, toMouseButton(mouse->button()),
+                                                  mouse->modifiers(), at.x(), at.y());
+        // Handled here; the panel beneath must not see it a second time.
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+qreal ExperimentPage::pixelRatio() const {
+    // The ratio of the screen the window is on; before the window exists, the screens' largest.
+    return ui.BackgroundBlackPanel->devicePixelRatio();
+}
+
+void ExperimentPage::drawPictures(qreal ratio) {
+    StateRecord &s = m_state;
+    s.circlebitmap = stimulusDisc(ui.StimulurSLHColorPicker->selectedColor(), ratio);
+    s.fixationpointbitmap = fixationPoint(ratio);
+    s.virtualmousebuttonroundbitmap = virtualButton(s.button_width, s.button_height, ratio);
+    s.increasedvirtualmousebuttonroundbitmap =
+        virtualButton(s.increased_button_width, s.increased_button_height, ratio);
+    m_restButtonPixmap = QPixmap::fromImage(s.virtualmousebuttonroundbitmap);
+    m_heldButtonPixmap = QPixmap::fromImage(s.increasedvirtualmousebuttonroundbitmap);
+    ui.CircleImage->setPixmap(QPixmap::fromImage(s.circlebitmap));
+    ui.FixationPointImage->setPixmap(QPixmap::fromImage(s.fixationpointbitmap));
+}
+
+void ExperimentPage::drawImages() {
+    const StateRecord &s = m_state;
+    drawPictures(pixelRatio());
+    // Controls take the pictures' logical sizes: at any scaling they cover the same part of the
+    // page.
+    ui.CircleImage->resize(stimulusDiscSize, stimulusDiscSize);
+    ui.FixationPointImage->resize(fixationPointSize, fixationPointSize);
+    for (QLabel *button : {ui.RightButtonRoundImage, ui.LeftButtonRoundImage}) {
+        button->resize(s.button_width, s.button_height);
+        button->setPixmap(m_restButtonPixmap);
+    }
+}
+
+void ExperimentPage::redrawStimulus() {
+    StateRecord &s = m_state;
+    if (s.circlebitmap.isNull())
+        return; // not drawn yet, or already released at close
+    redrawStimulusDisc(s.circlebitmap, ui.StimulurSLHColorPicker->selectedColor());
+    ui.CircleImage->setPixmap(QPixmap::fromImage(s.circlebitmap));
+}
+
+void ExperimentPage::releaseImages() {
+    StateRecord &s = m_state;
+    s.circlebitmap = QImage();
+    s.fixationpointbitmap = QImage();
+    s.virtualmousebuttonroundbitmap = QImage();
+    s.increasedvirtualmousebuttonroundbitmap = QImage();
+}
+
+void ExperimentPage::followScreenOf(QWindow *window) {
+    if (!window || window == m_followedWindow)
+        return;
+    m_followedWindow = window;
+    connect(window, &QWindow::screenChanged, this, &ExperimentPage::redrawForScreen);
+}
+
+void ExperimentPage::redrawForScreen() {
+    const StateRecord &s = m_state;
+    const qreal ratio = pixelRatio();
+    if (s.circlebitmap.isNull() || s.circlebitmap.devicePixelRatio() == ratio)
+        return; // released at close, or sharp already
+    drawPictures(ratio);
+    // A button held at this moment stays held: only its picture changes.
+    for (QLabel *button : {ui.RightButtonRoundImage, ui.LeftButtonRoundImage}) {
+        const bool held = button->size() != QSize(s.button_width, s.button_height);
+        button->setPixmap(held ? m_heldButtonPixmap : m_restButtonPixmap);
+    }
+}
+
+void ExperimentPage::applyLayout() {
+    StateRecord &s = m_state;
+    LayoutInput in;
+    in.windowWidth = s.main_form_width;
+    in.windowHeight = s.main_form_height;
+    in.fixationPoint = ui.FixationPointImage->size();
+    in.circle = ui.CircleImage->size();
+    in.leftButton = ui.LeftButtonRoundImage->size();
+    in.rightButton = ui.RightButtonRoundImage->size();
+    in.gridTop = ui.DataStringGrid->y();
+    const LayoutResult out = computeLayout(in);
+
+    ui.FixationPointImage->move(out.fixationPoint);
+    ui.CircleImage->move(out.circle);
+    ui.LeftButtonRoundImage->move(out.leftButton);
+    ui.RightButtonRoundImage->move(out.rightButton);
+    s.left_button_rectangle_center_x = out.leftButtonCenter.x();
+    s.left_button_rectangle_center_y = out.leftButtonCenter.y();
+    s.right_button_rectangle_center_x = out.rightButtonCenter.x();
+    s.right_button_rectangle_center_y = out.rightButtonCenter.y();
+    ui.DataStringGrid->resize(ui.DataStringGrid->width(), qMax(0, out.gridHeight));
+}
+
+void ExperimentPage::holdVirtualButton(QLabel *button) {
+    const StateRecord &s = m_state;
+    const QPoint centre =
+        button == ui.LeftButtonRoundImage
+            ? QPoint(s.left_button_rectangle_center_x, s.left_button_rectangle_center_y)
+            : QPoint(s.right_button_rectangle_center_x, s.right_button_rectangle_center_y);
+    button->setGeometry(
+        rectCentredOn(centre, {s.increased_button_width, s.increased_button_height}));
+    button->setPixmap(m_heldButtonPixmap);
+}
+
+void ExperimentPage::releaseVirtualButton(QLabel *button) {
+    const StateRecord &s = m_state;
+    button->resize(s.button_width, s.button_height);
+    button->setPixmap(m_restButtonPixmap);
+    // Back to where the layout puts a button at rest, even when the window was resized while it
+    // was held (its cached centre is then the enlarged button's).
+    applyLayout();
+}
