@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Set up, build and test Quillon on Debian 12.
 #
-#   ./build.sh run    install what is missing, build build/release and start the program
-#   ./build.sh test   install what is missing, build build/release and build/asan, run every
-#                     test in both trees, then fuzz for a bounded time in build/fuzz
-#                     (tests/fuzz/run.sh); exits non-zero if any build, test or fuzz run fails
+#   ./build.sh run    install what is missing, build the program alone in build/run and start it
+#   ./build.sh test   install what is missing, check the formatting, build build/release and
+#                     build/asan (warnings are errors), run every test in both trees, then fuzz for
+#                     a bounded time in build/fuzz (tests/fuzz/run.sh); exits non-zero if any
+#                     check, build, test or fuzz run fails
 set -euo pipefail
 
 cd "$(dirname "$(readlink -f "$0")")"
@@ -29,7 +30,7 @@ PACKAGES=(
 
 usage() {
     cat >&2 <<'USAGE'
-Usage: ./build.sh run    install what is missing, build build/release and start the program
+Usage: ./build.sh run    install what is missing, build the program in build/run and start it
        ./build.sh test   install what is missing, build build/release and build/asan, run all tests
 USAGE
     exit 2
@@ -54,8 +55,8 @@ install_packages() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null
 }
 
-# configure_and_build DIR [CMAKE OPTIONS...]
-configure_and_build() {
+# configure DIR [CMAKE OPTIONS...]
+configure() {
     local dir=$1
     shift
     # A tree configured with another generator cannot be reused: start it afresh.
@@ -63,7 +64,6 @@ configure_and_build() {
         rm -rf "$dir"
     fi
     cmake -S . -B "$dir" -G Ninja "$@"
-    cmake --build "$dir"
 }
 
 run_tests() {
@@ -76,14 +76,19 @@ case "${1:-}" in
 run)
     (($# == 1)) || usage
     install_packages
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    exec build/release/quillon
+    # The program alone: no tests, no benchmark tools.
+    configure build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build/run --target quillon
+    exec build/run/quillon
     ;;
 test)
     (($# == 1)) || usage
     install_packages
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON
+    configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WARNINGS_AS_ERRORS=ON
+    cmake --build build/release
+    configure build/asan -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON \
+        -DQUILLON_WARNINGS_AS_ERRORS=ON
+    cmake --build build/asan
     # Run both trees even when the first fails, so one run shows every failure.
     failed=()
     run_tests build/release || failed+=(build/release)

@@ -12,9 +12,9 @@
 
 #include <utility>
 
-OptionsPage::OptionsPage(const MainFormDesign &ui, StateRecord &state,
+OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state,
                          std::function<void(const QString &)> showMessage, QObject *parent)
-    : QObject(parent), ui(ui), m_state(state), m_showMessage(std::move(showMessage)),
+    : QObject(parent), ui(design), m_state(state), m_showMessage(std::move(showMessage)),
       m_numberEdits{
           {ui.DelayForStimulusShowupStartEdit, OptionEdit::DelayStart,
            &StateRecord::delay_for_stimulus_showup_start,
