@@ -1,7 +1,13 @@
+#include "experiment/StimulusImages.h"
 #include "tests/support/TestWindow.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 
@@ -17,6 +23,60 @@ struct Rig : TestWindow {
         form.FormResize();
     }
 };
+
+// Runs one test function of this program again, in a child process whose offscreen platform has
+// two screens: the primary at 200 %, the other at 100 % (a screen's ratio is fixed when the
+// application starts). Returns the child's output when it failed, else nothing.
+QString runOnTwoScreens(const char *function) {
+    QTemporaryDir dir;
+    QFile config(dir.filePath(QStringLiteral("screens.json")));
+    if (!dir.isValid() || !config.open(QIODevice::WriteOnly))
+        return QStringLiteral("no screen configuration: %1").arg(config.errorString());
+    config.write(R"({"screens": [
+        {"name": "doubled", "x": 0, "y": 0, "width": 1920, "height": 1080, "dpr": 2},
+        {"name": "plain", "x": 1920, "y": 0, "width": 1920, "height": 1080, "dpr": 1}]})");
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config.fileName());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
+    if (!child.waitForFinished(-1))
+        return child.errorString();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        return {};
+    return QString::fromLocal8Bit(child.readAll());
+}
+
+// Where label, as it paints itself on the black page at its screen's ratio, differs from
+// picture laid on black; empty when they are the same pixel for pixel.
+QString differenceBetween(QLabel *label, const QImage &picture) {
+    const QImage shown =
+        label->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (shown.size() != picture.size())
+        return QStringLiteral("%1 x %2 pixels shown, %3 x %4 drawn")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(picture.width())
+            .arg(picture.height());
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *seen = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const auto *drawn = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            // Premultiplied: a pixel laid on black keeps its colour channels, and is opaque.
+            const QRgb onBlack = drawn[x] | 0xff000000;
+            if (seen[x] != onBlack)
+                return QStringLiteral("pixel (%1, %2) is %3, drawn on black %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(seen[x], 8, 16, QLatin1Char('0'))
+                    .arg(onBlack, 8, 16, QLatin1Char('0'));
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -97,6 +157,46 @@ private Q_SLOTS:
         const QImage shown = w.ui().CircleImage->pixmap().toImage();
         QCOMPARE(shown.pixelColor(100, 100), QColor(255, 0, 0));
         QVERIFY(w.ui().CircleImage->isHidden());
+    }
+
+    // At 200 % the pictures cover the same logical area with twice the pixels each way and are
+    // shown pixel for pixel: edges as sharp as at 100 %, not a 1x picture enlarged. Moved to a
+    // screen of another ratio, the window draws them anew for it; a button held meanwhile stays
+    // held.
+    void picturesAreSharpAtTheScreensPixelRatio() {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (screens.size() < 2) {
+            if (qEnvironmentVariable("QT_QPA_PLATFORM").contains(QStringLiteral("configfile=")))
+                QFAIL("the offscreen platform did not make the two screens configured");
+            const QString failure = runOnTwoScreens("picturesAreSharpAtTheScreensPixelRatio");
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        QScreen *doubled = screens[0];
+        QScreen *plain = screens[1];
+        QCOMPARE(doubled->devicePixelRatio(), 2.0);
+        Rig w;
+        QLabel *circle = w.ui().CircleImage;
+        QLabel *button = w.ui().LeftButtonRoundImage;
+        const QColor colour = w.ui().StimulurSLHColorPicker->selectedColor();
+        QCOMPARE(w.form.windowHandle()->screen(), doubled);
+        QCOMPARE(circle->size(), QSize(200, 200));
+        QCOMPARE(differenceBetween(circle, stimulusDisc(colour, 2)), QString());
+        QCOMPARE(w.form.state().circlebitmap.devicePixelRatio(), 2.0);
+        QCOMPARE(differenceBetween(w.ui().FixationPointImage, fixationPoint(2)), QString());
+        QCOMPARE(differenceBetween(button, virtualButton(66, 120, 2)), QString());
+
+        QTest::mousePress(button, Qt::LeftButton);
+        w.form.windowHandle()->setScreen(plain);
+        QCOMPARE(circle->size(), QSize(200, 200));
+        QCOMPARE(differenceBetween(circle, stimulusDisc(colour)), QString());
+        QCOMPARE(button->size(), QSize(86, 156));
+        QCOMPARE(differenceBetween(button, virtualButton(86, 156)), QString());
+
+        w.form.windowHandle()->setScreen(doubled);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(differenceBetween(button, virtualButton(66, 120, 2)), QString());
+        QCOMPARE(differenceBetween(circle, stimulusDisc(colour, 2)), QString());
     }
 
     void picturesAreDrawnAtCreation() {
