@@ -7,12 +7,20 @@ With a red stimulus (stimulus_color=255) and the virtual buttons shown, from the
   corner; the white fixation point, 10 pixels across, lies over its middle;
 - the white virtual buttons are capsules of 66 x 120 at rest, placed by the same rule; held down
   with the mouse, each grows to 86 x 156 about its centre, and back on release.
+At 200 % scaling (QT_SCALE_FACTOR=2) the disc covers 400 x 400 screen pixels with a rim as sharp
+as at 100 %: drawn with the screen's pixels, not a 200-pixel picture enlarged and blurred.
 
 Usage: test_stimulus_picture.py --program PATH [--artifacts DIR] [unittest options]
-Screenshots: DIR/stimulus.png (disc shown), DIR/virtual_button_held.png.
+Screenshots: DIR/stimulus.png (disc shown), DIR/virtual_button_held.png,
+DIR/stimulus_200_percent.png.
 """
 
-from quillon import BUTTON, DISC, FIXATION_POINT, HELD_BUTTON, MainWindow, QuillonTest, main
+import math
+import os
+from unittest import mock
+
+from quillon import (BUTTON, DISC, FIXATION_POINT, HELD_BUTTON, SETTLE_TIMEOUT, STIMULUS_TIMEOUT,
+                     MainWindow, QuillonTest, main)
 from xsession import SettingsFolder, wait_until
 
 RED = (255, 0, 0)
@@ -33,6 +41,17 @@ def is_lit(rgb):
 
 def near(found, expected):
     return found is not None and all(abs(a - b) <= TOLERANCE for a, b in zip(found, expected))
+
+
+def is_red_rim(rgb):
+    """Red on black in part: an anti-aliased pixel of the red disc's rim."""
+    return 0 < rgb[0] < 255 and rgb[1] <= 2 and rgb[2] <= 2
+
+
+def count(shot, region, wanted):
+    left, top, width, height = region
+    return sum(1 for y in range(top, top + height) for x in range(left, left + width)
+               if wanted(shot.pixel(x, y)))
 
 
 def grown(box, by):
@@ -115,6 +134,51 @@ class StimulusPicture(QuillonTest):
                         if pressed and side == "left":
                             seen["shot"].save_png(self.artifact("virtual_button_held.png"))
                 window.close(self)
+
+    def test_disc_is_sharp_at_200_percent(self):
+        # The accessibility tree gives logical coordinates at this scale, the screenshot device
+        # pixels: the disc is looked for around the middle of the client area instead.
+        with mock.patch.dict(os.environ, QT_SCALE_FACTOR="2"), SettingsFolder() as settings, \
+                self.session() as x:
+            settings.write("[Quillon]", "stimulus_color=255", "show_fixation_point=0",
+                           "delay_for_stimulus_showup_start=300",
+                           "delay_for_stimulus_showup_end=600")
+            with self.start(x, settings) as program:
+                window = x.find_window("Quillon", program.pid, program.check_running)
+                wait_until("a maximised window",
+                           lambda: {"_NET_WM_STATE_MAXIMIZED_VERT",
+                                    "_NET_WM_STATE_MAXIMIZED_HORZ"} <= x.window_state(window),
+                           SETTLE_TIMEOUT, program.check_running)
+                left, top, width, height = x.client_geometry(window)
+                size = 2 * DISC
+                middle = (left + (width - size) // 2 - 100, top + (height - size) // 2 - 100,
+                          size + 200, size + 200)
+                # The black panel's bottom left corner: clear of the caption and the disc.
+                x.press(left + 40, top + height - 40)
+                seen = {}
+
+                def disc_shown():
+                    shot = seen["shot"] = x.screenshot()
+                    box = seen["box"] = shot.bounding_box(middle, is_reddish)
+                    return box is not None and box[2] >= size - 2
+
+                wait_until("the red disc", disc_shown, STIMULUS_TIMEOUT, program.check_running,
+                           lambda: f"red (left, top, width, height) {seen.get('box')}")
+                shot = seen["shot"]
+                shot.save_png(self.artifact("stimulus_200_percent.png"))
+                x.release(1)
+                self.assert_box(seen["box"], (*seen["box"][:2], size, size),
+                                "the disc at 200 % (200 logical pixels across)")
+                # A rim drawn with the screen's pixels is about one pixel wide, as long as the
+                # circle; a 1x picture enlarged twice is three to four pixels wide.
+                rim = count(shot, grown(seen["box"], 2), is_red_rim)
+                perimeter = math.pi * size
+                self.assertLess(rim, 2 * perimeter,
+                                f"{rim} partly red pixels on the rim of a disc "
+                                f"{size} pixels across: blurred, not drawn at 200 %")
+                x.close_window(window)
+                code = program.wait_for_exit()
+                self.assertEqual(code, 0, f"exit code {code} after the window was closed")
 
 
 if __name__ == "__main__":
