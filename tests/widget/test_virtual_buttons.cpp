@@ -107,6 +107,31 @@ private Q_SLOTS:
         QCOMPARE(button->pixmap().size(), QSize(66, 120));
     }
 
+    // The engine has the press and the release before the button changes: nothing stands
+    // between the subject's action and the stopwatches. Queued input that runs while the engine
+    // processes events finds the button as it was.
+    void engineHandlesTheButtonBeforeItChanges() {
+        Rig w;
+        QLabel *button = w.ui().LeftButtonRoundImage;
+        QSize seen;
+        const auto lookWhenEventsRun = [&] {
+            QMetaObject::invokeMethod(
+                button, [&] { seen = button->size(); }, Qt::QueuedConnection);
+        };
+        lookWhenEventsRun();
+        QTest::mousePress(button, Qt::LeftButton);
+        QVERIFY(w.form.state().first_button_clicked);
+        QCOMPARE(seen, QSize(66, 120));
+        QCOMPARE(button->size(), QSize(86, 156));
+
+        w.tickAfter(301ms);
+        lookWhenEventsRun();
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QVERIFY(w.form.state().second_button_awaited);
+        QCOMPARE(seen, QSize(86, 156));
+        QCOMPARE(button->size(), QSize(66, 120));
+    }
+
     void resizeWhileHeldLaysOutTheEnlargedButtonAndReleaseComesHome() {
         Rig w;
         QLabel *button = w.ui().LeftButtonRoundImage;
