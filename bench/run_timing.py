@@ -6,7 +6,9 @@ bench_reference_window, bench_x_injector and bench_x_window_watch.
 
     bench/run_timing.py BUILD_DIR [--per-gap 100] [--blocks 2] [--launches 7] [--timeout 1500]
 
-It starts Xvfb and openbox, then measures:
+(--per-gap 2 --blocks 1 --launches 1 checks in a minute that the whole run works; its figures mean
+nothing.) It starts Xvfb and openbox with the end-to-end tests' XSession (tests/e2e/xsession.py),
+then measures:
 
 1. Start-up and memory: the bare reference window and Quillon are started alternately the same
    way (under /usr/bin/time -v, a fresh settings folder each time) until their window is first
@@ -29,8 +31,6 @@ import argparse
 import math
 import os
 import random
-import re
-import select
 import shutil
 import signal
 import statistics
@@ -38,6 +38,13 @@ import subprocess
 import sys
 import tempfile
 import time
+
+# The X session, its processes and its tools are the end-to-end tests' own; their compiled files
+# stay out of the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests",
+                                "e2e"))
+from xsession import E2EError, XSession, read_line, require_tools  # noqa: E402
 
 SCREEN = (1280, 800)
 # Where the pointer clicks: on the black Experiment page, clear of the circle and the instructions.
@@ -51,7 +58,6 @@ PAUSE_MS = 100
 WARMUP_TRIALS = 4
 SETTLE_S = 1.5
 START_TIMEOUT = 60.0
-STOP_TIMEOUT = 10.0
 TOOL_TIMEOUT = 30.0
 
 PROGRAM_TITLE = "Quillon"
@@ -72,150 +78,6 @@ class Deadline(Exception):
     pass
 
 
-# Processes
-
-
-class Processes:
-    """Every process the run starts, stopped by its id at the end."""
-
-    def __init__(self):
-        self._started = []
-
-    def start(self, command, **kwargs):
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
-        process = subprocess.Popen(command, **kwargs)
-        self._started.append(process)
-        return process
-
-    @staticmethod
-    def children(pid):
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                return [int(child) for child in f.read().split()]
-        except OSError:
-            return []
-
-    @staticmethod
-    def _signal(pid, number):
-        try:
-            os.kill(pid, number)
-        except ProcessLookupError:
-            pass
-
-    def stop(self, process):
-        """Stop a process we started: politely first, then for sure. A /usr/bin/time wrapper's
-        child (the measured program) is stopped first, by its id, so nothing is left behind."""
-        if process.poll() is not None:
-            return
-        for child in self.children(process.pid):
-            self._signal(child, signal.SIGTERM)
-        process.terminate()
-        try:
-            process.wait(timeout=STOP_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            for child in self.children(process.pid):
-                self._signal(child, signal.SIGKILL)
-            process.kill()
-            process.wait(timeout=STOP_TIMEOUT)
-
-    def stop_all(self):
-        for process in reversed(self._started):
-            try:
-                self.stop(process)
-            except Exception as error:  # keep stopping the others
-                print(f"could not stop process {process.pid}: {error}", file=sys.stderr)
-
-
-def read_line(stream, timeout, what):
-    """One line from a child's pipe, waiting at most timeout seconds."""
-    ready, _, _ = select.select([stream], [], [], timeout)
-    if not ready:
-        raise BenchError(f"timed out after {timeout:.0f} s waiting for {what}")
-    return stream.readline().decode(errors="replace").strip()
-
-
-# The X display
-
-
-class Display:
-    def __init__(self, processes, workdir, wm_grabs):
-        self.processes = processes
-        self.workdir = workdir
-        self.wm_grabs = wm_grabs
-        self.env = None
-
-    def _openbox_config(self):
-        """Openbox's own configuration less its click-to-focus bindings on client windows: with
-        them every press goes to openbox first (a synchronous grab) and reaches the window only
-        when openbox replays it, which puts the window manager's wake-ups into every measured
-        press. Returns None (openbox as installed) when asked to keep them or when there is no
-        configuration to start from."""
-        if self.wm_grabs:
-            return None
-        try:
-            with open("/etc/xdg/openbox/rc.xml") as f:
-                stock = f.read()
-        except OSError:
-            return None
-        config, count = re.subn(r'<context name="Client">.*?</context>', "", stock,
-                                flags=re.DOTALL)
-        if count != 1:
-            return None
-        path = os.path.join(self.workdir, "openbox-rc.xml")
-        with open(path, "w") as f:
-            f.write(config)
-        return path
-
-    def start(self):
-        read_end, write_end = os.pipe()
-        with open(os.path.join(self.workdir, "xvfb.log"), "wb") as log:
-            self.processes.start(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdout=log, stderr=log)
-        os.close(write_end)
-        try:
-            number = b""
-            deadline = time.monotonic() + START_TIMEOUT
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-                chunk = os.read(read_end, 64) if ready else b""
-                if not chunk:
-                    raise BenchError("Xvfb did not report a display number")
-                number += chunk
-        finally:
-            os.close(read_end)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        with open(os.path.join(self.workdir, "openbox.log"), "wb") as log:
-            config = self._openbox_config()
-            self.processes.start(["openbox", "--sm-disable",
-                                  *(["--config-file", config] if config else [])],
-                                 env=self.env, stdout=log, stderr=log)
-        self.without_grabs = config is not None
-        deadline = time.monotonic() + START_TIMEOUT
-        while b"window id" not in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                           check=False):
-            if time.monotonic() > deadline:
-                raise BenchError("openbox did not start managing the display")
-            time.sleep(0.1)
-
-    def run(self, *command, check=True, timeout=TOOL_TIMEOUT):
-        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=timeout)
-        if check and result.returncode != 0:
-            raise BenchError(f"{' '.join(command)} failed ({result.returncode}): "
-                             f"{result.stderr.decode(errors='replace').strip()}")
-        return result.stdout
-
-    def client_origin(self, window):
-        fields = {}
-        for line in self.run("xwininfo", "-id", window).decode().splitlines():
-            key, sep, value = line.strip().partition(":")
-            if sep:
-                fields[key] = value.strip()
-        return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
-
-
 # Launching a window the same way for the program and the reference
 
 
@@ -232,9 +94,8 @@ class Launched:
 
 
 class Launcher:
-    def __init__(self, display, processes, tools, workdir):
-        self.display = display
-        self.processes = processes
+    def __init__(self, session, tools, workdir):
+        self.session = session
         self.tools = tools
         self.workdir = workdir
         self._count = 0
@@ -255,24 +116,27 @@ class Launcher:
             os.makedirs(folder)
             with open(os.path.join(folder, "Quillon.ini"), "w") as f:
                 f.write(settings)
-        env = dict(self.display.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
+        env = dict(self.session.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
                    XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
                    **(extra_env or {}))
-        watcher = self.processes.start([self.tools["watch"], title, str(START_TIMEOUT)],
-                                       env=self.display.env, stdout=subprocess.PIPE, bufsize=0)
+        watcher = self.session.start([self.tools["watch"], title, str(START_TIMEOUT)],
+                                     stdout=subprocess.PIPE, bufsize=0)
         try:
-            if read_line(watcher.stdout, TOOL_TIMEOUT, "the window watcher") != "ready":
+            if read_line(watcher.stdout.fileno(), TOOL_TIMEOUT, "the window watcher") != "ready":
                 raise BenchError("the window watcher did not start")
             time_file = os.path.join(home, "time.txt")
             output_file = os.path.join(home, "output.txt")
             with open(output_file, "wb") as out:
                 started = time.monotonic_ns()
-                process = self.processes.start(["/usr/bin/time", "-v", "-o", time_file,
-                                                executable], env=env, stdout=out,
-                                               stderr=subprocess.DEVNULL)
-            line = read_line(watcher.stdout, START_TIMEOUT + 5, f'the window "{title}"')
+                # Nothing runs in the child before it starts (preexec_fn=None): Python would fork
+                # instead of vfork, and the time of that would count as start-up.
+                process = self.session.start(["/usr/bin/time", "-v", "-o", time_file, executable],
+                                             wrapper=True, preexec_fn=None, env=env, stdout=out,
+                                             stderr=subprocess.DEVNULL)
+            line = read_line(watcher.stdout.fileno(), START_TIMEOUT + 5,
+                             f'the watcher of the window "{title}"')
         finally:
-            self.processes.stop(watcher)
+            self.session.stop(watcher)
         fields = dict(item.split("=", 1) for item in line.split()[1:]) if line else {}
         if not line.startswith("shown ") or "painted_ns" not in fields:
             raise BenchError(f'"{title}" did not show its window (watcher said "{line}")')
@@ -283,7 +147,7 @@ class Launcher:
 
     def close(self, launched):
         """Close the window as the title bar's X does and wait for the process to end."""
-        self.display.run("wmctrl", "-i", "-c", launched.window)
+        self.session.close_window(launched.window)
         try:
             launched.process.wait(timeout=START_TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -357,7 +221,7 @@ def startup_and_memory(launcher, tools, program, launches, log):
     return results
 
 
-def inject(tools, display, workdir, name, per_gap, seed):
+def inject(tools, session, workdir, name, per_gap, seed):
     trials = WARMUP_TRIALS + per_gap * len(GAPS)
     per_trial_ms = HOLD_MS + max(GAPS) + RIGHT_HOLD_MS + PAUSE_MS
     output = os.path.join(workdir, f"{name}-injected.csv")
@@ -367,7 +231,7 @@ def inject(tools, display, workdir, name, per_gap, seed):
              "--gaps", ",".join(map(str, GAPS)), "--per-gap", str(per_gap), "--warmup",
              str(WARMUP_TRIALS), "--hold-ms", str(HOLD_MS), "--right-hold-ms",
              str(RIGHT_HOLD_MS), "--pause-ms", str(PAUSE_MS), "--seed", str(seed), "--realtime"],
-            env=display.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+            env=session.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
             timeout=trials * per_trial_ms / 1000 + 60)
     if result.returncode != 0:
         raise BenchError(f"the injector failed: {result.stderr.decode(errors='replace')}")
@@ -397,22 +261,21 @@ def reference_errors(trials, events_text):
             for trial, release, press in zip(trials, releases, presses)]
 
 
-def copy_table(display, window, workdir):
+def copy_table(session, window, workdir):
     """Press "Copy data to clipboard" on the Data page (in front after the series completed) and
     return the clipboard text. The button's left edge is 216 px into the page and its top 16 px
     below the tab bar; the tab bar's height follows the style and font, so the click walks up from
     well below the button (empty page there) until the clipboard fills."""
-    left, top = display.client_origin(window)
+    left, top, _, _ = session.client_geometry(window)
     x = left + 216 + 60
     for y in range(top + 130, top + 20, -4):
-        display.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        session.click(x, y)
         time.sleep(0.15)
-        text = display.run("xclip", "-selection", "clipboard", "-o", check=False)
+        text = session.clipboard()
         if text:
             return text.decode(errors="replace")
-    screenshot = os.path.join(workdir, "copy-failed.xwd")
-    with open(screenshot, "wb") as f:
-        f.write(display.run("xwd", "-root", "-silent"))
+    screenshot = os.path.join(workdir, "copy-failed.png")
+    session.screenshot().save_png(screenshot)
     raise BenchError("found no \"Copy data to clipboard\" button on the Data page (did the series "
                      f"complete?); the screen is in {screenshot}")
 
@@ -464,7 +327,7 @@ def settings_text(trials, auto_save=True):
             f"auto_save_results={1 if auto_save else 0}\n")
 
 
-def run(arguments, processes, workdir, log):
+def run(arguments, workdir, log):
     build = os.path.abspath(arguments.build_dir)
     tools = {"reference": os.path.join(build, "bench", "bench_reference_window"),
              "injector": os.path.join(build, "bench", "bench_x_injector"),
@@ -473,21 +336,22 @@ def run(arguments, processes, workdir, log):
     for path in [program, *tools.values()]:
         if not os.access(path, os.X_OK):
             raise BenchError(f"no executable {path}: build quillon and the bench targets first")
-    for tool in ("Xvfb", "openbox", "xprop", "xwininfo", "wmctrl", "xdotool", "xclip"):
-        if shutil.which(tool) is None:
-            raise BenchError(f"missing tool {tool} (./build.sh installs it)")
+    require_tools()
     if not os.access("/usr/bin/time", os.X_OK):
         raise BenchError("missing /usr/bin/time (Debian package time)")
 
     load_before = os.getloadavg()
     log(f"Quillon timing benchmark: {os.cpu_count()} CPUs, load average "
         f"{load_before[0]:.2f} {load_before[1]:.2f} {load_before[2]:.2f} at the start")
-    display = Display(processes, workdir, arguments.wm_grabs)
-    display.start()
-    log("Openbox " + ("without its click-to-focus grabs on windows: input goes straight to "
-                      "the window" if display.without_grabs else
-                      "as installed: every press passes through its click-to-focus grab"))
-    launcher = Launcher(display, processes, tools, workdir)
+    with XSession(*SCREEN, wm_grabs=arguments.wm_grabs, folder=workdir) as session:
+        measure(arguments, session, tools, program, workdir, log)
+
+
+def measure(arguments, session, tools, program, workdir, log):
+    log("Openbox " + ("as installed: every press passes through its click-to-focus grab"
+                      if session.wm_grabs else "without its click-to-focus grabs on windows: "
+                      "input goes straight to the window"))
+    launcher = Launcher(session, tools, workdir)
 
     log("\nStart-up (process start to window shown) and peak memory, "
         f"{arguments.launches} launches each after one warm-up round:")
@@ -510,7 +374,7 @@ def run(arguments, processes, workdir, log):
             if kind == "reference":
                 window = launcher.launch(tools["reference"], REFERENCE_TITLE)
                 time.sleep(SETTLE_S)
-                trials, realtime = inject(tools, display, workdir, f"reference{block}", per_block,
+                trials, realtime = inject(tools, session, workdir, f"reference{block}", per_block,
                                           block + 1)
                 events = launcher.close(window)
                 errors = reference_errors(trials, events)
@@ -520,10 +384,10 @@ def run(arguments, processes, workdir, log):
                 window = launcher.launch(program, PROGRAM_TITLE, settings=settings_text(total),
                                          extra_env={"QUILLON_TIMING_LOG": probe_log})
                 time.sleep(SETTLE_S)
-                trials, realtime = inject(tools, display, workdir, f"program{block}", per_block,
+                trials, realtime = inject(tools, session, workdir, f"program{block}", per_block,
                                           block + 1)
                 time.sleep(0.5)
-                clipboard = copy_table(display, window.window, workdir)
+                clipboard = copy_table(session, window.window, workdir)
                 with open(os.path.join(workdir, f"program{block}-recorded.txt"), "w") as f:
                     f.write(clipboard)
                 launcher.close(window)
@@ -620,23 +484,21 @@ def main():
     def out_of_time(*_):
         raise Deadline()
 
-    processes = Processes()
     signal.signal(signal.SIGALRM, out_of_time)
     signal.signal(signal.SIGTERM, out_of_time)
     signal.alarm(arguments.timeout)
     status = 0
     with tempfile.TemporaryDirectory(prefix="quillon-timing-") as workdir:
         try:
-            run(arguments, processes, workdir, log)
+            run(arguments, workdir, log)
         except Deadline:
             print(f"run_timing: stopped after {arguments.timeout} s", file=sys.stderr)
             status = 1
-        except (BenchError, subprocess.TimeoutExpired, OSError) as error:
+        except (BenchError, E2EError, subprocess.TimeoutExpired, OSError) as error:
             print(f"run_timing: {error}", file=sys.stderr)
             status = 1
         finally:
             signal.alarm(0)
-            processes.stop_all()
             if arguments.keep:
                 shutil.copytree(workdir, arguments.keep,
                                 ignore=shutil.ignore_patterns("runtime"))

@@ -1,4 +1,4 @@
-"""The real program on a virtual X display, for end-to-end tests.
+"""The real program on a virtual X display, for the end-to-end tests and the timing benchmark.
 
 XSession starts Xvfb and the openbox window manager and, when asked, a D-Bus session with the
 accessibility bus (AT-SPI), so that the program's texts can be read as a screen reader reads them.
@@ -10,6 +10,10 @@ its state and geometry, close it like the title bar's X, send mouse and keyboard
 XTest (xdotool, or XTestInput's direct calls for many events fast), read the X clipboard (xclip),
 read the accessibility tree, and take a screenshot whose pixels can be read.
 
+The timing benchmark (bench/run_timing.py) runs its windows on an XSession too: it starts its
+own processes there (XSession.start), keeps the session's files in a folder of its own, and can
+take openbox's click-to-focus grabs away.
+
 Every wait is bounded: a sanitizer build starts slowly, so the bounds are generous.
 Standard library only; the X tools come from Debian packages that ./build.sh installs. The
 accessibility tree is read by accessible_tree.py in a process of its own, under Debian's
@@ -19,6 +23,7 @@ accessibility tree is read by accessible_tree.py in a process of its own, under 
 import ctypes
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -102,6 +107,28 @@ def _write_only_in(folders):
     os.close(ruleset)
 
 
+def _children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(child) for child in f.read().split()]
+    except OSError:
+        return []
+
+
+class _WrapperProcess(subprocess.Popen):
+    """A process that runs the one that matters as its child (/usr/bin/time, say): every signal
+    goes to the child first, by its id, so that stopping the wrapper leaves nothing behind."""
+
+    def send_signal(self, sig):
+        if self.poll() is None:
+            for child in _children(self.pid):
+                try:
+                    os.kill(child, sig)
+                except ProcessLookupError:
+                    pass
+        super().send_signal(sig)
+
+
 def _stop(process):
     """Stop a process we started, by its id: politely first, then for sure."""
     if process is None or process.poll() is not None:
@@ -168,18 +195,21 @@ def _stop_all(processes):
         raise failure
 
 
-def _read_line(read_end, timeout, what, log):
-    """The first line a starting process writes to a pipe: it writes it once it is ready."""
+def read_line(read_end, timeout, what, log=None):
+    """The next line a process writes to a pipe (a file descriptor), such as the one a starting
+    process writes once it is ready; fails when none comes within timeout seconds. Read a byte at
+    a time, so that the lines after it stay in the pipe."""
     line = b""
     deadline = time.monotonic() + timeout
     while not line.endswith(b"\n"):
         remaining = deadline - time.monotonic()
         ready, _, _ = select.select([read_end], [], [], max(remaining, 0))
-        chunk = os.read(read_end, 256) if ready else b""
+        chunk = os.read(read_end, 1) if ready else b""
         if not chunk:
-            raise E2EError(f"{what} did not start:\n" + _read_log(log))
+            why = "ended before it wrote a line" if ready else f"wrote no line in {timeout:.0f} s"
+            raise E2EError(f"{what} {why}" + (":\n" + _read_log(log) if log is not None else ""))
         line += chunk
-    return line.decode().strip()
+    return line.decode(errors="replace").strip()
 
 
 def _read_log(path, limit=20000):
@@ -216,21 +246,35 @@ class XSession:
     With accessibility=True also a D-Bus session bus, the accessibility bus and its registry, all
     started here (none is left to D-Bus activation, whose processes nobody would stop). Nodes of
     the childless_roles are read without their children, to keep reading a big table quick.
+
+    With wm_grabs=False openbox runs without its click-to-focus bindings on client windows: with
+    them every press goes to openbox first (a synchronous grab) and reaches the window only when
+    openbox replays it, which puts the window manager's wake-ups into every press. Once started,
+    wm_grabs tells whether the grabs are there (they stay when there is no stock configuration to
+    take them out of).
+
+    The logs and files of the session go to a temporary folder, removed at the end, or to the
+    given folder, where they stay.
     """
 
-    def __init__(self, width=1280, height=800, depth=24, accessibility=False, childless_roles=()):
+    def __init__(self, width=1280, height=800, depth=24, accessibility=False, childless_roles=(),
+                 wm_grabs=True, folder=None):
         self.screen = (width, height)
         self.depth = depth
         self.accessibility = accessibility
         self.childless_roles = tuple(childless_roles)
+        self.wm_grabs = wm_grabs
         self.display = None
         self.env = None
         self._processes = []  # in the order started; stopped in reverse
+        self._folder = folder
         self._dir = None
 
     def __enter__(self):
         require_tools(TOOLS + (ACCESSIBILITY_TOOLS if self.accessibility else ()))
-        self._dir = tempfile.TemporaryDirectory(prefix="quillon-x-")
+        if self._folder is None:
+            self._dir = tempfile.TemporaryDirectory(prefix="quillon-x-")
+            self._folder = self._dir.name
         try:
             self._start_xvfb()
             self._start_openbox()
@@ -245,19 +289,34 @@ class XSession:
         try:
             _stop_all(self._processes)
         finally:
-            self._dir.cleanup()
+            if self._dir is not None:
+                self._dir.cleanup()
         return False
 
-    def _spawn(self, command, log_name, env=None, **options):
+    def start(self, command, wrapper=False, **options):
+        """Start a process on this display (in its environment unless env is given), with the
+        options of subprocess.Popen; it gets SIGTERM should this process die, unless preexec_fn is
+        given (None: nothing runs in the child before it starts). It is stopped by its id when
+        the session ends, if not before (stop). A wrapper runs the process that matters as its
+        child (/usr/bin/time): that child is stopped first."""
         options.setdefault("stdin", subprocess.DEVNULL)
-        with open(self.log_path(log_name), "ab") as out:
-            process = subprocess.Popen(command, env=env if env is not None else self.env,
-                                       stdout=out, stderr=out, preexec_fn=_end_with_us, **options)
+        options.setdefault("preexec_fn", _end_with_us)
+        if options.get("env") is None:
+            options["env"] = self.env
+        process = (_WrapperProcess if wrapper else subprocess.Popen)(command, **options)
         self._processes.append(process)
         return process
 
+    def stop(self, process):
+        """Stop a process that start gave, by its id: politely first, then for sure."""
+        _stop(process)
+
+    def _spawn(self, command, log_name, **options):
+        with open(self.log_path(log_name), "ab") as out:
+            return self.start(command, stdout=out, stderr=out, **options)
+
     def log_path(self, name):
-        return os.path.join(self._dir.name, name)
+        return os.path.join(self._folder, name)
 
     def run(self, *command, check=True):
         """Run an X tool on this display and return its standard output."""
@@ -278,7 +337,7 @@ class XSession:
             os.close(write_end)
             write_end = None
             # Xvfb writes the display number it took once it accepts connections.
-            number = _read_line(read_end, START_TIMEOUT, "Xvfb", self.log_path("xvfb.log"))
+            number = read_line(read_end, START_TIMEOUT, "Xvfb", self.log_path("xvfb.log"))
         finally:
             os.close(read_end)
             if write_end is not None:
@@ -288,8 +347,28 @@ class XSession:
         for variable in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
             self.env.pop(variable, None)
 
+    def _openbox_config_without_grabs(self):
+        """Openbox's stock configuration less its bindings on client windows, or None when there
+        is none to start from."""
+        try:
+            with open("/etc/xdg/openbox/rc.xml") as f:
+                stock = f.read()
+        except OSError:
+            return None
+        config, count = re.subn(r'<context name="Client">.*?</context>', "", stock,
+                                flags=re.DOTALL)
+        if count != 1:
+            return None
+        path = self.log_path("openbox-rc.xml")
+        with open(path, "w") as f:
+            f.write(config)
+        return path
+
     def _start_openbox(self):
-        openbox = self._spawn(["openbox", "--sm-disable"], "openbox.log")
+        config = None if self.wm_grabs else self._openbox_config_without_grabs()
+        self.wm_grabs = config is None
+        openbox = self._spawn(["openbox", "--sm-disable",
+                               *(["--config-file", config] if config else [])], "openbox.log")
 
         def running():
             if openbox.poll() is not None:
@@ -313,8 +392,8 @@ class XSession:
                         "dbus.log", pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
-            address = _read_line(read_end, START_TIMEOUT, "the D-Bus session bus",
-                                 self.log_path("dbus.log"))
+            address = read_line(read_end, START_TIMEOUT, "the D-Bus session bus",
+                                self.log_path("dbus.log"))
         finally:
             os.close(read_end)
             if write_end is not None:
