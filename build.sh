@@ -12,8 +12,8 @@ cd "$(dirname "$(readlink -f "$0")")"
 
 # Everything the build, the program and its tests need, by Debian package name.
 PACKAGES=(
-    # build
-    cmake ninja-build g++ qt6-base-dev libgl-dev
+    # build, and the formatting check
+    cmake ninja-build g++ qt6-base-dev libgl-dev clang-format git
     # fuzz targets: clang with libFuzzer and the sanitizer run-times
     clang-14 libclang-rt-14-dev
     # a font for the program's text
@@ -66,6 +66,12 @@ configure() {
     cmake -S . -B "$dir" -G Ninja "$@"
 }
 
+# Every C++ file of the project as .clang-format lays it out.
+check_formatting() {
+    echo "== Formatting"
+    git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+
 run_tests() {
     local dir=$1
     echo "== Tests in $dir"
@@ -84,6 +90,7 @@ run)
 test)
     (($# == 1)) || usage
     install_packages
+    check_formatting
     configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WARNINGS_AS_ERRORS=ON
     cmake --build build/release
     configure build/asan -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON \

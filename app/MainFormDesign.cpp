@@ -104,7 +104,8 @@ void MainFormDesign::build(QMainWindow *window) {
     InstructionsLabel =
         label("InstructionsLabel", BackgroundBlackPanel, 17, 25, 120, 17, "InstructionsLabel");
     setColour(InstructionsLabel, QPalette::WindowText, Qt::white);
-    LeftButtonRoundImage = image("LeftButtonRoundImage", BackgroundBlackPanel, 92, 253, 65, 120, true);
+    LeftButtonRoundImage =
+        image("LeftButtonRoundImage", BackgroundBlackPanel, 92, 253, 65, 120, true);
     RightButtonRoundImage =
         image("RightButtonRoundImage", BackgroundBlackPanel, 220, 249, 65, 120, true);
     CircleImage = image("CircleImage", BackgroundBlackPanel, 288, 160, 50, 50, false);
@@ -133,7 +134,8 @@ void MainFormDesign::build(QMainWindow *window) {
         place<QLineEdit>("DelayForStimulusShowupEndEdit", options, 128, 48, 65, 22);
     Label3 = label("Label3", options, 200, 56, 18, 16, "ms");
     Label6 = label("Label6", options, 3, 88, 157, 16, "Number of measurements");
-    NumberOfMeasurementsEdit = place<QLineEdit>("NumberOfMeasurementsEdit", options, 3, 112, 65, 22);
+    NumberOfMeasurementsEdit =
+        place<QLineEdit>("NumberOfMeasurementsEdit", options, 3, 112, 65, 22);
     // The captions beside the edits are not tied to them: name the edits for screen readers.
     DelayForStimulusShowupStartEdit->setAccessibleName(QStringLiteral("Random delay from (ms)"));
     DelayForStimulusShowupEndEdit->setAccessibleName(QStringLiteral("Random delay to (ms)"));
@@ -149,17 +151,13 @@ void MainFormDesign::build(QMainWindow *window) {
     AutoSaveResultsCheckBox = checkBox("AutoSaveResultsCheckBox", options, 300, 152, 300, 18,
                                        "Save each measurement to the results folder", true);
     StimulusColorLabel = label("StimulusColorLabel", options, 9, 256, 86, 16, "Stimulus color");
-    StimulurSLHColorPicker = place<SLHColorPicker>("StimulurSLHColorPicker", options, 9, 269, 185, 163);
+    StimulurSLHColorPicker =
+        place<SLHColorPicker>("StimulurSLHColorPicker", options, 9, 269, 185, 163);
     // Keyboard focus order of the page.
-    QWidget *const optionsTabOrder[] = {DelayForStimulusShowupStartEdit,
-                                        DelayForStimulusShowupEndEdit,
-                                        AutoViewDataTableCheckBox,
-                                        ShowInstructionsCheckBox,
-                                        ShowFixationPointCheckBox,
-                                        StimulurSLHColorPicker,
-                                        NumberOfMeasurementsEdit,
-                                        ShowVirtualMouseButtonsCheckBox,
-                                        AutoSaveResultsCheckBox};
+    QWidget *const optionsTabOrder[] = {
+        DelayForStimulusShowupStartEdit, DelayForStimulusShowupEndEdit,   AutoViewDataTableCheckBox,
+        ShowInstructionsCheckBox,        ShowFixationPointCheckBox,       StimulurSLHColorPicker,
+        NumberOfMeasurementsEdit,        ShowVirtualMouseButtonsCheckBox, AutoSaveResultsCheckBox};
     for (std::size_t i = 1; i < std::size(optionsTabOrder); ++i)
         QWidget::setTabOrder(optionsTabOrder[i - 1], optionsTabOrder[i]);
 

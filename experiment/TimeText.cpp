@@ -10,8 +10,8 @@
 static long double integerPower(long double base, int exponent) {
     if (exponent < 0)
         base = 1.0L / base;
-    unsigned remaining = exponent < 0 ? 0u - static_cast<unsigned>(exponent)
-                                      : static_cast<unsigned>(exponent);
+    unsigned remaining =
+        exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
     long double result = 1.0L;
     while (remaining != 0) {
         if (remaining & 1u)
@@ -42,4 +42,6 @@ QString formatNumber(double value, int significantDigits, const QString &decimal
     return text;
 }
 
-QString systemDecimalSeparator() { return QLocale::system().decimalPoint(); }
+QString systemDecimalSeparator() {
+    return QLocale::system().decimalPoint();
+}

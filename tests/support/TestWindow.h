@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
-#include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 // The real window on a clock the test moves; every trial's delay is 300 ms.
 struct TestWindow {

@@ -59,7 +59,9 @@ private Q_SLOTS:
         QCOMPARE(::drawDelay(seed, start, end), delay);
     }
 
-    void sameTickSameDelay() { QCOMPARE(::drawDelay(777, 1000, 10000), ::drawDelay(777, 1000, 10000)); }
+    void sameTickSameDelay() {
+        QCOMPARE(::drawDelay(777, 1000, 10000), ::drawDelay(777, 1000, 10000));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestDelayDraw)

@@ -67,7 +67,8 @@ private Q_SLOTS:
         QTest::newRow("left") << int(Qt::Key_Left) << 3 << KeyAction::Pass;
         QTest::newRow("right") << int(Qt::Key_Right) << 3 << KeyAction::Pass;
         QTest::newRow("return") << int(Qt::Key_Return) << 3 << KeyAction::ValidateAndPass;
-        QTest::newRow("keypad enter when full") << int(Qt::Key_Enter) << 62 << KeyAction::ValidateAndPass;
+        QTest::newRow("keypad enter when full")
+            << int(Qt::Key_Enter) << 62 << KeyAction::ValidateAndPass;
         QTest::newRow("letter") << int(Qt::Key_A) << 0 << KeyAction::Discard;
         QTest::newRow("minus") << int(Qt::Key_Minus) << 0 << KeyAction::Discard;
         QTest::newRow("decimal point") << int(Qt::Key_Period) << 0 << KeyAction::Discard;

@@ -34,14 +34,19 @@ private Q_SLOTS:
         const QString point = QStringLiteral(".");
         const QString comma = QStringLiteral(",");
         QTest::newRow("three decimals") << qint64(312456000) << point << QStringLiteral("312.456");
-        QTest::newRow("trailing zero dropped") << qint64(198770000) << point << QStringLiteral("198.77");
+        QTest::newRow("trailing zero dropped")
+            << qint64(198770000) << point << QStringLiteral("198.77");
         QTest::newRow("one decimal") << qint64(198700000) << point << QStringLiteral("198.7");
-        QTest::newRow("whole milliseconds, no separator") << qint64(250000000) << point << QStringLiteral("250");
+        QTest::newRow("whole milliseconds, no separator")
+            << qint64(250000000) << point << QStringLiteral("250");
         QTest::newRow("zero") << qint64(0) << point << QStringLiteral("0");
         QTest::newRow("one microsecond") << qint64(1000) << point << QStringLiteral("0.001");
-        QTest::newRow("rounds up to a microsecond") << qint64(999) << point << QStringLiteral("0.001");
-        QTest::newRow("rounds down below half a microsecond") << qint64(499) << point << QStringLiteral("0");
-        QTest::newRow("sub-microsecond rest rounds") << qint64(312456789) << point << QStringLiteral("312.457");
+        QTest::newRow("rounds up to a microsecond")
+            << qint64(999) << point << QStringLiteral("0.001");
+        QTest::newRow("rounds down below half a microsecond")
+            << qint64(499) << point << QStringLiteral("0");
+        QTest::newRow("sub-microsecond rest rounds")
+            << qint64(312456789) << point << QStringLiteral("312.457");
         QTest::newRow("an hour") << qint64(3600000000000) << point << QStringLiteral("3600000");
         QTest::newRow("comma locale") << qint64(312456000) << comma << QStringLiteral("312,456");
         QTest::newRow("comma locale, whole") << qint64(250000000) << comma << QStringLiteral("250");
@@ -54,7 +59,8 @@ private Q_SLOTS:
     }
 
     void fifteenSignificantDigits() {
-        QCOMPARE(formatTime(123456789012.345, QStringLiteral(".")), QStringLiteral("123456789012.345"));
+        QCOMPARE(formatTime(123456789012.345, QStringLiteral(".")),
+                 QStringLiteral("123456789012.345"));
         QCOMPARE(formatTime(0.1 + 0.2, QStringLiteral(".")), QStringLiteral("0.3"));
     }
 };
