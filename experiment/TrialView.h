@@ -21,7 +21,8 @@ public:
     virtual void processPendingEvents() = 0;
 
     // The one way a measurement leaves the engine: it becomes results-table row row.number
-    // (row 0 is the header; the table grows when it is too short), with its texts as they stand.
+    // (row 0 is the header; the table grows when it is too short), showing the texts the caption
+    // shows.
     // Called once the second interval has been read: whatever the view does with the row (the
     // table, keeping it on disk) cannot enter a measured interval.
     virtual void writeResultRow(const RecordedMeasurement &row) = 0;
