@@ -213,7 +213,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::ClearDataTableButtonClick() {
     // Rows that could not be saved are in the table only: the user decides before they go.
-    if (!m_resultsPanel->mayDiscardSeries())
+    if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::NewMeasurement))
         return;
     m_engine.startNewSeries();
     for (QLabel *button : {ui.LeftButtonRoundImage, ui.RightButtonRoundImage})
@@ -325,7 +325,7 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    if (!m_resultsPanel->mayDiscardSeries()) {
+    if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
         event->ignore();
         return;
     }

@@ -49,6 +49,7 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
     m_fileLine = new QLabel(dataPage);
     m_fileLine->setObjectName(QStringLiteral("ResultsFileLabel"));
     m_fileLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_fileLine->setWordWrap(true);
 
     showSummary();
     showFileLine();
@@ -83,16 +84,19 @@ void ResultsPanel::autoSaveChanged() {
     showFileLine();
 }
 
-bool ResultsPanel::mayDiscardSeries() {
+bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
     if (m_recorder.allRowsSaved())
         return true;
     const QString reason = m_recorder.lastError().isEmpty()
                                ? QStringLiteral("they could not be saved")
                                : m_recorder.lastError();
+    const QString fate = dropping == Dropping::NewMeasurement
+                             ? QStringLiteral("is emptied by the new measurement")
+                             : QStringLiteral("is lost when the window closes");
     QMessageBox box(QMessageBox::Warning, m_page->window()->windowTitle(),
                     QStringLiteral("Measurements of this series are not saved on disk (%1). The "
-                                   "table holds the only copy and is about to be emptied.")
-                        .arg(reason),
+                                   "table holds the only copy and %2.")
+                        .arg(reason, fate),
                     QMessageBox::NoButton, m_page->window());
     QPushButton *saveElsewhere =
         box.addButton(QStringLiteral("Save elsewhere..."), QMessageBox::AcceptRole);
@@ -160,6 +164,7 @@ void ResultsPanel::showFileLine() {
                                "whole series was written anew)")
                     .arg(QDir::toNativeSeparators(m_recorder.abandonedFile()));
     m_fileLine->setText(text);
+    layOut(); // a longer text may take another line
 }
 
 bool ResultsPanel::eventFilter(QObject *watched, QEvent *event) {
@@ -171,12 +176,14 @@ bool ResultsPanel::eventFilter(QObject *watched, QEvent *event) {
 // The summary and the plot share the room right of the table; the file line runs under it.
 void ResultsPanel::layOut() {
     const int width = qMax(0, m_page->width() - besideTable - margin);
-    const int fileLineHeight = m_fileLine->sizeHint().height();
+    // The file line wraps rather than lose the end of what it says (a long path, a reason).
+    const int fileLineWidth = qMax(0, m_page->width() - 2 * margin);
+    const int fileLineHeight = m_fileLine->heightForWidth(fileLineWidth);
     const int bottom = m_page->height() - fileLineHeight - 2 * margin;
     const int summaryHeight = m_summary->sizeHint().height();
     m_summary->setGeometry(besideTable, top, width, summaryHeight);
     const int plotTop = top + summaryHeight + margin;
     m_plot->setGeometry(besideTable, plotTop, width, qMax(0, bottom - plotTop));
-    m_fileLine->setGeometry(margin, m_page->height() - fileLineHeight - margin,
-                            qMax(0, m_page->width() - 2 * margin), fileLineHeight);
+    m_fileLine->setGeometry(margin, m_page->height() - fileLineHeight - margin, fileLineWidth,
+                            fileLineHeight);
 }

@@ -31,7 +31,8 @@ public:
     void autoSaveChanged();
     // Before the series is dropped (new measurement, closing): true when every row is safe on
     // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
-    bool mayDiscardSeries();
+    enum class Dropping { NewMeasurement, Closing };
+    bool mayDiscardSeries(Dropping dropping);
 
     QPushButton *saveDataButton() const { return m_saveDataButton; }
     QLabel *fileLine() const { return m_fileLine; }

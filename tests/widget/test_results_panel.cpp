@@ -218,11 +218,38 @@ private Q_SLOTS:
 
         QCOMPARE(modal.texts.size(), 1);
         QVERIFY(modal.texts.first().contains(QStringLiteral("not saved")));
+        QVERIFY(modal.texts.first().contains(closing ? QStringLiteral("lost when the window closes")
+                                                     : QStringLiteral("emptied")));
         QCOMPARE(closing ? !w.form.isVisible() : w.row(1).first().isEmpty(), dropped);
         QFile saved(elsewhere);
         QCOMPARE(saved.open(QIODevice::ReadOnly), answer.startsWith(QStringLiteral("Save")));
         if (saved.isOpen())
             QCOMPARE(saved.readAll(), header + "1,200,100\n");
+    }
+
+    // On a small screen a failure's long line (path and reason) is shown whole, on more lines,
+    // inside the page.
+    void fileLineIsShownWholeOnASmallScreen() {
+        QTemporaryDir dir;
+        const QString deep = dir.filePath(QStringLiteral("a-rather-long-folder-name-for-a-lab/") +
+                                          QStringLiteral("participants-of-the-spring-study"));
+        QDir().mkpath(deep);
+        // A regular file where the data folder should be: saving fails with its whole path.
+        QFile blocker(QDir(deep).filePath(QStringLiteral("data")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
+        TestWindow w;
+        w.form.showNormal();
+        w.form.resize(1024, 768);
+        w.trial(200ms, 100ms);
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        QLabel *line = w.form.resultsPanel()->fileLine();
+        QVERIFY(line->text().startsWith(QStringLiteral("Saving failed: ")));
+        const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, line->width(), 10000),
+                                                              Qt::TextWordWrap, line->text());
+        QVERIFY2(needed.height() > line->fontMetrics().height(), "the text fits on one line");
+        QVERIFY(line->height() >= needed.height());
+        QVERIFY(line->geometry().bottom() < w.ui().TabItemData->height());
     }
 
     // The file line says what happens to the next measurement, from the start and after every
