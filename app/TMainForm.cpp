@@ -111,21 +111,17 @@ void TMainForm::FormCreate() {
 
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 
-    s.stop_watch_delay_stimulus.clear();
-    s.stop_watch_visual.clear();
-    s.stop_watch_2nd_button.clear();
+    m_engine.clearStopwatches();
 
     GetScreenSize();
 
-    s.first_button_clicked = false;
-    s.second_button_clicked = false;
-    s.stimulus_shown = false;
+    m_engine.clearTrialFlags();
 
     settingsLoad();
     m_experimentPage->drawImages();
 
     resultsTable().setUp(s.number_of_measurements);
-    s.step_data_point = 1;
+    m_engine.rewindSeries();
 
     ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ui.AboutMemo->setPlainText(

@@ -27,21 +27,31 @@ void TrialEngine::mouseUp(MouseButton button) {
         leftRelease();
 }
 
-void TrialEngine::clearTrialFlags() {
+void TrialEngine::clearStopwatches() {
     StateRecord &s = m_state;
-    s.first_button_clicked = false;
-    s.stimulus_shown = false;
-    s.second_button_awaited = false;
-}
-
-void TrialEngine::abandonTrial() {
-    StateRecord &s = m_state;
-    clearTrialFlags();
     for (Stopwatch *stopwatch :
          {&s.stop_watch_delay_stimulus, &s.stop_watch_visual, &s.stop_watch_2nd_button}) {
         stopwatch->stop();
         stopwatch->clear();
     }
+}
+
+// The flags of a trial that is over: nothing held, nothing shown, nothing awaited.
+void TrialEngine::clearTrialFlags() {
+    StateRecord &s = m_state;
+    s.first_button_clicked = false;
+    s.second_button_clicked = false;
+    s.stimulus_shown = false;
+    s.second_button_awaited = false;
+}
+
+void TrialEngine::rewindSeries() {
+    m_state.step_data_point = 1;
+}
+
+void TrialEngine::abandonTrial() {
+    clearTrialFlags();
+    clearStopwatches();
     m_view.setStimulusVisible(false);
 }
 
@@ -49,7 +59,7 @@ void TrialEngine::startNewSeries() {
     abandonTrial();
     m_view.setArmed(true);
     m_view.setInstructions(InstructionTexts::newSeries());
-    m_state.step_data_point = 1;
+    rewindSeries();
 }
 
 void TrialEngine::leftPress() {

@@ -23,6 +23,12 @@ public:
     void mouseUp(MouseButton button);
     void timerTick();
 
+    // The steps window creation takes, in the order it gives: every stopwatch stopped at zero,
+    // no trial under way, row 1 next.
+    void clearStopwatches();
+    void clearTrialFlags();
+    void rewindSeries();
+
     // Gives up the trial in progress, if any (a page switch, a lost release): its flags and
     // stopwatches are cleared and the circle hidden, so no queued input can record it later.
     void abandonTrial();
@@ -31,8 +37,6 @@ public:
     void startNewSeries();
 
 private:
-    // The trial flags of a trial that is over: nothing pending, nothing awaited.
-    void clearTrialFlags();
     void leftPress();
     void leftRelease();
     void rightPress();
