@@ -37,6 +37,27 @@ QColor readColour(const IniFile &file, const SettingKey &key) {
     return rgb.value_or(defaultColour(key));
 }
 
+// The file holds bytes, passed through Latin-1: a text's UTF-8 bytes come back whole.
+QString readTextValue(const IniFile &file, const SettingKey &key) {
+    return QString::fromUtf8(readText(file, key).toLatin1());
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The text as the file keeps it: its UTF-8 bytes, quoted when reading would strip its ends (the
+// blanks around a value, or one pair of quotes that encloses it).
+QString textInFile(const QString &text) {
+    QByteArray bytes = text.toUtf8();
+    const bool enclosedInQuotes = bytes.size() >= 2 &&
+                                  (bytes.front() == '"' || bytes.front() == '\'') &&
+                                  bytes.back() == bytes.front();
+    if (!bytes.isEmpty() && (isBlank(bytes.front()) || isBlank(bytes.back()) || enclosedInQuotes))
+        bytes = '"' + bytes + '"';
+    return QString::fromLatin1(bytes);
+}
+
 } // namespace
 
 Settings::Settings() {
@@ -50,6 +71,9 @@ Settings::Settings() {
             break;
         case SettingType::Colour:
             this->*key.colour = defaultColour(key);
+            break;
+        case SettingType::Text:
+            this->*key.text = QString();
             break;
         }
     }
@@ -68,6 +92,9 @@ Settings loadSettings(const IniFile &file) {
         case SettingType::Colour:
             settings.*key.colour = readColour(file, key);
             break;
+        case SettingType::Text:
+            settings.*key.text = readTextValue(file, key);
+            break;
         }
     }
     return settings;
@@ -75,10 +102,15 @@ Settings loadSettings(const IniFile &file) {
 
 SaveResult saveSettings(IniFile &file, const Settings &current) {
     SaveResult result;
+    QString refused; // why a value could not be kept
     auto write = [&](const SettingKey &key, const QString &value) {
-        // Every key and value here is plain ASCII on one line: the file takes them all.
+        // Every key is plain ASCII, and so is every value but a text's, which has its line
+        // breaks left to refuse.
         if (file.setString(section, QLatin1String(key.name), value))
             ++result.keysWritten;
+        else
+            refused = QStringLiteral("%1 cannot be kept: its value has a line break")
+                          .arg(QLatin1String(key.name));
     };
     for (const SettingKey &key : settingsSchema) {
         switch (key.type) {
@@ -106,11 +138,21 @@ SaveResult saveSettings(IniFile &file, const Settings &current) {
                 write(key, QString::number(colour));
             break;
         }
+        case SettingType::Text: {
+            const QString value = current.*key.text;
+            // A missing key reads as a null string, which equals the empty default.
+            if (readTextValue(file, key) != value)
+                write(key, textInFile(value));
+            break;
+        }
         }
     }
     if (result.keysWritten > 0 && !file.save()) {
         result.failed = true;
         result.error = file.writeError();
+    } else if (!refused.isEmpty()) {
+        result.failed = true;
+        result.error = refused;
     }
     return result;
 }

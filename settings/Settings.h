@@ -21,10 +21,11 @@ struct Settings {
     bool show_virtual_mouse_buttons = false;
     QColor stimulus_color;
     bool auto_save_results = false; // each measurement to the results folder as it is recorded
+    QString results_folder;         // where each series' file goes; empty: the per-user default
 };
 
 // Reads every key; missing, unreadable or out-of-range values give their defaults, and so does
-// a stimulus colour that is not an RGB colour.
+// a stimulus colour that is not an RGB colour. A text is read as UTF-8.
 Settings loadSettings(const IniFile &file);
 
 struct SaveResult {
@@ -34,5 +35,8 @@ struct SaveResult {
 };
 
 // Sets each value that differs from what the file holds now and saves them in one rewrite, so an
-// unchanged file is not touched and a failure is one failure, however many keys changed.
+// unchanged file is not touched and a failure is one failure, however many keys changed. A text
+// is written as UTF-8, in double quotes when blanks or quotes at its ends would otherwise be lost
+// on reading; one with a line break cannot be kept: that key is left as it was and the save fails
+// (the other keys are written).
 SaveResult saveSettings(IniFile &file, const Settings &current);

@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 
 #include <QColor>
+#include <QString>
 
 #include <cstdint>
 #include <string_view>
@@ -11,7 +12,8 @@
 // admits and, for the numbers the Options page edits, the values that page admits. Loading and
 // saving, the Options page's rules and the window's defaults all take them from here.
 
-enum class SettingType { Integer, Boolean, Colour };
+// A text is any string (a folder's name): the file keeps it as UTF-8, so no character is lost.
+enum class SettingType { Integer, Boolean, Colour, Text };
 
 // Both ends included.
 struct IntegerRange {
@@ -26,7 +28,7 @@ struct SettingKey {
     const char *name;
     SettingType type;
     // An integer's value, a boolean's 0 or 1, the colour's number as the file holds it
-    // (low byte red, then green, then blue).
+    // (low byte red, then green, then blue); a text's default is the empty text, so 0.
     std::int32_t defaultValue = 0;
     // Integers: a value outside loads, and is saved, as the default.
     IntegerRange fileRange{};
@@ -37,6 +39,7 @@ struct SettingKey {
     std::int32_t Settings::*integer = nullptr;
     bool Settings::*boolean = nullptr;
     QColor Settings::*colour = nullptr;
+    QString Settings::*text = nullptr;
 };
 
 // In the order in which keys new to a file are written.
@@ -83,6 +86,9 @@ inline constexpr SettingKey settingsSchema[] = {
      .type = SettingType::Colour,
      .defaultValue = 0x00FFFFFF, // white
      .colour = &Settings::stimulus_color},
+    {.name = "results_folder", // empty: the per-user default
+     .type = SettingType::Text,
+     .text = &Settings::results_folder},
 };
 
 // The key named name; a name the table lacks does not compile.
@@ -101,13 +107,16 @@ consteval bool settingsSchemaIsSound() {
             return false;
         const bool membersMatch = (key.integer != nullptr) == (key.type == SettingType::Integer) &&
                                   (key.boolean != nullptr) == (key.type == SettingType::Boolean) &&
-                                  (key.colour != nullptr) == (key.type == SettingType::Colour);
+                                  (key.colour != nullptr) == (key.type == SettingType::Colour) &&
+                                  (key.text != nullptr) == (key.type == SettingType::Text);
         if (!membersMatch)
             return false;
         if (key.type == SettingType::Boolean && key.defaultValue != 0 && key.defaultValue != 1)
             return false;
         if (key.type == SettingType::Colour && (key.defaultValue >> 24) != 0)
             return false; // an RGB colour
+        if (key.type == SettingType::Text && key.defaultValue != 0)
+            return false;
         if (key.type == SettingType::Integer && !(key.fileRange.contains(key.defaultValue) &&
                                                   key.pageRange.contains(key.defaultValue) &&
                                                   key.fileRange.contains(key.pageRange.minimum) &&

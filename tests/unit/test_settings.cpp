@@ -128,6 +128,78 @@ private Q_SLOTS:
         QTEST(loaded.stimulus_color, "colour");
     }
 
+    // The results folder is a text of any characters: the file holds its UTF-8 bytes, blanks
+    // around it and one pair of quotes removed as for every value.
+    void loadingTheResultsFolder_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing: the default") << QByteArray("[Quillon]\r\n") << QString();
+        QTest::newRow("empty: the default") << QByteArray("results_folder=") << QString();
+        QTest::newRow("a path") << QByteArray("results_folder=/srv/lab data")
+                                << QStringLiteral("/srv/lab data");
+        QTest::newRow("UTF-8") << QByteArray("results_folder=/home/\xc5\x81ukasz/\xe6\x95\xb0")
+                               << QStringLiteral("/home/\u0141ukasz/\u6570");
+        QTest::newRow("blanks around")
+            << QByteArray("results_folder = \t/srv/lab\t ") << QStringLiteral("/srv/lab");
+        QTest::newRow("quoted, blanks kept")
+            << QByteArray("results_folder=\" /srv/lab \"") << QStringLiteral(" /srv/lab ");
+    }
+    void loadingTheResultsFolder() {
+        QFETCH(QByteArray, file);
+        Fixture f("[Quillon]\r\n" + file + "\r\n");
+        QTEST(loadSettings(IniFile(f.path)).results_folder, "folder");
+    }
+
+    // Saved, any folder reads back as itself: quoted only when reading would strip its ends.
+    void savingTheResultsFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("a path") << QStringLiteral("/srv/lab data")
+                                << QByteArray("results_folder=/srv/lab data");
+        QTest::newRow("outside Latin-1, as UTF-8")
+            << QStringLiteral("/home/\u0141ukasz/\u6570")
+            << QByteArray("results_folder=/home/\xc5\x81ukasz/\xe6\x95\xb0");
+        QTest::newRow("blanks at its ends")
+            << QStringLiteral("\t/srv/lab ") << QByteArray("results_folder=\"\t/srv/lab \"");
+        QTest::newRow("in double quotes")
+            << QStringLiteral("\"lab\"") << QByteArray("results_folder=\"\"lab\"\"");
+        QTest::newRow("in single quotes")
+            << QStringLiteral("'lab'") << QByteArray("results_folder=\"'lab'\"");
+        QTest::newRow("one quote") << QStringLiteral("\"lab") << QByteArray("results_folder=\"lab");
+        QTest::newRow("back to the default") << QString() << QByteArray("results_folder=");
+    }
+    void savingTheResultsFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, line);
+        Fixture f("[Quillon]\r\nstimulus_color=clWhite\r\nresults_folder=/old\r\n");
+        IniFile file(f.path);
+        Settings current = loadSettings(file);
+        current.results_folder = folder;
+        const SaveResult saved = saveSettings(file, current);
+        QCOMPARE(saved.keysWritten, 1);
+        QVERIFY(!saved.failed);
+        QCOMPARE(f.bytes(), "[Quillon]\r\nstimulus_color=clWhite\r\n" + line + "\r\n");
+        QCOMPARE(loadSettings(IniFile(f.path)).results_folder, folder);
+        QCOMPARE(saveSettings(file, current).keysWritten, 0);
+    }
+
+    // A line break cannot be kept in the file: the folder stays as it was there and the save
+    // says so; the other changes are saved.
+    void folderWithALineBreakIsNotSavedAndSaysSo() {
+        Fixture f("[Quillon]\r\nstimulus_color=clWhite\r\nresults_folder=/old\r\n");
+        IniFile file(f.path);
+        Settings current = loadSettings(file);
+        current.results_folder = QStringLiteral("/srv/lab\nnext");
+        current.number_of_measurements = 12;
+        const SaveResult saved = saveSettings(file, current);
+        QVERIFY(saved.failed);
+        QVERIFY2(saved.error.contains(QStringLiteral("results_folder")) &&
+                     saved.error.contains(QStringLiteral("line break")),
+                 qPrintable(saved.error));
+        QCOMPARE(f.bytes(), QByteArray("[Quillon]\r\nstimulus_color=clWhite\r\n"
+                                       "results_folder=/old\r\nnumber_of_measurements=12\r\n"));
+    }
+
     void noCrossCheckOfTheDelayBounds() {
         Fixture f("[Quillon]\r\ndelay_for_stimulus_showup_start=5000\r\n"
                   "delay_for_stimulus_showup_end=3000\r\n");
