@@ -2,14 +2,41 @@
 
 #include <QString>
 
+#include <cstdint>
+
+// A stimulus time below this cannot be a reaction to the stimulus: the button went down before
+// the eye and hand could have answered it. Such rows are still recorded and exported unchanged.
+constexpr double anticipationLimitMs = 100.0;
+
+inline bool isAnticipation(double stimulusMs) {
+    return stimulusMs < anticipationLimitMs;
+}
+
 // One recorded trial: its number (its row in the results table), its two times in ms, already
 // rounded to 0.001 ms by the trial engine, and those times as the engine shows them in its caption
 // and the table shows them, with the decimal separator of the system. Rows made up for tests and
 // files may leave the texts empty: only the table shows them.
+//
+// Then what a methods section reports of the trial, all measured on the clock of the two times.
+// The trial engine fills them; rows made up elsewhere may leave them at zero.
 struct RecordedMeasurement {
     int number = 0;
     double stimulusMs = 0.0;
     double secondButtonMs = 0.0;
     QString stimulusText = {};
     QString secondButtonText = {};
+
+    // The random delay drawn at the left press, in ms.
+    std::int32_t drawnDelayMs = 0;
+    // What the subject really waited: from the start of the delay to the onset, in ms rounded to
+    // 0.001 ms. At least the drawn delay; the timer's period and its own work make it longer.
+    double foreperiodMs = 0.0;
+    // Trials ended by a release before their circle since the previous recorded trial of the
+    // series (or since its start). Trials given up by a page switch or a new series do not count.
+    int prematureReleases = 0;
+    // The stimulus onset in seconds from the series start: window creation or the last "Start new
+    // measurement".
+    double onsetSeconds = 0.0;
+
+    bool isAnticipation() const { return ::isAnticipation(stimulusMs); }
 };

@@ -18,6 +18,9 @@ public:
     // Total plus the open interval, in seconds, in extended precision.
     long double elapsed() const;
     bool isRunning() const { return m_running; }
+    // The clock reading that opened the running interval: the moment of a start, taken without
+    // reading the clock again. Meaningless while stopped.
+    std::chrono::nanoseconds intervalStart() const { return m_intervalStart; }
 
 private:
     const Clock *m_clock;

@@ -8,6 +8,13 @@
 
 #include <utility>
 
+namespace {
+
+// In extended precision, as the stopwatches give their time.
+using Seconds = std::chrono::duration<long double>;
+
+} // namespace
+
 TrialEngine::TrialEngine(StateRecord &state, TrialView &view, const Clock &clock,
                          QString decimalSeparator)
     : m_state(state), m_view(view), m_clock(clock),
@@ -47,6 +54,8 @@ void TrialEngine::clearTrialFlags() {
 
 void TrialEngine::rewindSeries() {
     m_state.step_data_point = 1;
+    m_seriesStart = m_clock.now();
+    m_prematureReleases = 0;
 }
 
 void TrialEngine::abandonTrial() {
@@ -72,6 +81,7 @@ void TrialEngine::leftPress() {
 
     s.delay_for_stimulus_showup = drawDelay(
         m_clock.tickCountMs(), s.delay_for_stimulus_showup_start, s.delay_for_stimulus_showup_end);
+    m_drawnDelayMs = s.delay_for_stimulus_showup;
     s.delay_for_stimulus_showup_in_seconds =
         static_cast<double>(static_cast<long double>(s.delay_for_stimulus_showup) / 1000.0L);
 
@@ -90,6 +100,7 @@ void TrialEngine::leftPress() {
     s.stop_watch_delay_stimulus.stop();
     s.stop_watch_delay_stimulus.clear();
     s.stop_watch_delay_stimulus.start();
+    m_delayStart = s.stop_watch_delay_stimulus.intervalStart();
 
     s.first_button_clicked = true;
     s.stimulus_shown = false;
@@ -111,6 +122,7 @@ void TrialEngine::timerTick() {
         // Starts before the circle is painted: the visual time includes display latency.
         s.stop_watch_visual.clear();
         s.stop_watch_visual.start();
+        m_onset = s.stop_watch_visual.intervalStart();
     }
     s.stop_watch_delay_stimulus.start();
 }
@@ -123,6 +135,7 @@ void TrialEngine::leftRelease() {
         s.stop_watch_2nd_button.clear();
         s.stop_watch_delay_stimulus.stop();
         s.stop_watch_delay_stimulus.clear();
+        ++m_prematureReleases;
         m_view.setInstructions(InstructionTexts::prematureRelease());
     } else if (s.first_button_clicked) {
         // The stopwatches first: nothing else may fall inside either interval.
@@ -153,8 +166,18 @@ void TrialEngine::rightPress() {
     const QString visualText = formatTime(s.stop_watch_visual_elapsed_in_ms, m_decimalSeparator);
     const QString secondText =
         formatTime(s.stop_watch_2nd_button_elapsed_in_ms, m_decimalSeparator);
-    m_view.writeResultRow({s.step_data_point, s.stop_watch_visual_elapsed_in_ms,
-                           s.stop_watch_2nd_button_elapsed_in_ms, visualText, secondText});
+    m_view.writeResultRow({
+        .number = s.step_data_point,
+        .stimulusMs = s.stop_watch_visual_elapsed_in_ms,
+        .secondButtonMs = s.stop_watch_2nd_button_elapsed_in_ms,
+        .stimulusText = visualText,
+        .secondButtonText = secondText,
+        .drawnDelayMs = m_drawnDelayMs,
+        .foreperiodMs = elapsedToMilliseconds(Seconds(m_onset - m_delayStart).count()),
+        // This row takes the count: the next one counts from here.
+        .prematureReleases = std::exchange(m_prematureReleases, 0),
+        .onsetSeconds = static_cast<double>(Seconds(m_onset - m_seriesStart).count()),
+    });
     ++s.step_data_point;
 
     if (s.step_data_point > s.number_of_measurements) {

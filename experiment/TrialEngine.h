@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+
 class Clock;
 class TrialView;
 struct StateRecord;
@@ -15,6 +18,11 @@ struct StateRecord;
 //
 // A right press records only after a left release that ended a shown stimulus, once: any other
 // right press changes nothing, so every recorded number was measured in the trial it belongs to.
+//
+// Each recorded row also carries what a methods section reports of its trial: the drawn delay,
+// the foreperiod, the premature releases before it and the onset from the series start. Their
+// moments are the stopwatches' own readings, copied where the stopwatches start; all arithmetic
+// waits until the right press has read the second interval, so none of it enters a measured one.
 class TrialEngine {
 public:
     TrialEngine(StateRecord &state, TrialView &view, const Clock &clock, QString decimalSeparator);
@@ -24,7 +32,8 @@ public:
     void timerTick();
 
     // The steps window creation takes, in the order it gives: every stopwatch stopped at zero,
-    // no trial under way, row 1 next.
+    // no trial under way, row 1 next. The series starts when it is rewound: onsets count from
+    // there, and no premature release is counted yet.
     void clearStopwatches();
     void clearTrialFlags();
     void rewindSeries();
@@ -45,4 +54,13 @@ private:
     TrialView &m_view;
     const Clock &m_clock;
     const QString m_decimalSeparator;
+
+    // Beside the design's stopwatches, on m_clock's time base. The delay stopwatch pauses while
+    // each tick evaluates, so it cannot tell the foreperiod: the moments of its first start and
+    // of the visual stopwatch's start do.
+    std::chrono::nanoseconds m_seriesStart{0};
+    std::chrono::nanoseconds m_delayStart{0}; // this trial's delay began
+    std::chrono::nanoseconds m_onset{0};      // this trial's circle was shown
+    std::int32_t m_drawnDelayMs = 0;          // delay_for_stimulus_showup is set to 0 at the onset
+    int m_prematureReleases = 0;              // since the last recorded trial of this series
 };

@@ -8,14 +8,6 @@
 
 #include <optional>
 
-// A stimulus time below this cannot be a reaction to the stimulus: the button went down before
-// the eye and hand could have answered it. Such rows are still recorded and exported unchanged.
-constexpr double anticipationLimitMs = 100.0;
-
-inline bool isAnticipation(double stimulusMs) {
-    return stimulusMs < anticipationLimitMs;
-}
-
 // The statistics of one of the two times. mean, median, minimum and maximum hold when n > 0;
 // the sample standard deviation (n - 1 in the denominator) only when n > 1.
 struct TimeStatistics {

@@ -3,16 +3,34 @@
 #include "experiment/StateRecord.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
-#include "tests/support/FakeClock.h"
 
 #include <QTest>
 
 #include <functional>
 #include <map>
+#include <utility>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// A clock that moves only when the test says so. A test can also give the code after the next
+// reading some time to take: the clock moves on by it once that reading is taken.
+class TestClock final : public Clock {
+public:
+    std::chrono::nanoseconds now() const override {
+        const std::chrono::nanoseconds reading = m_now;
+        m_now += std::exchange(m_workAfterNextReading, 0ns);
+        return reading;
+    }
+    void advance(std::chrono::nanoseconds by) { m_now += by; }
+    void set(std::chrono::nanoseconds at) { m_now = at; }
+    void workAfterNextReading(std::chrono::nanoseconds takes) { m_workAfterNextReading = takes; }
+
+private:
+    mutable std::chrono::nanoseconds m_now{std::chrono::hours(1)};
+    mutable std::chrono::nanoseconds m_workAfterNextReading{0};
+};
 
 struct Row {
     QString number, visual, second;
@@ -50,23 +68,26 @@ public:
     std::function<void()> pending;
 };
 
-// The engine with the state window creation leaves: 30 measurements, armed, row 1 next. The
-// delay bounds are equal, so every trial's delay is known.
+// The engine with the state window creation leaves: 30 measurements, armed, row 1 next, the
+// series started now. The delay bounds are equal, so every trial's delay is known.
 struct Rig {
     explicit Rig(const QString &separator = QStringLiteral("."))
         : engine(state, view, clock, separator) {
         state.number_of_measurements = 30;
         state.delay_for_stimulus_showup_start = 500;
         state.delay_for_stimulus_showup_end = 500;
-        state.step_data_point = 1;
+        engine.rewindSeries();
     }
 
     void press(MouseButton b) { engine.mouseDown(b); }
     void release(MouseButton b) { engine.mouseUp(b); }
-    // One timer period later, then its tick.
-    void tick(std::chrono::nanoseconds after = 20ms) {
+    // One timer period later, then its tick; the tick's own work takes the given time after its
+    // first reading of the clock (while the delay stopwatch pauses).
+    void tick(std::chrono::nanoseconds after = 20ms, std::chrono::nanoseconds work = 0ns) {
         clock.advance(after);
+        clock.workAfterNextReading(work);
         engine.timerTick();
+        clock.workAfterNextReading(0ns);
     }
     // Left press, ticks until the circle shows, the subject's reaction, right press.
     void trial(std::chrono::nanoseconds visual, std::chrono::nanoseconds second) {
@@ -79,11 +100,75 @@ struct Rig {
         press(MouseButton::Right);
     }
 
-    FakeClock clock;
+    TestClock clock;
     StateRecord state{clock};
     FakeView view;
     TrialEngine engine;
 };
+
+// Plays a series of steps, one letter each, from the series start. The delay is 500 ms and the
+// timer's period 20 ms, so a trial's circle shows 520 ms after its press.
+//   t  a recorded trial: circle at 520 ms, release 200 ms later, right press 100 ms after that
+//   p  a premature release 100 ms after the press
+//   a  a page switch gives up a trial whose circle shows (600 ms in); its release comes after
+//   h  the same while the trial waits for its circle (100 ms in)
+//   r  a right press at a moment that records nothing
+//   q  a release queued behind a left press, then ticks until that trial's circle (520 ms)
+//   d  a quick click queued behind the release of a shown circle (600 ms in): its press gives
+//      that trial up, its release ends the new one early; the right press records nothing
+//   n  "Start new measurement"
+//   w  a second passes
+void play(Rig &rig, const QString &steps) {
+    const auto circle = [&rig] {
+        while (!rig.state.stimulus_shown)
+            rig.tick();
+    };
+    for (const QChar step : steps) {
+        switch (step.toLatin1()) {
+        case 't':
+            rig.trial(200ms, 100ms);
+            break;
+        case 'p':
+            rig.press(MouseButton::Left);
+            rig.tick(100ms);
+            rig.release(MouseButton::Left);
+            break;
+        case 'a':
+        case 'h':
+            rig.press(MouseButton::Left);
+            rig.tick(step == QLatin1Char('a') ? 600ms : 100ms);
+            rig.engine.abandonTrial();
+            rig.release(MouseButton::Left);
+            break;
+        case 'r':
+            rig.press(MouseButton::Right);
+            break;
+        case 'q':
+            rig.view.pending = [&rig] { rig.release(MouseButton::Left); };
+            rig.press(MouseButton::Left);
+            circle();
+            break;
+        case 'd':
+            rig.press(MouseButton::Left);
+            rig.tick(600ms);
+            rig.view.pending = [&rig] {
+                rig.press(MouseButton::Left);
+                rig.release(MouseButton::Left);
+            };
+            rig.release(MouseButton::Left);
+            rig.press(MouseButton::Right);
+            break;
+        case 'n':
+            rig.engine.startNewSeries();
+            break;
+        case 'w':
+            rig.clock.advance(1s);
+            break;
+        default:
+            QFAIL(qPrintable(QStringLiteral("no step ") + step));
+        }
+    }
+}
 
 } // namespace
 
@@ -454,6 +539,159 @@ private Q_SLOTS:
         QCOMPARE(rig.view.rows.size(), std::size_t(6));
         QCOMPARE(rig.view.caption, InstructionTexts::seriesCompleted());
         QVERIFY(!rig.view.armed);
+    }
+
+    // The foreperiod is what the subject really waited, on the clock of the reaction times: from
+    // the start of the delay (after the caption's wait) to the start of the visual interval. The
+    // delay stopwatch pauses while each tick works, so it falls short of it.
+    void foreperiodIsTheRealTimeFromTheDelayToTheOnset_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<std::chrono::nanoseconds>("period");
+        QTest::addColumn<std::chrono::nanoseconds>("tickWork");
+        QTest::addColumn<std::chrono::nanoseconds>("captionWait");
+        QTest::addColumn<double>("foreperiodMs");
+        using ns = std::chrono::nanoseconds;
+        QTest::newRow("ticks that take no time") << 500 << ns(20ms) << ns(0ns) << ns(0ns) << 520.0;
+        // The delay stopwatch sees 26 periods (520 ms); the subject also waited 26 ticks' work.
+        QTest::newRow("each tick works 1 ms") << 500 << ns(20ms) << ns(1ms) << ns(0ns) << 546.0;
+        QTest::newRow("7 ms ticks working 250 us")
+            << 500 << ns(7ms) << ns(250us) << ns(0ns) << 522.0;
+        QTest::newRow("the caption's wait comes before the delay")
+            << 500 << ns(20ms) << ns(0ns) << ns(30ms) << 520.0;
+        QTest::newRow("no delay: the first tick") << 0 << ns(20ms) << ns(1ms) << ns(0ns) << 21.0;
+        QTest::newRow("sub-microsecond work rounds to 0.001 ms")
+            << 500 << ns(20ms) << ns(1234ns) << ns(0ns) << 520.032;
+    }
+    void foreperiodIsTheRealTimeFromTheDelayToTheOnset() {
+        QFETCH(int, delayMs);
+        QFETCH(std::chrono::nanoseconds, period);
+        QFETCH(std::chrono::nanoseconds, tickWork);
+        QFETCH(std::chrono::nanoseconds, captionWait);
+        QFETCH(double, foreperiodMs);
+        Rig rig;
+        rig.state.delay_for_stimulus_showup_start = delayMs;
+        rig.state.delay_for_stimulus_showup_end = delayMs;
+        rig.view.pending = [&rig, captionWait] { rig.clock.advance(captionWait); };
+        rig.press(MouseButton::Left);
+        const std::chrono::nanoseconds delayStart = rig.clock.now();
+        while (!rig.state.stimulus_shown)
+            rig.tick(period, tickWork);
+        rig.clock.advance(250ms);
+        rig.release(MouseButton::Left);
+        const std::chrono::nanoseconds released = rig.clock.now();
+        rig.clock.advance(100ms);
+        rig.press(MouseButton::Right);
+
+        QCOMPARE(rig.view.recorded.size(), std::size_t(1));
+        const RecordedMeasurement &m = rig.view.recorded[0];
+        QCOMPARE(m.foreperiodMs, foreperiodMs);
+        QCOMPARE(m.drawnDelayMs, delayMs);
+        // The foreperiod ends where the visual interval begins: together they are the press to
+        // the release, with nothing lost or counted twice between them (each is rounded to
+        // 0.001 ms).
+        const std::chrono::duration<double, std::milli> pressToRelease = released - delayStart;
+        QVERIFY2(qAbs(m.foreperiodMs + m.stimulusMs - pressToRelease.count()) <= 0.001,
+                 qPrintable(QString::number(pressToRelease.count(), 'f', 6)));
+    }
+
+    // Every recorded row tells the premature releases since the previous row of its series and
+    // its onset from the series start, whatever came between, queued input included; and its
+    // foreperiod and drawn delay stay its own.
+    void eachRowCarriesItsTrialsContext_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QList<int>>("premature");
+        QTest::addColumn<QList<double>>("onsets");
+        QTest::newRow("first trial a second after window creation")
+            << QStringLiteral("wt") << QList<int>{0} << QList<double>{1.52};
+        QTest::newRow("premature releases before the first trial")
+            << QStringLiteral("ppt") << QList<int>{2} << QList<double>{0.72};
+        QTest::newRow("each recorded row starts the count again")
+            << QStringLiteral("pptptt") << QList<int>{2, 1, 0} << QList<double>{0.72, 1.64, 2.46};
+        QTest::newRow("a new series starts the count and the clock again")
+            << QStringLiteral("tpwnwt") << QList<int>{0, 0} << QList<double>{0.52, 1.52};
+        QTest::newRow("trials given up are not premature and keep the count")
+            << QStringLiteral("paht") << QList<int>{1} << QList<double>{1.32};
+        QTest::newRow("stray right presses change nothing")
+            << QStringLiteral("rprpt") << QList<int>{2} << QList<double>{0.72};
+        QTest::newRow("a release queued behind a press is not premature")
+            << QStringLiteral("qt") << QList<int>{0} << QList<double>{1.04};
+        QTest::newRow("a quick click queued behind a valid release")
+            << QStringLiteral("dt") << QList<int>{1} << QList<double>{1.12};
+    }
+    void eachRowCarriesItsTrialsContext() {
+        QFETCH(QString, steps);
+        QFETCH(QList<int>, premature);
+        QFETCH(QList<double>, onsets);
+        Rig rig;
+        play(rig, steps);
+
+        QCOMPARE(rig.view.recorded.size(), std::size_t(premature.size()));
+        for (std::size_t i = 0; i < rig.view.recorded.size(); ++i) {
+            const RecordedMeasurement &m = rig.view.recorded[i];
+            QCOMPARE(m.prematureReleases, premature[qsizetype(i)]);
+            QCOMPARE(m.onsetSeconds, onsets[qsizetype(i)]);
+            QCOMPARE(m.foreperiodMs, 520.0);
+            QCOMPARE(m.drawnDelayMs, 500);
+        }
+    }
+
+    // The design sets delay_for_stimulus_showup to 0 at the onset; the row keeps the delay that
+    // was drawn, and the foreperiod runs to the first tick past it. A press queued behind a press
+    // draws the delay that counts.
+    void drawnDelaySurvivesTheOnset_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("queuedPress");
+        QTest::newRow("drawn between the bounds") << 1000 << 10000 << false;
+        QTest::newRow("equal bounds") << 730 << 730 << false;
+        QTest::newRow("bounds reversed") << 3000 << 200 << false;
+        QTest::newRow("a press queued behind the press") << 1000 << 10000 << true;
+    }
+    void drawnDelaySurvivesTheOnset() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, queuedPress);
+        Rig rig;
+        rig.state.delay_for_stimulus_showup_start = start;
+        rig.state.delay_for_stimulus_showup_end = end;
+        rig.clock.set(5489ms);
+        if (queuedPress) {
+            rig.view.pending = [&rig] {
+                rig.clock.advance(7ms);
+                rig.press(MouseButton::Left);
+            };
+        }
+        const int drawn = drawDelay(queuedPress ? 5496 : 5489, start, end);
+
+        rig.press(MouseButton::Left);
+        while (!rig.state.stimulus_shown)
+            rig.tick();
+        QCOMPARE(rig.state.delay_for_stimulus_showup, 0);
+        rig.clock.advance(250ms);
+        rig.release(MouseButton::Left);
+        rig.press(MouseButton::Right);
+
+        QCOMPARE(rig.view.recorded.size(), std::size_t(1));
+        QCOMPARE(rig.view.recorded[0].drawnDelayMs, drawn);
+        QCOMPARE(rig.view.recorded[0].foreperiodMs, 20.0 * (drawn / 20 + 1));
+    }
+
+    // Judged on the time as recorded, rounded to 0.001 ms, as the table and the summary show it.
+    void anticipationIsAStimulusTimeBelow100Ms_data() {
+        QTest::addColumn<std::chrono::nanoseconds>("visual");
+        QTest::addColumn<bool>("anticipation");
+        using ns = std::chrono::nanoseconds;
+        QTest::newRow("99.999 ms") << ns(99999us) << true;
+        QTest::newRow("99.9996 ms, recorded as 100") << ns(99999600ns) << false;
+        QTest::newRow("250 ms") << ns(250ms) << false;
+    }
+    void anticipationIsAStimulusTimeBelow100Ms() {
+        QFETCH(std::chrono::nanoseconds, visual);
+        QFETCH(bool, anticipation);
+        Rig rig;
+        rig.trial(visual, 100ms);
+        QCOMPARE(rig.view.recorded.size(), std::size_t(1));
+        QCOMPARE(rig.view.recorded[0].isAnticipation(), anticipation);
     }
 };
 
