@@ -153,11 +153,29 @@ void MainFormDesign::build(QMainWindow *window) {
     StimulusColorLabel = label("StimulusColorLabel", options, 9, 256, 86, 16, "Stimulus color");
     StimulurSLHColorPicker =
         place<SLHColorPicker>("StimulurSLHColorPicker", options, 9, 269, 185, 163);
+    ResultsFolderLabel = label("ResultsFolderLabel", options, 300, 180, 86, 16, "Results folder");
+    ResultsFolderEdit = place<QLineEdit>("ResultsFolderEdit", options, 300, 200, 240, 22);
+    ResultsFolderEdit->setReadOnly(true); // chosen with the button, never typed
+    ResultsFolderEdit->setAccessibleName(QStringLiteral("Results folder"));
+    ResultsFolderButton = place<QPushButton>("ResultsFolderButton", options, 548, 198, 88, 26);
+    ResultsFolderButton->setText(QStringLiteral("Choose..."));
+    ResultsFolderButton->setAccessibleName(QStringLiteral("Choose results folder"));
+    ResultsFolderNoteLabel = place<QLabel>("ResultsFolderNoteLabel", options, 300, 228, 336, 64);
+    ResultsFolderNoteLabel->setWordWrap(true);
+    ResultsFolderNoteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ResultsFolderNoteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Keyboard focus order of the page.
-    QWidget *const optionsTabOrder[] = {
-        DelayForStimulusShowupStartEdit, DelayForStimulusShowupEndEdit,   AutoViewDataTableCheckBox,
-        ShowInstructionsCheckBox,        ShowFixationPointCheckBox,       StimulurSLHColorPicker,
-        NumberOfMeasurementsEdit,        ShowVirtualMouseButtonsCheckBox, AutoSaveResultsCheckBox};
+    QWidget *const optionsTabOrder[] = {DelayForStimulusShowupStartEdit,
+                                        DelayForStimulusShowupEndEdit,
+                                        AutoViewDataTableCheckBox,
+                                        ShowInstructionsCheckBox,
+                                        ShowFixationPointCheckBox,
+                                        StimulurSLHColorPicker,
+                                        NumberOfMeasurementsEdit,
+                                        ShowVirtualMouseButtonsCheckBox,
+                                        AutoSaveResultsCheckBox,
+                                        ResultsFolderEdit,
+                                        ResultsFolderButton};
     for (std::size_t i = 1; i < std::size(optionsTabOrder); ++i)
         QWidget::setTabOrder(optionsTabOrder[i - 1], optionsTabOrder[i]);
 

@@ -53,6 +53,12 @@ struct MainFormDesign {
     QCheckBox *AutoSaveResultsCheckBox = nullptr;
     QLabel *StimulusColorLabel = nullptr;
     SLHColorPicker *StimulurSLHColorPicker = nullptr;
+    // The results folder: a read-only line showing it, a button to choose another, and a note
+    // saying when a change applies (or why the folder cannot be written).
+    QLabel *ResultsFolderLabel = nullptr;
+    QLineEdit *ResultsFolderEdit = nullptr;
+    QPushButton *ResultsFolderButton = nullptr;
+    QLabel *ResultsFolderNoteLabel = nullptr;
 
     QWidget *TabItemAbout = nullptr;
     QPlainTextEdit *AboutMemo = nullptr;

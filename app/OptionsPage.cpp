@@ -2,19 +2,37 @@
 
 #include "app/MainFormDesign.h"
 #include "experiment/StateRecord.h"
+#include "results/ResultsFolder.h"
+#include "results/ResultsPanel.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <utility>
 
-OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state,
+namespace {
+
+QString cannotBeWritten(const QString &folder, const QString &problem) {
+    return QStringLiteral("Results cannot be saved in %1: %2. Choose another folder, or the "
+                          "measurements of the next series will be in the table only.")
+        .arg(QDir::toNativeSeparators(folder), problem);
+}
+
+} // namespace
+
+OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state, ResultsPanel &results,
                          std::function<void(const QString &)> showMessage, QObject *parent)
-    : QObject(parent), ui(design), m_state(state), m_showMessage(std::move(showMessage)),
+    : QObject(parent), ui(design), m_state(state), m_results(results),
+      m_showMessage(std::move(showMessage)),
       m_numberEdits{
           {ui.DelayForStimulusShowupStartEdit, OptionEdit::DelayStart,
            &StateRecord::delay_for_stimulus_showup_start,
@@ -45,6 +63,9 @@ OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state,
             &OptionsPage::ShowFixationPointCheckBoxChange);
     connect(ui.ShowVirtualMouseButtonsCheckBox, &QCheckBox::toggled, this,
             &OptionsPage::ShowVirtualMouseButtonsCheckBoxChange);
+    connect(ui.ResultsFolderButton, &QPushButton::clicked, this,
+            &OptionsPage::ResultsFolderButtonClick);
+    showResultsFolder(QString());
 }
 
 void OptionsPage::TabItemOptionsShow() {
@@ -137,6 +158,56 @@ void OptionsPage::ShowVirtualMouseButtonsCheckBoxChange() {
     m_state.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
     ui.RightButtonRoundImage->setVisible(m_state.show_virtual_mouse_buttons);
     ui.LeftButtonRoundImage->setVisible(m_state.show_virtual_mouse_buttons);
+}
+
+void OptionsPage::ResultsFolderButtonClick() {
+    // At the folder, or the nearest of its parents while it is not made yet.
+    QString start = m_results.resultsFolder();
+    while (!QFileInfo(start).isDir() && QFileInfo(start).absolutePath() != start)
+        start = QFileInfo(start).absolutePath();
+    const QString folder = QFileDialog::getExistingDirectory(
+        ui.TabItemOptions, QStringLiteral("Results folder"), start);
+    if (!folder.isEmpty())
+        chooseResultsFolder(folder);
+}
+
+void OptionsPage::chooseResultsFolder(const QString &folder) {
+    m_resultsFolderSetting = settingForResultsFolder(folder);
+    const QString problem = useResultsFolder(true);
+    if (!problem.isEmpty())
+        m_showMessage(cannotBeWritten(m_results.resultsFolder(), problem));
+}
+
+void OptionsPage::loadResultsFolder(const QString &setting) {
+    m_resultsFolderSetting = setting;
+    const QString problem = useResultsFolder(!setting.isEmpty());
+    if (problem.isEmpty())
+        return;
+    // The window is still being made: the message waits until it can be shown over it.
+    QTimer::singleShot(0, this, [this, text = cannotBeWritten(m_results.resultsFolder(), problem)] {
+        m_showMessage(text);
+    });
+}
+
+QString OptionsPage::useResultsFolder(bool tryIt) {
+    m_results.setResultsFolder(resultsFolderFor(m_resultsFolderSetting));
+    const QString problem = tryIt ? m_results.checkResultsFolder() : QString();
+    showResultsFolder(problem);
+    return problem;
+}
+
+void OptionsPage::showResultsFolder(const QString &problem) {
+    const QString folder = QDir::toNativeSeparators(m_results.resultsFolder());
+    ui.ResultsFolderEdit->setText(folder);
+    ui.ResultsFolderEdit->setToolTip(folder); // a long path does not fit the line
+    ui.ResultsFolderEdit->setCursorPosition(0);
+    const QString note =
+        QStringLiteral("Each series is saved in a file of its own here. A new folder applies "
+                       "from the next series: the series in progress keeps its file.");
+    ui.ResultsFolderNoteLabel->setText(
+        problem.isEmpty()
+            ? note
+            : QStringLiteral("This folder cannot be written: %1. %2").arg(problem, note));
 }
 
 const OptionsPage::NumberEdit *OptionsPage::numberEditFor(QObject *object) const {

@@ -8,18 +8,21 @@
 #include <functional>
 
 class QLineEdit;
+class ResultsPanel;
 struct MainFormDesign;
 struct StateRecord;
 
 // The Options page's behaviour: its three number edits (key filter, validation on leaving, the
-// restore of a rejected value) and its check boxes. Every accepted change goes straight into the
-// state record and the controls; the settings file is written only when the window closes.
+// restore of a rejected value), its check boxes and the results folder. Every accepted change goes
+// straight into the state record, the controls or the Data page; the settings file is written
+// only when the window closes.
 class OptionsPage : public QObject {
     Q_OBJECT
 
 public:
     // showMessage reports a rejected input in a modal message box and returns when it is closed.
-    OptionsPage(const MainFormDesign &ui, StateRecord &state,
+    // results takes the results folder chosen here.
+    OptionsPage(const MainFormDesign &ui, StateRecord &state, ResultsPanel &results,
                 std::function<void(const QString &)> showMessage, QObject *parent = nullptr);
 
     void TabItemOptionsShow();
@@ -38,6 +41,17 @@ public:
     void ShowInstructionsCheckBoxChange();
     void ShowFixationPointCheckBoxChange();
     void ShowVirtualMouseButtonsCheckBoxChange();
+
+    // "Choose...": a folder dialog that opens at the results folder.
+    void ResultsFolderButtonClick();
+    // The next series goes to folder; one that cannot be written is told at once, in a message.
+    void chooseResultsFolder(const QString &folder);
+    // The results_folder setting read at start (empty: the per-user default). A folder the
+    // settings name is tried at once, and one that cannot be written is told in a message as soon
+    // as the window's event loop runs; the default is tried at the series' first row.
+    void loadResultsFolder(const QString &setting);
+    // What the settings file is to keep: empty while the folder is the per-user default.
+    QString resultsFolderSetting() const { return m_resultsFolderSetting; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,10 +72,16 @@ private:
     void enter(const NumberEdit &edit);
     void exit(const NumberEdit &edit);
     void keyDown(const NumberEdit &edit, int &key);
+    // The Data page takes the folder the setting names; returns why it cannot be written, when
+    // tried.
+    QString useResultsFolder(bool tryIt);
+    void showResultsFolder(const QString &problem);
 
     const MainFormDesign &ui;
     StateRecord &m_state;
+    ResultsPanel &m_results;
     std::function<void(const QString &)> m_showMessage;
     NumberEdit m_numberEdits[3];
     QLineEdit *m_enteredEdit = nullptr; // the number edit that has the focus
+    QString m_resultsFolderSetting;
 };

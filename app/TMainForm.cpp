@@ -4,6 +4,7 @@
 #include "experiment/InstructionTexts.h"
 #include "experiment/TimingProbe.h"
 #include "results/ClipboardText.h"
+#include "results/ResultsFolder.h"
 #include "results/ResultsPanel.h"
 #include "settings/IniFile.h"
 #include "settings/SLHColorPicker.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -70,14 +70,14 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     });
     connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
             [this] { m_resultsPanel->autoSaveChanged(); });
-    m_optionsPage.emplace(ui, m_state, [this](const QString &text) { showMessage(text); });
-    // Off unless the timing benchmark asks for it through the environment.
-    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
-    m_resultsPanel.emplace(m_series, ui.TabItemData, resultsTable(),
-                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                               QStringLiteral("/Tarnwell/Quillon/results"),
+    // The Data page first: the Options page hands it the results folder.
+    m_resultsPanel.emplace(m_series, ui.TabItemData, resultsTable(), defaultResultsFolder(),
                            decimalSeparator,
                            [this] { return ui.AutoSaveResultsCheckBox->isChecked(); });
+    m_optionsPage.emplace(ui, m_state, *m_resultsPanel,
+                          [this](const QString &text) { showMessage(text); });
+    // Off unless the timing benchmark asks for it through the environment.
+    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
 
     FormCreate();
 }
@@ -156,6 +156,7 @@ void TMainForm::settingsLoad() {
     // The disc is not drawn yet: setting the colour must not run the redraw.
     const QSignalBlocker detached(ui.StimulurSLHColorPicker);
     ui.StimulurSLHColorPicker->setSelectedColor(settings.stimulus_color);
+    m_optionsPage->loadResultsFolder(settings.results_folder);
 }
 
 void TMainForm::settingsSave() {
@@ -174,6 +175,7 @@ void TMainForm::settingsSave() {
     current.auto_save_results = ui.AutoSaveResultsCheckBox->isChecked();
     current.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
     current.stimulus_color = ui.StimulurSLHColorPicker->selectedColor();
+    current.results_folder = m_optionsPage->resultsFolderSetting();
     IniFile programinifile(s.ini_filename);
     const SaveResult saved = saveSettings(programinifile, current);
     if (saved.failed)

@@ -1,6 +1,7 @@
 #include "results/ResultsPanel.h"
 
 #include "results/ReactionTimePlot.h"
+#include "results/ResultsFolder.h"
 #include "results/Series.h"
 #include "results/SeriesSummary.h"
 
@@ -28,7 +29,8 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
                            std::function<bool()> autoSave, QObject *parent)
     : QObject(parent), m_series(series), m_page(dataPage), m_table(table),
       m_resultsFolder(resultsFolder), m_decimalSeparator(decimalSeparator),
-      m_autoSave(std::move(autoSave)), m_recorder(resultsFolder) {
+      m_autoSave(std::move(autoSave)), m_recorder(std::in_place, resultsFolder),
+      m_recorderFolder(resultsFolder) {
     connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
     connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
 
@@ -59,8 +61,19 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
 
 void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
     // On disk first: the rest is only for reading.
-    if (m_autoSave())
-        m_recorder.append(measurement.number, measurement.stimulusMs, measurement.secondButtonMs);
+    if (m_autoSave()) {
+        // Another folder takes effect at a series' first row, when the last series' file is
+        // closed: a series stays in one folder.
+        if (!m_recorderHasSeries && m_recorderFolder != m_resultsFolder) {
+            m_recorder.emplace(m_resultsFolder);
+            m_recorderFolder = m_resultsFolder;
+        }
+        m_recorderHasSeries = true;
+        const bool saved = m_recorder->append(measurement.number, measurement.stimulusMs,
+                                              measurement.secondButtonMs);
+        if (saved && m_recorderFolder == m_resultsFolder)
+            m_folderProblem.clear(); // the folder can be written now
+    }
     const int row = measurement.number;
     m_table.setCell(0, row, QString::number(measurement.number));
     m_table.setCell(1, row, measurement.stimulusText);
@@ -74,7 +87,8 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
 }
 
 void ResultsPanel::showNewSeries() {
-    m_recorder.startNewSeries();
+    m_recorder->startNewSeries();
+    m_recorderHasSeries = false;
     m_table.clearMeasurements();
     showSummary();
     showFileLine();
@@ -84,12 +98,24 @@ void ResultsPanel::autoSaveChanged() {
     showFileLine();
 }
 
+void ResultsPanel::setResultsFolder(const QString &folder) {
+    m_resultsFolder = folder;
+    m_folderProblem.clear();
+    showFileLine();
+}
+
+QString ResultsPanel::checkResultsFolder() {
+    m_folderProblem = resultsFolderProblem(m_resultsFolder);
+    showFileLine();
+    return m_folderProblem;
+}
+
 bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
-    if (m_recorder.allRowsSaved())
+    if (m_recorder->allRowsSaved())
         return true;
-    const QString reason = m_recorder.lastError().isEmpty()
+    const QString reason = m_recorder->lastError().isEmpty()
                                ? QStringLiteral("they could not be saved")
-                               : m_recorder.lastError();
+                               : m_recorder->lastError();
     const QString fate = dropping == Dropping::NewMeasurement
                              ? QStringLiteral("is emptied by the new measurement")
                              : QStringLiteral("is lost when the window closes");
@@ -111,8 +137,8 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
 
 QString ResultsPanel::saveDataTo(const QString &path) {
     std::error_code unused;
-    if (!m_recorder.filePath().isEmpty() &&
-        std::filesystem::equivalent(path.toStdU16String(), m_recorder.filePath().toStdU16String(),
+    if (!m_recorder->filePath().isEmpty() &&
+        std::filesystem::equivalent(path.toStdU16String(), m_recorder->filePath().toStdU16String(),
                                     unused))
         return QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
                               "another name: replacing it would lose the rows still to come.")
@@ -143,11 +169,12 @@ void ResultsPanel::showSummary() {
 }
 
 void ResultsPanel::showFileLine() {
-    const QString file = QDir::toNativeSeparators(m_recorder.filePath());
+    const QString file = QDir::toNativeSeparators(m_recorder->filePath());
+    const QString folder = QDir::toNativeSeparators(m_resultsFolder);
     QString text;
-    if (!m_recorder.lastError().isEmpty())
+    if (!m_recorder->lastError().isEmpty())
         text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
-                   .arg(m_recorder.lastError());
+                   .arg(m_recorder->lastError());
     else if (!m_autoSave())
         text = file.isEmpty()
                    ? QStringLiteral("Measurements are not saved automatically (see Options).")
@@ -156,13 +183,25 @@ void ResultsPanel::showFileLine() {
                          .arg(file);
     else if (!file.isEmpty())
         text = QStringLiteral("Saving each measurement to %1").arg(file);
+    else if (!m_folderProblem.isEmpty())
+        text = QStringLiteral("Measurements cannot be saved in %1: %2. Choose another results "
+                              "folder on the Options page; until then the table holds the only "
+                              "copy.")
+                   .arg(folder, m_folderProblem);
     else
-        text = QStringLiteral("Each measurement will be saved in %1")
-                   .arg(QDir::toNativeSeparators(m_resultsFolder));
-    if (!m_recorder.abandonedFile().isEmpty())
+        text = QStringLiteral("Each measurement will be saved in %1").arg(folder);
+    if (!m_recorder->abandonedFile().isEmpty())
         text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
                                "whole series was written anew)")
-                    .arg(QDir::toNativeSeparators(m_recorder.abandonedFile()));
+                    .arg(QDir::toNativeSeparators(m_recorder->abandonedFile()));
+    // The folder changed during this series, which stays where it began.
+    if (m_recorderHasSeries && m_recorderFolder != m_resultsFolder)
+        text += m_folderProblem.isEmpty()
+                    ? QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
+                                     "file.")
+                          .arg(folder)
+                    : QStringLiteral("\nThe next series cannot be saved in %1: %2.")
+                          .arg(folder, m_folderProblem);
     m_fileLine->setText(text);
     layOut(); // a longer text may take another line
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -18,6 +19,9 @@ class Series;
 // marked) and saved to disk as it is recorded, a line saying where (or why saving failed),
 // "Save data..." for a copy anywhere, and a live summary and a plot beside the table. It reads
 // the series and follows its changes; it never changes the series itself.
+//
+// The results folder can change at any time; a series is never split across folders: the series
+// in progress keeps its file, and the change applies from the next series' first row.
 class ResultsPanel : public QObject {
     Q_OBJECT
 
@@ -29,6 +33,15 @@ public:
 
     // The saving switch changed: the file line says what happens now.
     void autoSaveChanged();
+
+    // The folder the next series goes to (and "Save data..." opens in). A problem found before
+    // for another folder is forgotten.
+    void setResultsFolder(const QString &folder);
+    QString resultsFolder() const { return m_resultsFolder; }
+    // Tries whether a results file can be created in that folder now (see resultsFolderProblem)
+    // and returns why not, or an empty text; the file line says it until a row is saved there or
+    // another folder is set.
+    QString checkResultsFolder();
     // Before the series is dropped (new measurement, closing): true when every row is safe on
     // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
     enum class Dropping { NewMeasurement, Closing };
@@ -64,7 +77,11 @@ private:
     QString m_resultsFolder;
     QString m_decimalSeparator;
     std::function<bool()> m_autoSave;
-    SeriesRecorder m_recorder;
+    // Made anew for another folder only between series.
+    std::optional<SeriesRecorder> m_recorder;
+    QString m_recorderFolder;
+    bool m_recorderHasSeries = false; // a row of this series has gone to the recorder
+    QString m_folderProblem;          // why m_resultsFolder cannot be written, when tried
 
     QPushButton *m_saveDataButton;
     QLabel *m_summary;

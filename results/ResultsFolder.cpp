@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+#include "results/ResultsFolder.h"
+
+#include "storage/SafeFile.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+QString defaultResultsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Tarnwell/Quillon/results");
+}
+
+QString resultsFolderFor(const QString &setting) {
+    if (setting.isEmpty())
+        return defaultResultsFolder();
+    return QDir::cleanPath(QDir::home().absoluteFilePath(setting));
+}
+
+QString settingForResultsFolder(const QString &folder) {
+    const QString chosen = resultsFolderFor(folder);
+    return chosen == QDir::cleanPath(defaultResultsFolder()) ? QString() : chosen;
+}
+
+QString resultsFolderProblem(const QString &folder) {
+    QString error;
+    if (!createPrivateFolders(folder, &error))
+        return error;
+    // Hidden and not named *.csv: no one takes it for a series, should it ever stay behind.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quillon-write-check-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("cannot create a file in %1: %2")
+            .arg(QDir::toNativeSeparators(folder), probe.errorString());
+    return QString();
+}

@@ -1,0 +1,128 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+#include "results/ResultsFolder.h"
+#include "tests/support/FileSystemFaults.h"
+#include "tests/support/ReadOnlyRemount.h"
+#include "tests/support/SmallTmpfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Every entry of the folder, hidden ones (a probe file left behind) included.
+QStringList entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestResultsFolder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); }
+
+    // The setting names a folder: empty for the per-user default, a relative path from home.
+    void settingNamesTheFolder_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty: the per-user default")
+            << QString() << m_data.filePath(QStringLiteral("Tarnwell/Quillon/results"));
+        QTest::newRow("absolute, as written")
+            << QStringLiteral("/srv/lab//spring study/") << QStringLiteral("/srv/lab/spring study");
+        QTest::newRow("relative, from home")
+            << QStringLiteral("lab/../study") << QDir::home().filePath(QStringLiteral("study"));
+    }
+    void settingNamesTheFolder() {
+        QFETCH(QString, setting);
+        QFETCH(QString, folder);
+        QCOMPARE(resultsFolderFor(setting), folder);
+    }
+
+    // Choosing the default folder, however spelled, keeps the setting empty: nothing new is
+    // written, and the default follows the data folder.
+    void choosingTheDefaultKeepsTheSettingEmpty_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("setting");
+        const QString results = m_data.filePath(QStringLiteral("Tarnwell/Quillon/results"));
+        QTest::newRow("the default") << results << QString();
+        QTest::newRow("the default with a slash at its end")
+            << results + QLatin1Char('/') << QString();
+        QTest::newRow("its parent") << m_data.filePath(QStringLiteral("Tarnwell/Quillon"))
+                                    << m_data.filePath(QStringLiteral("Tarnwell/Quillon"));
+    }
+    void choosingTheDefaultKeepsTheSettingEmpty() {
+        QFETCH(QString, chosen);
+        QTEST(settingForResultsFolder(chosen), "setting");
+    }
+
+    // Tried by doing it: the folder is made, private, and holds nothing afterwards; a folder that
+    // cannot be made is named with the reason.
+    void problem_data() {
+        QTest::addColumn<QString>("under");   // what stands where the folder goes
+        QTest::addColumn<QString>("problem"); // a part of the answer; empty when writable
+        QTest::newRow("new, with its parents") << QString() << QString();
+        QTest::newRow("existing") << QStringLiteral("folder") << QString();
+        QTest::newRow("a regular file")
+            << QStringLiteral("file") << QStringLiteral("is not a folder");
+        QTest::newRow("below a regular file")
+            << QStringLiteral("below a file") << QStringLiteral("is not a folder");
+    }
+    void problem() {
+        QFETCH(QString, under);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QString folder = dir.filePath(QStringLiteral("lab/spring/results"));
+        QString blocker;
+        if (under == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(folder));
+        if (under == QStringLiteral("file"))
+            folder = blocker = regularFileIn(dir);
+        if (under == QStringLiteral("below a file"))
+            folder = (blocker = regularFileIn(dir)) + QStringLiteral("/results");
+
+        const QString answer = resultsFolderProblem(folder);
+        if (problem.isEmpty()) {
+            QCOMPARE(answer, QString());
+            QVERIFY(QFileInfo(folder).isDir());
+            QCOMPARE(entries(folder), QStringList());
+            if (!under.isEmpty())
+                return;
+            for (const QString &made : {folder, dir.filePath(QStringLiteral("lab"))})
+                QCOMPARE(QFileInfo(made).permissions() &
+                             (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                              QFileDevice::ReadOther | QFileDevice::WriteOther),
+                         QFileDevice::Permissions());
+            return;
+        }
+        QVERIFY2(answer.contains(problem) && answer.contains(QDir::toNativeSeparators(blocker)),
+                 qPrintable(answer));
+        QVERIFY(QFileInfo(blocker).isFile());
+    }
+
+    // A folder that exists but takes no file, root or not: the probe finds it out.
+    void readOnlyFolderIsAProblem() {
+        SmallTmpfs disk(64 * 1024);
+        SKIP_UNLESS_MOUNTED(disk);
+        const QString folder = disk.filePath(QStringLiteral("results"));
+        QVERIFY(QDir().mkpath(folder));
+        QString whyNot;
+        if (!remountReadOnly(disk, &whyNot))
+            QSKIP(qPrintable(whyNot));
+        const QString answer = resultsFolderProblem(folder);
+        QVERIFY2(answer.contains(QDir::toNativeSeparators(folder)) &&
+                     answer.contains(QStringLiteral("Read-only file system")),
+                 qPrintable(answer));
+    }
+
+private:
+    QTemporaryDir m_data;
+};
+
+QTEST_GUILESS_MAIN(TestResultsFolder)
+#include "test_results_folder.moc"

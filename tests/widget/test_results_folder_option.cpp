@@ -1,0 +1,280 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+#include "results/ResultsPanel.h"
+#include "tests/support/FileSystemFaults.h"
+#include "tests/support/ReadOnlyRemount.h"
+#include "tests/support/SmallTmpfs.h"
+#include "tests/support/TestWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray header = "number,stimulus_ms,second_button_ms\n";
+
+// The per-user folders of the test's own: settings (optionally a file) and data.
+struct Roots {
+    explicit Roots(const QByteArray &settings = {}) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        if (settings.isEmpty())
+            return;
+        QDir().mkpath(config.filePath(QStringLiteral("Tarnwell/Quillon")));
+        QFile file(settingsFile());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(settings);
+    }
+    QString settingsFile() const {
+        return config.filePath(QStringLiteral("Tarnwell/Quillon/Quillon.ini"));
+    }
+    QByteArray settings() const {
+        QFile file(settingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QString defaultFolder() const {
+        return data.filePath(QStringLiteral("Tarnwell/Quillon/results"));
+    }
+    QTemporaryDir config;
+    QTemporaryDir data;
+};
+
+// The series files in folder, by name, each with its bytes.
+QMap<QString, QByteArray> seriesFiles(const QString &folder) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    return files;
+}
+
+// Answers every modal window while it lives, as a user would: a folder or file dialog by typing
+// the next of the folders it was given into the name field and accepting (or cancelling when none
+// is left), a message by OK. Notes each dialog's folder and each message's text.
+class Answerer : public QObject {
+public:
+    Answerer() {
+        connect(&m_poll, &QTimer::timeout, this, &Answerer::poll);
+        m_poll.start(10);
+    }
+    QStringList folders;       // to type into the coming dialogs, in order
+    QStringList dialogFolders; // the folder each dialog opened at
+    QStringList messages;
+
+private:
+    void poll() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_answered)
+            return;
+        m_answered = modal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            messages << box->text();
+            QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            dialogFolders << QDir::cleanPath(dialog->directory().absolutePath());
+            if (folders.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(folders.takeFirst());
+            static_cast<QDialog *>(dialog)->accept(); // checks the folder as OK would
+        } else {
+            messages << QStringLiteral("[modal %1]")
+                            .arg(QLatin1String(modal->metaObject()->className()));
+            modal->hide();
+        }
+    }
+
+    QTimer m_poll;
+    QPointer<QWidget> m_answered;
+};
+
+QString shown(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// "Choose..." on the Options page, through the real controls.
+void chooseFolder(TestWindow &w, Answerer &answerer, const QString &folder) {
+    w.ui().PageControl1->setCurrentWidget(w.ui().TabItemOptions);
+    answerer.folders << folder;
+    QTest::mouseClick(w.ui().ResultsFolderButton, Qt::LeftButton);
+}
+
+QString fileLine(TestWindow &w) {
+    return w.form.resultsPanel()->fileLine()->text();
+}
+
+// Where the folder comes from when it cannot be written, and why it cannot.
+enum class Unwritable { StoredBelowAFile, StoredReadOnly, ChosenReadOnly };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Unwritable)
+
+class TestResultsFolderOption : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controlsAreNamedForScreenReaders() {
+        Roots roots;
+        TestWindow w;
+        QCOMPARE(w.ui().ResultsFolderEdit->accessibleName(), QStringLiteral("Results folder"));
+        QVERIFY(w.ui().ResultsFolderEdit->isReadOnly());
+        QCOMPARE(w.ui().ResultsFolderButton->accessibleName(),
+                 QStringLiteral("Choose results folder"));
+        QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(roots.defaultFolder()));
+        QVERIFY2(w.ui().ResultsFolderNoteLabel->text().contains(QStringLiteral("next series")),
+                 qPrintable(w.ui().ResultsFolderNoteLabel->text()));
+    }
+
+    // A chosen folder takes the next series, is kept in the settings file, and is where the next
+    // start saves and "Save data..." opens.
+    void chosenFolderTakesTheNextSeriesAndSurvivesARestart() {
+        Roots roots;
+        QTemporaryDir lab;
+        const QString chosen = lab.filePath(QStringLiteral("spring study"));
+        QVERIFY(QDir().mkpath(chosen));
+        Answerer answerer;
+        {
+            TestWindow w;
+            QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(roots.defaultFolder()));
+            chooseFolder(w, answerer, chosen);
+            // The default folder is made at the first row: the dialog opens at its parent.
+            QCOMPARE(answerer.dialogFolders, QStringList{roots.data.path()});
+            QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(chosen));
+            QCOMPARE(fileLine(w),
+                     QStringLiteral("Each measurement will be saved in %1").arg(shown(chosen)));
+            w.trial(200ms, 100ms);
+            QCOMPARE(seriesFiles(chosen).values(), QList<QByteArray>{header + "1,200,100\n"});
+            QCOMPARE(seriesFiles(roots.defaultFolder()).size(), 0);
+            w.form.close();
+        }
+        QVERIFY2(
+            roots.settings().contains("\r\nresults_folder=" + QFile::encodeName(chosen) + "\r\n"),
+            roots.settings().constData());
+        QCOMPARE(answerer.messages, QStringList());
+
+        TestWindow again;
+        QCOMPARE(again.ui().ResultsFolderEdit->text(), shown(chosen));
+        again.trial(210ms, 110ms);
+        QCOMPARE(seriesFiles(chosen).size(), 2);
+        again.ui().PageControl1->setCurrentWidget(again.ui().TabItemData);
+        QTest::mouseClick(again.form.resultsPanel()->saveDataButton(), Qt::LeftButton);
+        QCOMPARE(answerer.dialogFolders.size(), 2);
+        QCOMPARE(answerer.dialogFolders.last(), chosen);
+        QCOMPARE(answerer.messages, QStringList());
+    }
+
+    // A new folder chosen during a series: the series keeps its file to its last row, and says
+    // where the next goes; the next series is all in the new folder.
+    void seriesInProgressKeepsItsFile() {
+        Roots roots;
+        QTemporaryDir lab;
+        Answerer answerer;
+        TestWindow w;
+        w.form.state().number_of_measurements = 3;
+        w.trial(200ms, 100ms);
+        const QMap<QString, QByteArray> first = seriesFiles(roots.defaultFolder());
+        QCOMPARE(first.size(), 1);
+
+        chooseFolder(w, answerer, lab.path());
+        QCOMPARE(answerer.messages, QStringList());
+        QVERIFY2(fileLine(w).endsWith(
+                     QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
+                                    "file.")
+                         .arg(shown(lab.path()))),
+                 qPrintable(fileLine(w)));
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        w.trial(210ms, 110ms);
+        w.trial(220ms, 120ms);
+        QVERIFY(!w.ui().Timer1->isActive()); // the series is complete
+        QCOMPARE(seriesFiles(roots.defaultFolder()).keys(), first.keys());
+        QCOMPARE(seriesFiles(roots.defaultFolder()).first(),
+                 header + "1,200,100\n2,210,110\n3,220,120\n");
+        QCOMPARE(seriesFiles(lab.path()).size(), 0);
+
+        w.ui().ClearDataTableButton->click();
+        QCOMPARE(fileLine(w),
+                 QStringLiteral("Each measurement will be saved in %1").arg(shown(lab.path())));
+        w.trial(230ms, 130ms);
+        QCOMPARE(seriesFiles(lab.path()).values(), QList<QByteArray>{header + "1,230,130\n"});
+        QCOMPARE(seriesFiles(roots.defaultFolder()).size(), 1);
+    }
+
+    // A folder that cannot be written is told at once, in one message that says where and why,
+    // and on the Options page and the Data page before any row; the series goes on in the table.
+    void unwritableFolderIsToldAtOnce_data() {
+        QTest::addColumn<Unwritable>("unwritable");
+        QTest::newRow("stored, below a regular file") << Unwritable::StoredBelowAFile;
+        QTest::newRow("stored, on a read-only disk") << Unwritable::StoredReadOnly;
+        QTest::newRow("chosen, on a read-only disk") << Unwritable::ChosenReadOnly;
+    }
+    void unwritableFolderIsToldAtOnce() {
+        QFETCH(Unwritable, unwritable);
+        QTemporaryDir lab;
+        QString folder;
+        QString reason;
+        std::unique_ptr<SmallTmpfs> disk;
+        if (unwritable == Unwritable::StoredBelowAFile) {
+            folder = regularFileIn(lab) + QStringLiteral("/results");
+            reason = QStringLiteral("is not a folder");
+        } else {
+            disk = std::make_unique<SmallTmpfs>(64 * 1024);
+            SKIP_UNLESS_MOUNTED(*disk);
+            folder = disk->filePath(QStringLiteral("results"));
+            QVERIFY(QDir().mkpath(folder));
+            QString whyNot;
+            if (!remountReadOnly(*disk, &whyNot))
+                QSKIP(qPrintable(whyNot));
+            reason = QStringLiteral("Read-only file system");
+        }
+        const bool stored = unwritable != Unwritable::ChosenReadOnly;
+        Roots roots(stored ? "[Quillon]\r\nresults_folder=" + QFile::encodeName(folder) + "\r\n"
+                           : QByteArray());
+        Answerer answerer;
+        TestWindow w;
+        if (stored)
+            QVERIFY(QTest::qWaitFor([&] { return !answerer.messages.isEmpty(); }));
+        else
+            chooseFolder(w, answerer, folder);
+
+        QCOMPARE(answerer.messages.size(), 1);
+        const QString message = answerer.messages.first();
+        QVERIFY2(message.contains(shown(folder)) && message.contains(reason), qPrintable(message));
+        const QString note = w.ui().ResultsFolderNoteLabel->text();
+        QVERIFY2(note.startsWith(QStringLiteral("This folder cannot be written")) &&
+                     note.contains(reason),
+                 qPrintable(note));
+        QVERIFY2(fileLine(w).startsWith(
+                     QStringLiteral("Measurements cannot be saved in %1: ").arg(shown(folder))) &&
+                     fileLine(w).contains(reason),
+                 qPrintable(fileLine(w)));
+
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        w.trial(200ms, 100ms);
+        w.trial(210ms, 110ms);
+        QCOMPARE(w.row(2),
+                 (QStringList{QStringLiteral("2"), QStringLiteral("210"), QStringLiteral("110")}));
+        QVERIFY2(fileLine(w).startsWith(QStringLiteral("Saving failed: ")),
+                 qPrintable(fileLine(w)));
+        QCOMPARE(answerer.messages.size(), 1); // once
+        // The folder stays as the user set it: the settings file is not the place to fix it.
+        QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(folder));
+    }
+};
+
+QTEST_MAIN(TestResultsFolderOption)
+#include "test_results_folder_option.moc"
