@@ -5,8 +5,10 @@
 // - the INI layer: every key of the table reads as that reading says; one changed value
 //   rewrites that key's line only and keeps every other line, in order;
 // - what the program uses: loadSettings gives each integer within its range or its default, each
-//   boolean by its first character, the colour as named or numbered or else its default; saving the
-//   loaded settings, or any other settings, and loading them back gives the same settings;
+//   boolean by its first character, the colour as named or numbered or else its default, each text
+//   as the UTF-8 its value holds; saving the loaded settings, or any other settings, and loading
+//   them back gives the same settings; a saved text reads back as itself by these rules too, and
+//   one with a line break, which no line can hold, is left as it was and fails the save;
 // - the Options page's rules: each edit's outcome for the file's values and for the input itself,
 //   and what each key press does.
 // A broken invariant aborts, so the fuzzer reports it.
@@ -205,6 +207,16 @@ QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A text's value: its bytes are UTF-8.
+QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// No line of the file can hold a CR or an LF.
+bool fitsOnALine(const QString &text) {
+    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+}
+
 } // namespace rules
 
 // Where a key stands in the table; every key the oracle names must be there.
@@ -215,7 +227,7 @@ std::size_t indexOf(std::string_view name) {
 }
 
 // The settings as plain values, one per key of the table, in its order.
-using Value = std::variant<std::int32_t, bool, QColor>;
+using Value = std::variant<std::int32_t, bool, QColor, QString>;
 using Row = std::vector<Value>;
 
 Row rowOf(const Settings &s) {
@@ -230,6 +242,9 @@ Row rowOf(const Settings &s) {
             break;
         case SettingType::Colour:
             row.emplace_back((s.*key.colour).toRgb());
+            break;
+        case SettingType::Text:
+            row.emplace_back(s.*key.text);
             break;
         }
     }
@@ -255,14 +270,18 @@ Row expectedRow(const std::vector<std::string> &lines) {
         case SettingType::Colour:
             row.emplace_back(rules::colour(text, key.defaultValue));
             break;
+        case SettingType::Text:
+            row.emplace_back(text ? rules::utf8(*text) : QString());
+            break;
         }
     }
     return row;
 }
 
-// What saving current and loading it back must give: out-of-range integers as their defaults,
-// the colour without its alpha (an invalid one as black).
-Row savedRow(const Settings &current) {
+// What saving current over a file holding before and loading it back must give: out-of-range
+// integers as their defaults, the colour without its alpha (an invalid one as black), a text that
+// no line can hold as it was before.
+Row savedRow(const Settings &current, const Row &before) {
     Row row = rowOf(current);
     for (std::size_t i = 0; i < row.size(); ++i) {
         const SettingKey &key = settingsSchema[i];
@@ -274,12 +293,35 @@ Row savedRow(const Settings &current) {
             const QColor colour = std::get<QColor>(row[i]);
             row[i] = colour.isValid() ? QColor(colour.red(), colour.green(), colour.blue())
                                       : QColor(Qt::black);
+        } else if (key.type == SettingType::Text &&
+                   !rules::fitsOnALine(std::get<QString>(row[i]))) {
+            row[i] = before[i];
         }
     }
     return row;
 }
 
-// Settings of every kind, drawn from the input: in and out of range, any colour.
+// A text of any characters: blanks and quotes at either end, line breaks, letters beyond Latin-1
+// and beyond the 16-bit plane; or a piece of the input read as UTF-8.
+QString drawnText(std::mt19937 &random, const QByteArray &input) {
+    if (random() % 4 == 0) {
+        const qsizetype from = input.isEmpty() ? 0 : random() % input.size();
+        return QString::fromUtf8(input.mid(from, random() % 64));
+    }
+    static const QString alphabet[] = {
+        QStringLiteral(" "),         QStringLiteral("\t"),     QStringLiteral("\""),
+        QStringLiteral("'"),         QStringLiteral("/"),      QStringLiteral("a"),
+        QStringLiteral("="),         QStringLiteral(";"),      QStringLiteral("["),
+        QStringLiteral("]"),         QStringLiteral("\r"),     QStringLiteral("\n"),
+        QStringLiteral("\u00e9"),    QStringLiteral("\u0141"), QStringLiteral("\u6570"),
+        QStringLiteral("\U0001F600")};
+    QString text;
+    for (std::uint32_t length = random() % 12; length > 0; --length)
+        text += alphabet[random() % std::size(alphabet)];
+    return text;
+}
+
+// Settings of every kind, drawn from the input: in and out of range, any colour, any text.
 Settings drawnSettings(const QByteArray &input) {
     std::mt19937 random(static_cast<std::uint32_t>(qHash(input)));
     const auto integer = [&random](IntegerRange range) {
@@ -320,6 +362,9 @@ Settings drawnSettings(const QByteArray &input) {
                     QColor::fromRgb(random() % 256, random() % 256, random() % 256, random() % 256);
             }
             break;
+        case SettingType::Text:
+            s.*key.text = drawnText(random, input);
+            break;
         }
     }
     return s;
@@ -341,9 +386,24 @@ void checkLoadAndSave(const QByteArray &input, const std::vector<std::string> &l
           "a second save of the same settings writes at most the colour");
 
     const Settings drawn = drawnSettings(input);
-    saveSettings(ini, drawn);
-    check(rowOf(loadSettings(IniFile::fromBytes(ini.serialized()))) == savedRow(drawn),
+    saved = saveSettings(ini, drawn);
+    const QByteArray written = ini.serialized();
+    check(rowOf(loadSettings(IniFile::fromBytes(written))) == savedRow(drawn, rowOf(loaded)),
           "any settings, saved, load within range");
+    const std::vector<std::string> writtenLines =
+        rules::linesOf(std::string_view(written.constData(), written.size()));
+    for (const SettingKey &key : settingsSchema) {
+        if (key.type != SettingType::Text)
+            continue;
+        const QString text = drawn.*key.text;
+        if (!rules::fitsOnALine(text)) {
+            check(saved.failed, "a text no line holds fails the save");
+            continue;
+        }
+        const std::optional<std::string> value = rules::valueOf(writtenLines, key.name);
+        check(value ? rules::utf8(*value) == text : text.isEmpty(),
+              "a saved text reads back as itself by the rules");
+    }
 }
 
 // The Options page's edits: the value an edit's text gives and the message it shows.
