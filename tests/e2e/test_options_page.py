@@ -5,13 +5,16 @@
   after OK the edit shows the value from before again and has the focus.
 - Accepted values, unticked boxes and a colour picked with the mouse survive a restart through
   the settings file, which keeps the comment and the unknown key it held.
+- A results folder chosen in the folder dialog is kept in the settings file and shown again at
+  the next start.
 
 Usage: test_options_page.py --program PATH [--artifacts DIR] [unittest options]
 """
 
+import os
 import re
 
-from quillon import MainWindow, QuillonTest, main
+from quillon import MainWindow, QuillonTest, main, results_folder
 from xsession import E2EError, SettingsFolder, wait_until
 
 START_EDIT = "Random delay from (ms)"
@@ -39,6 +42,9 @@ UNTICKED = ["Auto view data table after the experiment", "Show instructions",
 TICKED = ["Show virtual mouse buttons"]
 
 PICKER = ("filler", "Stimulus color")  # the colour picker, a plain widget
+
+FOLDER_LINE = "Results folder"
+CHOOSE_FOLDER = "Choose results folder"
 PICKER_COLOUR = re.compile(r"color ([0-9A-F]{6})$")
 
 
@@ -163,6 +169,39 @@ class OptionsPage(QuillonTest):
                 window.close(self)
             self.assertEqual(settings.read(), saved,
                              "a run that changed nothing changed the settings file")
+
+    def test_chosen_results_folder_survives_a_restart(self):
+        with SettingsFolder() as settings, self.session() as x:
+            self.x = x
+            chosen = os.path.join(settings.data_home, "booth 2")
+            os.mkdir(chosen)
+
+            def folder_line(tree):
+                return tree.find("text", FOLDER_LINE).text
+
+            with self.start(x, settings) as program:
+                window = MainWindow(x, program).open()
+                tree = window.show_page("Options")
+                self.assertEqual(folder_line(tree), results_folder(settings.data_home))
+                self.x.click(*tree.find("push button", CHOOSE_FOLDER).centre())
+                program.wait_for_tree("the folder dialog", lambda tree: tree.find_all("dialog"))
+                # Typed into the dialog's name field, which has the focus, over what it holds.
+                self.x.key("ctrl+a")
+                self.x.type_text(chosen)
+                self.x.key("Return")
+                program.wait_for_tree(
+                    "the chosen folder on the Options page, the dialog gone",
+                    lambda tree: not tree.find_all("dialog") and folder_line(tree) == chosen,
+                    seen=lambda tree: f"dialogs {len(tree.find_all('dialog'))}, alerts "
+                                      f"{[n.name for n in tree.find_all('alert')]}, folder "
+                                      f"{folder_line(tree)!r}")
+                window.close(self)
+            self.assertIn(f"\r\nresults_folder={chosen}\r\n".encode(), settings.read())
+
+            with self.start(x, settings) as program:
+                window = MainWindow(x, program).open()
+                self.assertEqual(folder_line(window.show_page("Options")), chosen)
+                window.close(self)
 
 
 if __name__ == "__main__":
