@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Set up, build and test Quillon on Debian 12.
 #
-#   ./build.sh run    install what is missing, build the program alone in build/run and start it
-#   ./build.sh test   install what is missing, check the formatting, build build/release and
-#                     build/asan (warnings are errors), run every test in both trees, then fuzz for
-#                     a bounded time in build/fuzz (tests/fuzz/run.sh); exits non-zero if any
-#                     check, build, test or fuzz run fails
+#   ./build.sh run     install what is missing, build the program alone in build/run and start it
+#   ./build.sh test    install what is missing, check the formatting, build build/release and
+#                      build/asan (warnings are errors), check the desktop entry, the metainfo and
+#                      the release tree's Debian package, run every test in both trees, then fuzz
+#                      for a bounded time in build/fuzz (tests/fuzz/run.sh); exits non-zero if any
+#                      check, build, test or fuzz run fails
+#   ./build.sh package install what is missing, build the program alone in build/package as Debian
+#                      builds its packages, make the Debian package and print its path
 set -euo pipefail
 
 cd "$(dirname "$(readlink -f "$0")")"
@@ -26,12 +29,17 @@ PACKAGES=(
     # timing benchmark (bench/run_timing.py): X client libraries for its input injector and window
     # watcher, and /usr/bin/time for peak memory
     libx11-dev libxtst-dev libxdamage-dev time
+    # installing as a desktop program: the icon's PNGs drawn from its SVG, the Debian package
+    # (cpack reads the executable's libraries with file and dpkg-shlibdeps), and the checks of the
+    # licences, the desktop entry, the metainfo and the package
+    librsvg2-bin file dpkg-dev reuse desktop-file-utils appstream lintian
 )
 
 usage() {
     cat >&2 <<'USAGE'
-Usage: ./build.sh run    install what is missing, build the program in build/run and start it
-       ./build.sh test   install what is missing, build build/release and build/asan, run all tests
+Usage: ./build.sh run      install what is missing, build the program in build/run and start it
+       ./build.sh test     install what is missing, build build/release and build/asan, run all tests
+       ./build.sh package  install what is missing, build the Debian package in build/package
 USAGE
     exit 2
 }
@@ -72,6 +80,27 @@ check_formatting() {
     git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 }
 
+# The desktop entry, the metainfo and the release tree's Debian package, as desktops, software
+# centres and Debian's own checker read them. Goes through every check even when one fails.
+check_desktop_program() {
+    echo "== Desktop entry, metainfo and package"
+    local status=0
+    desktop-file-validate resources/example.tarnwell.Quillon.desktop || status=1
+    appstreamcli validate --no-net build/release/generated/example.tarnwell.Quillon.metainfo.xml ||
+        status=1
+    make_package build/release >/dev/null || return 1
+    lintian --fail-on error build/release/deb/*.deb || status=1
+    return $status
+}
+
+# make_package DIR: the Debian package of the tree DIR (whose program is built), as DIR/deb/*.deb.
+make_package() {
+    local dir=$1
+    rm -rf "$dir/deb"
+    cpack --config "$dir/CPackConfig.cmake" -B "$dir/deb"
+    ls "$dir"/deb/*.deb
+}
+
 run_tests() {
     local dir=$1
     echo "== Tests in $dir"
@@ -98,6 +127,7 @@ test)
     cmake --build build/asan
     # Run both trees even when the first fails, so one run shows every failure.
     failed=()
+    check_desktop_program || failed+=("desktop entry, metainfo or package")
     run_tests build/release || failed+=(build/release)
     run_tests build/asan || failed+=(build/asan)
     tests/fuzz/run.sh 60 || failed+=(build/fuzz)
@@ -105,6 +135,19 @@ test)
         echo "Tests failed in: ${failed[*]}" >&2
         exit 1
     fi
+    ;;
+package)
+    (($# == 1)) || usage
+    install_packages
+    # The program alone, with the compiler and linker flags Debian builds its packages with
+    # (hardening included).
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    configure build/package -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    cmake --build build/package --target quillon
+    package=$(make_package build/package | tail -n 1)
+    echo "The Debian package: $(readlink -f "$package")"
     ;;
 *)
     usage

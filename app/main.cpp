@@ -6,8 +6,10 @@
 
 namespace {
 
-// The icon in every size the build drew (resources/*.svg, made into PNGs by CMakeLists.txt).
-QIcon builtInIcon() {
+// The icon in every size the build drew from resources/example.tarnwell.Quillon.svg (see
+// resources/Install.cmake). Not the icon theme's copy: Qt's theme lookup scales some sizes from
+// others where our own are sharp.
+QIcon windowIcon() {
     QIcon icon;
     QDirIterator sizes(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories);
     while (sizes.hasNext())
@@ -20,10 +22,9 @@ QIcon builtInIcon() {
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillon"));
-    // QUILLON_APP_ID names the desktop entry and the installed icon: a desktop matches the
-    // window to its menu entry by it, and an icon theme may draw the icon its own way.
+    // The desktop entry's name (QUILLON_APP_ID), by which a desktop finds the window's menu entry.
     QApplication::setDesktopFileName(QStringLiteral(QUILLON_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUILLON_APP_ID), builtInIcon()));
+    QApplication::setWindowIcon(windowIcon());
     TMainForm MainForm;
     MainForm.show();
     return QApplication::exec();
