@@ -2,7 +2,8 @@
 # Set up, build and test Quillon on Debian 12.
 #
 #   ./build.sh run     install what is missing, build the program alone in build/run and start it
-#   ./build.sh test    install what is missing, check the formatting, build build/release and
+#   ./build.sh test    install what is missing, check the formatting and that every file states
+#                      its copyright and licence (reuse lint), build build/release and
 #                      build/asan (warnings are errors), check the desktop entry, the metainfo and
 #                      the release tree's Debian package, run every test in both trees, then fuzz
 #                      for a bounded time in build/fuzz (tests/fuzz/run.sh); exits non-zero if any
@@ -101,6 +102,12 @@ make_package() {
     ls "$dir"/deb/*.deb
 }
 
+# Every file states its copyright and licence, in a header or through .reuse/dep5 (REUSE).
+check_licences() {
+    echo "== Licences"
+    reuse lint
+}
+
 run_tests() {
     local dir=$1
     echo "== Tests in $dir"
@@ -120,6 +127,7 @@ test)
     (($# == 1)) || usage
     install_packages
     check_formatting
+    check_licences
     configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WARNINGS_AS_ERRORS=ON
     cmake --build build/release
     configure build/asan -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON \
