@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 # Set up, build and test Quillon on Debian 12.
 #
 #   ./build.sh run     install what is missing, build the program alone in build/run and start it

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 // How long the trial engine's own work takes for a left press, a left release and a right press:
 // once for the engine alone (no widgets, no painting) and once through the real window on the
 // offscreen platform (caption, repaint, table row and the row's synced write to its CSV file

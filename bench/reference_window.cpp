@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 // A bare Qt window that only timestamps its own mouse events: the floor against which the timing
 // benchmark (run_timing.py) compares Quillon on the same display, with the same injected input.
 //

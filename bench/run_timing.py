@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """Timing benchmark of Quillon on a virtual X display, against a bare Qt window in the same run.
 
 It builds nothing: give it a build tree that holds quillon and the bench targets

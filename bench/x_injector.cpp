@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 // Injects reaction-time trials through XTest and records, on the monotonic clock, when each button
 // event had reached the X server. Used by run_timing.py against Quillon and the bare reference
 // window alike.

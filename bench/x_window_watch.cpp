@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 // Tells when a top-level window of a given title is first shown, on the monotonic clock. Used by
 // run_timing.py to time start-up: it starts this watcher, waits for "ready", notes the time and
 // starts the program; the start-up time is "painted" minus that time.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The mouse buttons the trial engine distinguishes; Other stands for any further button the

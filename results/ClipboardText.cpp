@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #include "results/ClipboardText.h"
 
 QString clipboardText(int stepDataPoint, const std::function<QString(int column, int row)> &cell) {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #include "results/SeriesRecorder.h"
 
 #include "experiment/TimeText.h"

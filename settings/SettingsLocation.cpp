@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #include "settings/SettingsLocation.h"
 
 #include "storage/SafeFile.h"

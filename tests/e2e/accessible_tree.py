@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """Print the accessibility tree of one running application as JSON, read through AT-SPI.
 
 Usage: accessible_tree.py PID [ROLE ...]

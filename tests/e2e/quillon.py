@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """Driving Quillon's window as a user does, for the end-to-end tests.
 
 MainWindow wraps a running Program on an XSession started with accessibility: it finds the window,

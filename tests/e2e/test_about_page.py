@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """The About page of the real program: its lines, the last one the settings file's full path,
 which is where the program then really saves its settings.
 

@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """First start of the real program on X, as a subject sees it.
 
 The program opens maximised on the Experiment page: a black field with the instructions in white

@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """The results file on a disk that fills up, with the real program.
 
 The per-user data folder is a 64 KiB tmpfs that the test mounts (as root; where it cannot mount,

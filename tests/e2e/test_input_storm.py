@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """An input storm on the real program: ten thousand random mouse and key events over its four pages.
 
 Clicks, presses and releases of the left, middle and right buttons, double clicks, drags, held

@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """A program killed in the middle of a series loses no recorded measurement.
 
 With 10 measurements and delays of 100 to 150 ms in the settings file, four trials as a subject

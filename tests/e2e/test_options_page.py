@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """The Options page of the real program, typed into as an experimenter does.
 
 - A rejected value shows its message in a message box (read as the screen reader reads it);

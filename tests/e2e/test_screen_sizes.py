@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """The Data page on a 1024x768, a 1920x1080 and a 3840x2160 screen.
 
 On each screen the real program opens maximised, with a series of two measurements and short

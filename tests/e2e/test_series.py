@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """A whole series of three trials on the real program, as a subject runs it.
 
 With 3 measurements and delays of 200 to 400 ms in the settings file: hold the left button until

@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """What the subject sees on the real program's Experiment page, pixel by pixel in screenshots.
 
 With a red stimulus (stimulus_color=255) and the virtual buttons shown, from the settings file:

@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """Mouse input off the normal course of a trial, on the real program: no row is invented, no
 trial is lost.
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 """The real program on a virtual X display, for the end-to-end tests and the timing benchmark.
 
 XSession starts Xvfb and the openbox window manager and, when asked, a D-Bus session with the

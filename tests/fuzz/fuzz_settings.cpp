@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 // libFuzzer target: any bytes as the settings file. Everything is checked against a reading of
 // the file's rules written here on its own, line by line over std::string, sharing no code with
 // the program but its table of keys (settingsSchema: each key's name, kind, default and ranges;

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 # Builds the fuzz targets with clang in build/fuzz (or $QUILLON_FUZZ_DIR) and runs each for a
 # bounded time, starting from the seed corpus in tests/fuzz/corpus. Exits non-zero on a crash, a
 # sanitizer report or a broken invariant; the input that caused it is left in <tree>/artifacts.

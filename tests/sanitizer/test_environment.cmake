@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
 # Sanitizer options for the tests of a sanitizer build, read by ctest before it runs them.
 # Any report ends the process with a non-zero status and a stack trace, so it fails its test.
 # Options already in the environment come last and so override these one by one.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A sync that fails on demand, for tests that must show what a failed fsync does to the user's

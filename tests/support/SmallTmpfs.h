@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A real full disk for tests: a small tmpfs mounted on a temporary folder, filled to its last

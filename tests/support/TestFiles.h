@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Reading and setting up files in tests, plainly, without the code under test.

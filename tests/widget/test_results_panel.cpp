@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #include "results/ReactionTimePlot.h"
 #include "results/ResultsPanel.h"
 #include "tests/support/FailingSync.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/TestWindow.h"
