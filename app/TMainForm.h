@@ -124,12 +124,13 @@ private:
     TrialEngine m_engine;
     // The pages' controllers, made once the controls are built.
     std::optional<ExperimentPage> m_experimentPage;
-    std::optional<OptionsPage> m_optionsPage;
     // The measurements of the series, kept once; the Data page shows them. The page goes
     // before the series and the widgets it uses (its recorder writing any rows still pending);
     // made once the widgets are built.
     Series m_series;
     std::optional<ResultsPanel> m_resultsPanel;
+    // Last: it uses the Data page (the results folder) as well as the controls and the state.
+    std::optional<OptionsPage> m_optionsPage;
     // Why the settings could not be read at start (then they are never written); empty when
     // they were read or there was no file yet.
     QString m_settingsProblem;
