@@ -86,16 +86,13 @@ void ExperimentPage::drawPictures(qreal ratio) {
 }
 
 void ExperimentPage::drawImages() {
-    const StateRecord &s = m_state;
     drawPictures(pixelRatio());
     // Controls take the pictures' logical sizes: at any scaling they cover the same part of the
     // page.
     ui.CircleImage->resize(stimulusDiscSize, stimulusDiscSize);
     ui.FixationPointImage->resize(fixationPointSize, fixationPointSize);
-    for (QLabel *button : {ui.RightButtonRoundImage, ui.LeftButtonRoundImage}) {
-        button->resize(s.button_width, s.button_height);
-        button->setPixmap(m_restButtonPixmap);
-    }
+    for (QLabel *button : {ui.RightButtonRoundImage, ui.LeftButtonRoundImage})
+        putAtRest(button);
 }
 
 void ExperimentPage::redrawStimulus() {
@@ -169,10 +166,20 @@ void ExperimentPage::holdVirtualButton(QLabel *button) {
 }
 
 void ExperimentPage::releaseVirtualButton(QLabel *button) {
-    const StateRecord &s = m_state;
-    button->resize(s.button_width, s.button_height);
-    button->setPixmap(m_restButtonPixmap);
+    putAtRest(button);
     // Back to where the layout puts a button at rest, even when the window was resized while it
     // was held (its cached centre is then the enlarged button's).
     applyLayout();
+}
+
+void ExperimentPage::releaseVirtualButtons() {
+    putAtRest(ui.LeftButtonRoundImage);
+    putAtRest(ui.RightButtonRoundImage);
+    applyLayout();
+}
+
+void ExperimentPage::putAtRest(QLabel *button) {
+    const StateRecord &s = m_state;
+    button->resize(s.button_width, s.button_height);
+    button->setPixmap(m_restButtonPixmap);
 }

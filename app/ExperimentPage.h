@@ -55,6 +55,8 @@ public:
     void holdVirtualButton(QLabel *button);
     // Back to its size at rest, where the layout puts it.
     void releaseVirtualButton(QLabel *button);
+    // Both at once, with one layout pass ("Start new measurement").
+    void releaseVirtualButtons();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,6 +72,8 @@ private:
     // The pictures at ratio, in the state record and as the buttons' pixmaps.
     void drawPictures(qreal ratio);
     void redrawForScreen();
+    // The button's size and picture at rest, not yet placed.
+    void putAtRest(QLabel *button);
 
     const MainFormDesign &ui;
     StateRecord &m_state;

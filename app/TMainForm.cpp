@@ -217,8 +217,7 @@ void TMainForm::ClearDataTableButtonClick() {
     if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::NewMeasurement))
         return;
     m_engine.startNewSeries();
-    for (QLabel *button : {ui.LeftButtonRoundImage, ui.RightButtonRoundImage})
-        m_experimentPage->releaseVirtualButton(button);
+    m_experimentPage->releaseVirtualButtons();
     m_series.clear(); // the table emptied, the next row going to a new file
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 }

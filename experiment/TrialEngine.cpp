@@ -92,9 +92,8 @@ void TrialEngine::leftPress() {
     m_view.repaintInstructions();
     m_view.processPendingEvents();
 
-    // A left release handled in the wait above ended the trial the engine still thought held
-    // (its release had been lost, e.g. to a page switch while held): this press has begun a new
-    // one, so no right press may record that one now.
+    // A press queued behind this one may have run a trial of its own in the wait above; this
+    // press is the latest from here, so nothing that trial left awaited may be recorded now.
     s.second_button_awaited = false;
 
     // The delay counts from here: after the caption is on screen.

@@ -32,8 +32,7 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
                            std::function<bool()> autoSave, QObject *parent)
     : QObject(parent), m_series(series), m_page(dataPage), m_table(table),
       m_resultsFolder(resultsFolder), m_decimalSeparator(decimalSeparator),
-      m_autoSave(std::move(autoSave)), m_recorder(std::in_place, resultsFolder),
-      m_recorderFolder(resultsFolder) {
+      m_autoSave(std::move(autoSave)), m_recorder(std::in_place, resultsFolder) {
     connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
     connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
 
@@ -67,14 +66,11 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
     if (m_autoSave()) {
         // Another folder takes effect at a series' first row, when the last series' file is
         // closed: a series stays in one folder.
-        if (!m_recorderHasSeries && m_recorderFolder != m_resultsFolder) {
+        if (!m_recorder->seriesStarted() && m_recorder->folder() != m_resultsFolder)
             m_recorder.emplace(m_resultsFolder);
-            m_recorderFolder = m_resultsFolder;
-        }
-        m_recorderHasSeries = true;
         const bool saved = m_recorder->append(measurement.number, measurement.stimulusMs,
                                               measurement.secondButtonMs);
-        if (saved && m_recorderFolder == m_resultsFolder)
+        if (saved && m_recorder->folder() == m_resultsFolder)
             m_folderProblem.clear(); // the folder can be written now
     }
     const int row = measurement.number;
@@ -91,7 +87,6 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
 
 void ResultsPanel::showNewSeries() {
     m_recorder->startNewSeries();
-    m_recorderHasSeries = false;
     m_table.clearMeasurements();
     showSummary();
     showFileLine();
@@ -198,7 +193,7 @@ void ResultsPanel::showFileLine() {
                                "whole series was written anew)")
                     .arg(QDir::toNativeSeparators(m_recorder->abandonedFile()));
     // The folder changed during this series, which stays where it began.
-    if (m_recorderHasSeries && m_recorderFolder != m_resultsFolder)
+    if (m_recorder->seriesStarted() && m_recorder->folder() != m_resultsFolder)
         text += m_folderProblem.isEmpty()
                     ? QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
                                      "file.")

@@ -82,9 +82,7 @@ private:
     std::function<bool()> m_autoSave;
     // Made anew for another folder only between series.
     std::optional<SeriesRecorder> m_recorder;
-    QString m_recorderFolder;
-    bool m_recorderHasSeries = false; // a row of this series has gone to the recorder
-    QString m_folderProblem;          // why m_resultsFolder cannot be written, when tried
+    QString m_folderProblem; // why m_resultsFolder cannot be written, when tried
 
     QPushButton *m_saveDataButton;
     QLabel *m_summary;

@@ -66,6 +66,9 @@ public:
     // Every row appended in this series is written and synced to a file still trusted. True
     // before the first row and after startNewSeries.
     bool allRowsSaved() const { return m_synced == m_series.size(); }
+    // A row of the current series has been appended: its file belongs to folder().
+    bool seriesStarted() const { return m_seriesStarted; }
+    QString folder() const { return m_folder; }
 
 private:
     bool writePending();
