@@ -16,11 +16,22 @@ are listed without their children: a table of some hundred rows takes seconds to
 
 import json
 import sys
+import time
 
 import pyatspi
 
+# A widget can go away while its tree is being read (a dialog closing, a page switching); then the
+# whole tree is read again, so a caller never sees half of one state and half of the next.
+READ_ATTEMPTS = 20
+
+
+class Vanished(Exception):
+    pass
+
 
 def describe(accessible, childless_roles=()):
+    if accessible is None:
+        raise Vanished()
     try:
         box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         extents = [box.x, box.y, box.width, box.height]
@@ -49,9 +60,19 @@ def main():
     pid, childless_roles = int(sys.argv[1]), frozenset(sys.argv[2:])
     for application in pyatspi.Registry.getDesktop(0):
         if application is not None and application.get_process_id() == pid:
-            json.dump(describe(application, childless_roles), sys.stdout)
+            json.dump(read_settled(application, childless_roles), sys.stdout)
             return
     json.dump(None, sys.stdout)
+
+
+def read_settled(application, childless_roles):
+    for attempt in range(READ_ATTEMPTS):
+        try:
+            return describe(application, childless_roles)
+        except Vanished:
+            if attempt + 1 == READ_ATTEMPTS:
+                raise
+            time.sleep(0.05)
 
 
 if __name__ == "__main__":
