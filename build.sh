@@ -32,8 +32,9 @@ PACKAGES=(
     # accessibility bus (AT-SPI) and its Python binding
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
     # timing benchmark (bench/run_timing.py): X client libraries for its input injector and window
-    # watcher, and /usr/bin/time for peak memory
-    libx11-dev libxtst-dev libxdamage-dev time
+    # watcher, /usr/bin/time for peak memory, stress-ng for the loaded condition and chrt
+    # (util-linux) for the X server's real-time priority
+    libx11-dev libxtst-dev libxdamage-dev time stress-ng util-linux
     # installing as a desktop program: the icon's PNGs drawn from its SVG, the Debian package
     # (cpack reads the executable's libraries with file and dpkg-shlibdeps), and the checks of the
     # licences, the desktop entry, the metainfo and the package

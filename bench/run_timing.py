@@ -8,7 +8,8 @@
 It builds nothing: give it a build tree that holds quillon and the bench targets
 bench_reference_window, bench_x_injector and bench_x_window_watch.
 
-    bench/run_timing.py BUILD_DIR [--per-gap 100] [--blocks 2] [--launches 7] [--timeout 1500]
+    bench/run_timing.py BUILD_DIR [--per-gap 100] [--blocks 2] [--launches 7]
+                        [--conditions idle,loaded] [--timeout 3600]
 
 (--per-gap 2 --blocks 1 --launches 1 checks in a minute that the whole run works; its figures mean
 nothing.) It starts Xvfb and openbox with the end-to-end tests' XSession (tests/e2e/xsession.py),
@@ -24,14 +25,20 @@ then measures:
    the machine's load weighs on both alike. For each trial, recorded - sent is the second-button
    time the target recorded minus the gap the injector sent (both XSync'ed event times on the
    monotonic clock). Quillon's times are read back through "Copy data to clipboard" and xclip.
-3. Stimulus timing inside Quillon, from its QUILLON_TIMING_LOG probe: how late the circle was
-   shown against the drawn delay, and the visual stopwatch when the circle was painted.
+   The X server and the injector run at real-time priority (SCHED_FIFO, set with chrt and by the
+   injector itself); the two windows run at the priority they are started with, the normal one,
+   and Quillon raises its own while a series runs (the report says to what). This runs once per
+   condition: idle, and loaded, with two CPU-bound processes (stress-ng --cpu 2) on the machine,
+   so that what remains of the load in the figures is the windows' own scheduling.
+3. Stimulus timing inside Quillon, from its QUILLON_TIMING_LOG probe, per condition: how late the
+   circle was shown against the drawn delay, and the visual stopwatch when the circle was painted.
 
 One report goes to standard output (and to --report FILE). Every process it starts is stopped by
 its id when it ends, however it ends; the whole run is bounded by --timeout.
 """
 
 import argparse
+import glob
 import math
 import os
 import random
@@ -63,12 +70,20 @@ WARMUP_TRIALS = 4
 SETTLE_S = 1.5
 START_TIMEOUT = 60.0
 TOOL_TIMEOUT = 30.0
+# Real-time priorities of the measuring side: the X server above the injector, both above the
+# low priority Quillon takes for itself, so neither waits for the program it measures.
+X_SERVER_PRIORITY = 20
+INJECTOR_PRIORITY = 10  # bench_x_injector --realtime takes this one itself
+# The loaded condition: one CPU-bound process per core of the 2-core build machine.
+LOAD_PROCESSES = 2
+CONDITIONS = ("idle", "loaded")
 
 PROGRAM_TITLE = "Quillon"
 REFERENCE_TITLE = "Quillon reference window"
 
 # Goals.
 P95_WITHIN = 0.10
+LOADED_P95_WITHIN_MS = 0.5
 ONSET_LATE_LIMIT_MS = 20.0 + 1.0
 STARTUP_RATIO_LIMIT = 1.5
 MEMORY_LIMIT_MB = 20.0
@@ -331,6 +346,106 @@ def settings_text(trials, auto_save=True):
             f"auto_save_results={1 if auto_save else 0}\n")
 
 
+# The measuring side's priority, the load, and how a window's main thread is scheduled
+
+POLICIES = {0: "SCHED_OTHER", 1: "SCHED_FIFO", 2: "SCHED_RR", 3: "SCHED_BATCH", 5: "SCHED_IDLE"}
+
+
+def children(pid):
+    """The process ids of pid's children, from every thread of it."""
+    found = []
+    for path in glob.glob(f"/proc/{pid}/task/*/children"):
+        try:
+            with open(path) as f:
+                found += [int(child) for child in f.read().split()]
+        except OSError:
+            pass
+    return found
+
+
+def command_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def x_server_pid():
+    """The session's Xvfb: a child of this process."""
+    for pid in children(os.getpid()):
+        if command_name(pid) == "Xvfb":
+            return pid
+    raise BenchError("found no Xvfb among this run's processes")
+
+
+def set_realtime(pid, priority, what):
+    """SCHED_FIFO at priority for every thread of pid (chrt); fails the run when not permitted."""
+    result = subprocess.run(["chrt", "--all-tasks", "--fifo", "--pid", str(priority), str(pid)],
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=TOOL_TIMEOUT)
+    if result.returncode != 0:
+        raise BenchError(f"cannot run {what} at real-time priority (needs root or CAP_SYS_NICE): "
+                         f"{result.stderr.decode(errors='replace').strip()}")
+
+
+def scheduling(pid):
+    """How the main thread of pid is scheduled now, as "SCHED_FIFO 5" or "SCHED_OTHER nice -10";
+    None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    fields = stat[stat.rindex(")") + 2:].split()  # from field 3, the state
+    nice, rt_priority, policy = int(fields[16]), int(fields[37]), int(fields[38])
+    name = POLICIES.get(policy, f"policy {policy}")
+    return f"{name} {rt_priority}" if rt_priority else f"{name} nice {nice}"
+
+
+def program_scheduling(launched):
+    """The scheduling of the program that /usr/bin/time runs for launched."""
+    for pid in children(launched.process.pid):
+        level = scheduling(pid)
+        if level is not None:
+            return level
+    return "gone"
+
+
+class CpuLoad:
+    """CPU-bound processes on every core for the loaded condition (stress-ng --cpu N), at normal
+    priority, stopped by their parent's id when the block ends; none for the idle condition."""
+
+    def __init__(self, session, workdir, condition, seconds):
+        self.session = session
+        self.log_path = os.path.join(workdir, f"{condition}-stress-ng.log")
+        self.active = condition == "loaded"
+        self.seconds = seconds
+        self.process = None
+
+    def __enter__(self):
+        if not self.active:
+            return self
+        if shutil.which("stress-ng") is None:
+            raise BenchError("missing stress-ng for the loaded condition (Debian package "
+                             "stress-ng; ./build.sh installs it)")
+        with open(self.log_path, "ab") as out:
+            self.process = self.session.start(
+                ["stress-ng", "--cpu", str(LOAD_PROCESSES), "--timeout", f"{self.seconds}s"],
+                stdout=out, stderr=out)
+        time.sleep(1.0)  # until the workers have started and the load average climbs
+        if self.process.poll() is not None:
+            raise BenchError(f"stress-ng ended at once; see {self.log_path}")
+        return self
+
+    def __exit__(self, *exc):
+        # stress-ng's parent stops its workers when it is stopped.
+        self.session.stop(self.process)
+        return False
+
+
+# The run
+
+
 def run(arguments, workdir, log):
     build = os.path.abspath(arguments.build_dir)
     tools = {"reference": os.path.join(build, "bench", "bench_reference_window"),
@@ -343,6 +458,8 @@ def run(arguments, workdir, log):
     require_tools()
     if not os.access("/usr/bin/time", os.X_OK):
         raise BenchError("missing /usr/bin/time (Debian package time)")
+    if shutil.which("chrt") is None:
+        raise BenchError("missing chrt (Debian package util-linux)")
 
     load_before = os.getloadavg()
     log(f"Quillon timing benchmark: {os.cpu_count()} CPUs, load average "
@@ -351,85 +468,98 @@ def run(arguments, workdir, log):
         measure(arguments, session, tools, program, workdir, log)
 
 
-def measure(arguments, session, tools, program, workdir, log):
-    log("Openbox " + ("as installed: every press passes through its click-to-focus grab"
-                      if session.wm_grabs else "without its click-to-focus grabs on windows: "
-                      "input goes straight to the window"))
-    launcher = Launcher(session, tools, workdir)
+class InputFigures:
+    """What one condition's input blocks gave."""
 
-    log("\nStart-up (process start to window shown) and peak memory, "
-        f"{arguments.launches} launches each after one warm-up round:")
-    launches = startup_and_memory(launcher, tools, program, arguments.launches, log)
+    def __init__(self, condition):
+        self.condition = condition
+        self.reference_error = {gap: [] for gap in [*GAPS, "all"]}
+        self.program_error = {gap: [] for gap in [*GAPS, "all"]}
+        self.visual = []
+        self.round_trips = []
+        self.program_rss = []
+        self.levels = set()
+        self.probe_log = None
 
+
+def input_timing(arguments, session, launcher, tools, program, workdir, condition, log):
+    figures = InputFigures(condition)
+    figures.probe_log = os.path.join(workdir, f"{condition}-probe.log")
     blocks = arguments.blocks
     per_block = math.ceil(arguments.per_gap / blocks)
-    log(f"\nInput: {blocks} blocks per window in the order reference, Quillon, Quillon, "
-        f"reference, ...; each {WARMUP_TRIALS} warm-up trials, then {per_block} per gap, "
-        f"shuffled; left held {HOLD_MS} ms (Quillon's delays {DELAY_START_MS}..{DELAY_END_MS} ms)")
-    reference_error = {gap: [] for gap in [*GAPS, "all"]}
-    program_error = {gap: [] for gap in [*GAPS, "all"]}
-    measured_visual = []
-    probe_log = os.path.join(workdir, "probe.log")
-    program_rss = []
-    round_trips = []
-    for block in range(blocks):
-        order = ["reference", "program"] if block % 2 == 0 else ["program", "reference"]
-        for kind in order:
-            if kind == "reference":
-                window = launcher.launch(tools["reference"], REFERENCE_TITLE)
-                time.sleep(SETTLE_S)
-                trials, realtime = inject(tools, session, workdir, f"reference{block}", per_block,
-                                          block + 1)
-                events = launcher.close(window)
-                errors = reference_errors(trials, events)
-                target = reference_error
-            else:
-                total = WARMUP_TRIALS + per_block * len(GAPS)
-                window = launcher.launch(program, PROGRAM_TITLE, settings=settings_text(total),
-                                         extra_env={"QUILLON_TIMING_LOG": probe_log})
-                time.sleep(SETTLE_S)
-                trials, realtime = inject(tools, session, workdir, f"program{block}", per_block,
-                                          block + 1)
-                time.sleep(0.5)
-                clipboard = copy_table(session, window.window, workdir)
-                with open(os.path.join(workdir, f"program{block}-recorded.txt"), "w") as f:
-                    f.write(clipboard)
-                launcher.close(window)
-                errors, visual = program_errors(trials, clipboard)
-                measured_visual += [v for v, t in zip(visual, trials) if not t["warmup"]]
-                program_rss.append(window.max_rss_kb / 1024)
-                target = program_error
-            round_trips += [(t[f"{name}_ns"] - t[f"{name}_sent_ns"]) / 1e6 for t in trials
-                            if not t["warmup"] for name in ("left_release", "right_press")]
-            for gap, values in by_gap(trials, errors).items():
-                target[gap] += values
-            load = os.getloadavg()[0]
-            log(f"  block {block + 1}, {kind:<9} done (load {load:.2f}; injector "
-                f"{'with' if realtime else 'without'} real-time priority)")
-    late, paint, painted, released = probe_figures(probe_log)
-    load_after = os.getloadavg()
+    per_trial_s = (HOLD_MS + max(GAPS) + RIGHT_HOLD_MS + PAUSE_MS) / 1000
+    block_s = (WARMUP_TRIALS + per_block * len(GAPS)) * per_trial_s + 2 * START_TIMEOUT
+    with CpuLoad(session, workdir, condition, int(2 * blocks * block_s)):
+        for block in range(blocks):
+            order = ["reference", "program"] if block % 2 == 0 else ["program", "reference"]
+            for kind in order:
+                name = f"{condition}-{kind}{block}"
+                if kind == "reference":
+                    window = launcher.launch(tools["reference"], REFERENCE_TITLE)
+                    time.sleep(SETTLE_S)
+                    level = program_scheduling(window)
+                    trials, realtime = inject(tools, session, workdir, name, per_block, block + 1)
+                    events = launcher.close(window)
+                    errors = reference_errors(trials, events)
+                    target = figures.reference_error
+                else:
+                    total = WARMUP_TRIALS + per_block * len(GAPS)
+                    window = launcher.launch(program, PROGRAM_TITLE, settings=settings_text(total),
+                                             extra_env={"QUILLON_TIMING_LOG": figures.probe_log})
+                    time.sleep(SETTLE_S)
+                    # Armed on the Experiment page: the series' scheduling.
+                    level = program_scheduling(window)
+                    figures.levels.add(level)
+                    trials, realtime = inject(tools, session, workdir, name, per_block,
+                                              block + 1)
+                    time.sleep(0.5)
+                    clipboard = copy_table(session, window.window, workdir)
+                    with open(os.path.join(workdir, f"{name}-recorded.txt"), "w") as f:
+                        f.write(clipboard)
+                    launcher.close(window)
+                    errors, visual = program_errors(trials, clipboard)
+                    figures.visual += [v for v, t in zip(visual, trials) if not t["warmup"]]
+                    figures.program_rss.append(window.max_rss_kb / 1024)
+                    target = figures.program_error
+                if not realtime:
+                    raise BenchError("the injector got no real-time priority (needs root or "
+                                     "CAP_SYS_NICE)")
+                figures.round_trips += [(t[f"{event}_ns"] - t[f"{event}_sent_ns"]) / 1e6
+                                        for t in trials if not t["warmup"]
+                                        for event in ("left_release", "right_press")]
+                for gap, values in by_gap(trials, errors).items():
+                    target[gap] += values
+                load = os.getloadavg()[0]
+                log(f"  {condition} block {block + 1}, {kind:<9} done (load {load:.2f}; main "
+                    f"thread {level} while armed)")
+    return figures
 
-    # The report.
-    log("\nSecond-button time, recorded - sent (ms):")
+
+def report_input(figures, log):
+    title = {"idle": "Idle", "loaded": f"Loaded ({LOAD_PROCESSES} CPU-bound processes, "
+             f"stress-ng --cpu {LOAD_PROCESSES})"}[figures.condition]
+    log(f"\n{title}: second-button time, recorded - sent (ms); Quillon's main thread while the "
+        f"series ran: {', '.join(sorted(figures.levels))}")
     for gap in [*GAPS, "all"]:
         name = f"D = {gap} ms" if gap != "all" else "all gaps"
-        log(row(f"reference, {name}", reference_error[gap]))
-        log(row(f"Quillon,   {name}", program_error[gap]))
+        log(row(f"reference, {name}", figures.reference_error[gap]))
+        log(row(f"Quillon,   {name}", figures.program_error[gap]))
     log(f"  p95 of Quillon against p95 of the reference (goal: ratio at most "
         f"{1 + P95_WITHIN:.2f}), with the ratio's 90 % bootstrap interval:")
     for gap in [*GAPS, "all"]:
-        ours = percentile(program_error[gap], 0.95)
-        theirs = percentile(reference_error[gap], 0.95)
+        ours = percentile(figures.program_error[gap], 0.95)
+        theirs = percentile(figures.reference_error[gap], 0.95)
         ratio = ours / theirs if theirs > 0 else math.nan
-        low, high = ratio_interval(program_error[gap], reference_error[gap])
+        low, high = ratio_interval(figures.program_error[gap], figures.reference_error[gap])
         verdict = "met" if ratio <= 1 + P95_WITHIN else "MISSED"
         log(f"    {str(gap):>4}: {ours:6.3f} ms against {theirs:6.3f} ms, ratio {ratio:5.2f} "
             f"[{low:4.2f} .. {high:4.2f}] {verdict}")
-    log(row("Quillon visual time", measured_visual))
-    log(row("injector send to XSync back", round_trips))
+    log(row("Quillon visual time", figures.visual))
+    log(row("injector send to XSync back", figures.round_trips))
     log("  (each event reached the server within that span before the injector's timestamp)")
 
-    log("\nStimulus inside Quillon (QUILLON_TIMING_LOG probe):")
+    late, paint, painted, released = probe_figures(figures.probe_log)
+    log(f"{title}: stimulus inside Quillon (QUILLON_TIMING_LOG probe):")
     log(row("onset late vs drawn delay", late))
     log(row("first paint event of circle", paint))
     log(row("circle painted and flushed", painted))
@@ -437,7 +567,59 @@ def measure(arguments, session, tools, program, workdir, log):
     log(f"  onset late above {ONSET_LATE_LIMIT_MS:g} ms: {over} of {len(late)} "
         f"({'met' if over == 0 else 'MISSED'}); released before the paint: {released}")
 
-    log("\nStart-up and memory:")
+
+def report_load_effect(results, log):
+    """The loaded condition against the idle one, p95 of all gaps."""
+    if set(results) != set(CONDITIONS):
+        return
+    p95 = {(kind, condition): percentile(getattr(results[condition], f"{kind}_error")["all"],
+                                         0.95)
+           for kind in ("program", "reference") for condition in CONDITIONS}
+    log("\nLoad against idle, p95 of recorded - sent, all gaps (ms):")
+    log(f"  {'':<10} {'idle':>7} {'loaded':>7} {'change':>7}")
+    for kind, label in (("program", "Quillon"), ("reference", "reference")):
+        log(f"  {label:<10} {p95[kind, 'idle']:7.3f} {p95[kind, 'loaded']:7.3f} "
+            f"{p95[kind, 'loaded'] - p95[kind, 'idle']:+7.3f}")
+    within = p95["program", "loaded"] - p95["program", "idle"] <= LOADED_P95_WITHIN_MS
+    below = p95["program", "loaded"] < p95["reference", "loaded"]
+    log(f"  Quillon loaded within {LOADED_P95_WITHIN_MS:g} ms of Quillon idle: "
+        f"{'met' if within else 'MISSED'}; below the reference loaded: "
+        f"{'met' if below else 'MISSED'}")
+
+
+def measure(arguments, session, tools, program, workdir, log):
+    log("Openbox " + ("as installed: every press passes through its click-to-focus grab"
+                      if session.wm_grabs else "without its click-to-focus grabs on windows: "
+                      "input goes straight to the window"))
+    launcher = Launcher(session, tools, workdir)
+
+    log("\nStart-up (process start to window shown) and peak memory, idle, "
+        f"{arguments.launches} launches each after one warm-up round:")
+    launches = startup_and_memory(launcher, tools, program, arguments.launches, log)
+
+    # From here the X server and the injector are served first: what load remains in the
+    # figures is the windows' own scheduling.
+    set_realtime(x_server_pid(), X_SERVER_PRIORITY, "the X server")
+    blocks = arguments.blocks
+    per_block = math.ceil(arguments.per_gap / blocks)
+    log(f"\nInput, conditions {', '.join(arguments.conditions)}: {blocks} blocks per window in "
+        f"the order reference, Quillon, Quillon, reference, ...; each {WARMUP_TRIALS} warm-up "
+        f"trials, then {per_block} per gap, shuffled; left held {HOLD_MS} ms (Quillon's delays "
+        f"{DELAY_START_MS}..{DELAY_END_MS} ms); the X server at SCHED_FIFO {X_SERVER_PRIORITY}, "
+        f"the injector at SCHED_FIFO {INJECTOR_PRIORITY}, both windows started at normal "
+        "priority")
+    results = {}
+    for condition in arguments.conditions:
+        results[condition] = input_timing(arguments, session, launcher, tools, program, workdir,
+                                          condition, log)
+    load_after = os.getloadavg()
+
+    # The report.
+    for condition in arguments.conditions:
+        report_input(results[condition], log)
+    report_load_effect(results, log)
+
+    log("\nStart-up and memory (idle):")
     ref_start = [launched.startup_ms for launched in launches["reference"]]
     our_start = [launched.startup_ms for launched in launches["program"]]
     ref_rss = [launched.max_rss_kb / 1024 for launched in launches["reference"]]
@@ -454,10 +636,20 @@ def measure(arguments, session, tools, program, workdir, log):
     extra = statistics.median(our_rss) - statistics.median(ref_rss)
     log(f"  median difference {extra:+.1f} MiB (goal: within {MEMORY_LIMIT_MB:g} MB) "
         f"{'met' if extra * 1.048576 <= MEMORY_LIMIT_MB else 'MISSED'}")
-    log(f"  Quillon after a block of {WARMUP_TRIALS + per_block * len(GAPS)} trials: max RSS "
-        f"{max(program_rss):.1f} MiB")
+    program_rss = [rss for figures in results.values() for rss in figures.program_rss]
+    if program_rss:
+        log(f"  Quillon after a block of {WARMUP_TRIALS + per_block * len(GAPS)} trials: max "
+            f"RSS {max(program_rss):.1f} MiB")
 
     log(f"\nLoad average {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f} at the end")
+
+
+def conditions(text):
+    chosen = [name.strip() for name in text.split(",") if name.strip()]
+    unknown = [name for name in chosen if name not in CONDITIONS]
+    if not chosen or unknown or len(set(chosen)) != len(chosen):
+        raise argparse.ArgumentTypeError(f"give some of {', '.join(CONDITIONS)}, each once")
+    return chosen
 
 
 def main():
@@ -469,8 +661,11 @@ def main():
                         "... so that a change of load weighs on both alike (default 2)")
     parser.add_argument("--launches", type=int, default=7,
                         help="start-up launches of each window (default 7)")
-    parser.add_argument("--timeout", type=int, default=1500,
-                        help="bound on the whole run in seconds (default 1500)")
+    parser.add_argument("--conditions", type=conditions, default=list(CONDITIONS),
+                        help="the input conditions to run, of idle and loaded (two CPU-bound "
+                        "processes), comma-separated (default idle,loaded)")
+    parser.add_argument("--timeout", type=int, default=3600,
+                        help="bound on the whole run in seconds (default 3600)")
     parser.add_argument("--wm-grabs", action="store_true",
                         help="keep openbox's click-to-focus bindings, so presses reach the "
                         "windows through the window manager as on a stock openbox desktop")
