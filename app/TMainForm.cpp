@@ -74,9 +74,10 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
             [this] { m_resultsPanel->autoSaveChanged(); });
     // The Data page first: the Options page hands it the results folder.
-    m_resultsPanel.emplace(m_series, ui.TabItemData, resultsTable(), defaultResultsFolder(),
-                           decimalSeparator,
-                           [this] { return ui.AutoSaveResultsCheckBox->isChecked(); });
+    m_resultsPanel.emplace(
+        m_series, ui.TabItemData, resultsTable(), defaultResultsFolder(), decimalSeparator,
+        [this] { return ui.AutoSaveResultsCheckBox->isChecked(); },
+        [this] { return seriesMethods(); });
     m_optionsPage.emplace(ui, m_state, *m_resultsPanel,
                           [this](const QString &text) { showMessage(text); });
     // Off unless the timing benchmark asks for it through the environment.
@@ -86,6 +87,34 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
 }
 
 TMainForm::~TMainForm() = default;
+
+SeriesMethods TMainForm::seriesMethods() const {
+    QString instructions;
+    if (ui.ShowInstructionsCheckBox->isChecked()) {
+        // As the subject reads them: the label's line breaks, not its trailing blanks.
+        QStringList lines = InstructionTexts::newSeries().split(QStringLiteral("\r\n"));
+        for (QString &line : lines)
+            line = line.trimmed();
+        instructions = lines.join(QLatin1Char('\n'));
+    }
+    const QScreen *shownOn = screen();
+    return {
+        .instructions = instructions,
+        .minimumDelayMs = m_state.delay_for_stimulus_showup_start,
+        .maximumDelayMs = m_state.delay_for_stimulus_showup_end,
+        .numberOfMeasurements = m_state.number_of_measurements,
+        .stimulusColour = ui.StimulurSLHColorPicker->selectedColor().name(),
+        .stimulusSizePx = ui.CircleImage->size(),
+        .fixationPoint = ui.ShowFixationPointCheckBox->isChecked(),
+        .virtualButtons = m_state.show_virtual_mouse_buttons,
+        .timerPeriodMs = ui.Timer1->interval(),
+        .schedulingLevel = {},
+        .screenSizePx = shownOn->size(),
+        .devicePixelRatio = shownOn->devicePixelRatio(),
+        .refreshRateHz = shownOn->refreshRate(),
+        .physicalSizeMm = shownOn->physicalSize(),
+    };
+}
 
 ResultsTable TMainForm::resultsTable() const {
     return ResultsTable(ui.DataStringGrid);

@@ -45,6 +45,8 @@ public:
     // The controls, for the program's own handlers and for tests.
     const MainFormDesign &controls() const { return ui; }
     StateRecord &state() { return m_state; }
+    // How the next series is measured, for its results' sidecar.
+    SeriesMethods seriesMethods() const;
     ResultsTable resultsTable() const;
     ResultsPanel *resultsPanel() { return &*m_resultsPanel; }
 

@@ -5,6 +5,7 @@
 
 #include "results/ReactionTimePlot.h"
 #include "results/ResultsFolder.h"
+#include "results/ResultsFormat.h"
 #include "results/Series.h"
 #include "results/SeriesSummary.h"
 
@@ -12,6 +13,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -25,21 +27,58 @@ namespace {
 constexpr int besideTable = 272;
 constexpr int top = 56;
 constexpr int margin = 8;
+// The label fields follow the buttons' row: "Save data..." ends at 536.
+constexpr int labelsLeft = 552;
+constexpr int buttonRowTop = 16;
+constexpr int buttonRowHeight = 33;
+constexpr int labelFieldWidth = 110;
+// Long enough for any study's labels, short enough for a file name.
+constexpr int maxLabelLength = 32;
 } // namespace
 
 ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable table,
                            const QString &resultsFolder, const QString &decimalSeparator,
-                           std::function<bool()> autoSave, QObject *parent)
+                           std::function<bool()> autoSave, std::function<SeriesMethods()> methods,
+                           QObject *parent)
     : QObject(parent), m_series(series), m_page(dataPage), m_table(table),
       m_resultsFolder(resultsFolder), m_decimalSeparator(decimalSeparator),
-      m_autoSave(std::move(autoSave)), m_recorder(std::in_place, resultsFolder) {
+      m_autoSave(std::move(autoSave)), m_methods(std::move(methods)),
+      m_seriesStart(QDateTime::currentDateTime()) {
+    makeRecorder();
     connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
     connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
 
     m_saveDataButton = new QPushButton(QStringLiteral("Save data..."), dataPage);
     m_saveDataButton->setObjectName(QStringLiteral("SaveDataButton"));
-    m_saveDataButton->setGeometry(416, 16, 120, 33);
+    m_saveDataButton->setGeometry(416, buttonRowTop, 120, buttonRowHeight);
     connect(m_saveDataButton, &QPushButton::clicked, this, &ResultsPanel::chooseFileAndSave);
+
+    const auto labelField = [&](const QString &name, QLabel **caption, QString *label) {
+        auto *field = new QLineEdit(dataPage);
+        field->setObjectName(name + QStringLiteral("Field"));
+        field->setAccessibleName(name);
+        field->setMaxLength(maxLabelLength);
+        field->setToolTip(QStringLiteral("Letters and digits only; applies from the next series' "
+                                         "first measurement."));
+        *caption = new QLabel(name, dataPage);
+        (*caption)->setBuddy(field);
+        connect(field, &QLineEdit::textEdited, this,
+                [this, field, label, name] { takeLabel(field, label, name); });
+        // A refusal stays said while the user goes on typing, until the field is left.
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            m_labelMessage->clear();
+            m_labelMessage->hide();
+            layOut();
+        });
+        return field;
+    };
+    m_participantField =
+        labelField(QStringLiteral("Participant"), &m_participantCaption, &m_labels.participant);
+    m_sessionField = labelField(QStringLiteral("Session"), &m_sessionCaption, &m_labels.session);
+    m_labelMessage = new QLabel(dataPage);
+    m_labelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    m_labelMessage->setWordWrap(true);
+    m_labelMessage->hide();
 
     m_summary = new QLabel(dataPage);
     m_summary->setObjectName(QStringLiteral("SummaryLabel"));
@@ -67,9 +106,8 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
         // Another folder takes effect at a series' first row, when the last series' file is
         // closed: a series stays in one folder.
         if (!m_recorder->seriesStarted() && m_recorder->folder() != m_resultsFolder)
-            m_recorder.emplace(m_resultsFolder);
-        const bool saved = m_recorder->append(measurement.number, measurement.stimulusMs,
-                                              measurement.secondButtonMs);
+            makeRecorder();
+        const bool saved = m_recorder->append(measurement);
         if (saved && m_recorder->folder() == m_resultsFolder)
             m_folderProblem.clear(); // the folder can be written now
     }
@@ -85,8 +123,32 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
     showFileLine();
 }
 
+void ResultsPanel::makeRecorder() {
+    m_recorder.emplace(m_resultsFolder, [this] { return describeSeries(); });
+}
+
+SeriesSetup ResultsPanel::describeSeries() const {
+    return {.labels = m_labels, .methods = m_methods(), .start = m_seriesStart};
+}
+
+void ResultsPanel::takeLabel(QLineEdit *field, QString *label, const QString &fieldName) {
+    const QString text = field->text();
+    if (text.isEmpty() || isBidsLabel(text)) {
+        *label = text;
+    } else {
+        field->setText(*label);
+        m_labelMessage->setText(
+            QStringLiteral("%1: only letters and digits (A-Z, a-z, 0-9), as the results files' "
+                           "names need; \"%2\" was not taken.")
+                .arg(fieldName, text));
+    }
+    m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
+    showFileLine();
+}
+
 void ResultsPanel::showNewSeries() {
     m_recorder->startNewSeries();
+    m_seriesStart = QDateTime::currentDateTime();
     m_table.clearMeasurements();
     showSummary();
     showFileLine();
@@ -142,7 +204,7 @@ QString ResultsPanel::saveDataTo(const QString &path) {
                               "another name: replacing it would lose the rows still to come.")
             .arg(QDir::toNativeSeparators(path));
     QString error;
-    writeSeriesCsv(path, m_series.measurements(), &error);
+    writeSeriesFile(path, m_series.measurements(), &error);
     return error;
 }
 
@@ -150,7 +212,8 @@ bool ResultsPanel::chooseFileAndSave() {
     const QString path =
         QFileDialog::getSaveFileName(m_page, QStringLiteral("Save data"),
                                      QDir(m_resultsFolder).filePath(QStringLiteral("series.csv")),
-                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+                                     QStringLiteral("CSV files (*.csv);;TSV files (*.tsv);;All "
+                                                    "files (*)"));
     if (path.isEmpty())
         return false;
     const QString error = saveDataTo(path);
@@ -192,6 +255,16 @@ void ResultsPanel::showFileLine() {
         text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
                                "whole series was written anew)")
                     .arg(QDir::toNativeSeparators(m_recorder->abandonedFile()));
+    if (!m_recorder->datasetProblem().isEmpty())
+        text += QStringLiteral(" (the rows are safe, but the dataset's other files are not all "
+                               "written: %1)")
+                    .arg(m_recorder->datasetProblem());
+    // New labels file the next series.
+    if (m_recorder->seriesStarted() && !file.isEmpty() &&
+        (m_recorder->labels().participant != m_labels.participant ||
+         m_recorder->labels().session != m_labels.session))
+        text += QStringLiteral("\nThe next series will be filed under the new participant and "
+                               "session; this one keeps its labels.");
     // The folder changed during this series, which stays where it began.
     if (m_recorder->seriesStarted() && m_recorder->folder() != m_resultsFolder)
         text += m_folderProblem.isEmpty()
@@ -210,16 +283,32 @@ bool ResultsPanel::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-// The summary and the plot share the room right of the table; the file line runs under it.
+// The label fields follow the buttons; the summary and the plot share the room right of the
+// table, under the label message when there is one; the file line runs under them.
 void ResultsPanel::layOut() {
+    int left = labelsLeft;
+    for (auto [caption, field] : {std::pair{m_participantCaption, m_participantField},
+                                  std::pair{m_sessionCaption, m_sessionField}}) {
+        const int captionWidth = caption->sizeHint().width();
+        caption->setGeometry(left, buttonRowTop, captionWidth, buttonRowHeight);
+        left += captionWidth + margin / 2;
+        field->setGeometry(left, buttonRowTop + 4, labelFieldWidth, buttonRowHeight - 8);
+        left += labelFieldWidth + 2 * margin;
+    }
     const int width = qMax(0, m_page->width() - besideTable - margin);
     // The file line wraps rather than lose the end of what it says (a long path, a reason).
     const int fileLineWidth = qMax(0, m_page->width() - 2 * margin);
     const int fileLineHeight = m_fileLine->heightForWidth(fileLineWidth);
     const int bottom = m_page->height() - fileLineHeight - 2 * margin;
+    int summaryTop = top;
+    if (!m_labelMessage->isHidden()) {
+        const int messageHeight = m_labelMessage->heightForWidth(width);
+        m_labelMessage->setGeometry(besideTable, top, width, messageHeight);
+        summaryTop += messageHeight + margin;
+    }
     const int summaryHeight = m_summary->sizeHint().height();
-    m_summary->setGeometry(besideTable, top, width, summaryHeight);
-    const int plotTop = top + summaryHeight + margin;
+    m_summary->setGeometry(besideTable, summaryTop, width, summaryHeight);
+    const int plotTop = summaryTop + summaryHeight + margin;
     m_plot->setGeometry(besideTable, plotTop, width, qMax(0, bottom - plotTop));
     m_fileLine->setGeometry(margin, m_page->height() - fileLineHeight - margin, fileLineWidth,
                             fileLineHeight);

@@ -7,12 +7,14 @@
 #include "results/ResultsTable.h"
 #include "results/SeriesRecorder.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 class ReactionTimePlot;
@@ -23,16 +25,23 @@ class Series;
 // "Save data..." for a copy anywhere, and a live summary and a plot beside the table. It reads
 // the series and follows its changes; it never changes the series itself.
 //
+// Whose series it is comes from the Participant and Session fields: BIDS labels (letters and
+// digits), empty at start, never kept across restarts. What they hold when a series' first row
+// is recorded files that series; a change during a series applies to the next one. Input that
+// is not a label is refused with a message, and the field keeps its last label.
+//
 // The results folder can change at any time; a series is never split across folders: the series
 // in progress keeps its file, and the change applies from the next series' first row.
 class ResultsPanel : public QObject {
     Q_OBJECT
 
 public:
-    // autoSave tells, at each measurement, whether it is to be saved to resultsFolder.
+    // autoSave tells, at each measurement, whether it is to be saved to resultsFolder; methods
+    // gives, at each series' first row, how the series is measured, for its sidecar.
     ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable table,
                  const QString &resultsFolder, const QString &decimalSeparator,
-                 std::function<bool()> autoSave, QObject *parent = nullptr);
+                 std::function<bool()> autoSave, std::function<SeriesMethods()> methods,
+                 QObject *parent = nullptr);
 
     // The saving switch changed: the file line says what happens now.
     void autoSaveChanged();
@@ -51,11 +60,15 @@ public:
     bool mayDiscardSeries(Dropping dropping);
 
     QPushButton *saveDataButton() const { return m_saveDataButton; }
+    QLineEdit *participantField() const { return m_participantField; }
+    QLineEdit *sessionField() const { return m_sessionField; }
+    QLabel *labelMessage() const { return m_labelMessage; }
     QLabel *fileLine() const { return m_fileLine; }
     QLabel *summary() const { return m_summary; }
     ReactionTimePlot *plot() const { return m_plot; }
 
-    // "Save data...": the series as CSV, written whole or not at all. Returns the error, if any.
+    // "Save data...": the series as CSV, or as TSV for a name ending in ".tsv", written whole or
+    // not at all. Returns the error, if any.
     // The file the series is being saved to row by row is refused: replacing it would leave the
     // recorder writing the rows still to come into a file that no longer has a name.
     QString saveDataTo(const QString &path);
@@ -68,6 +81,10 @@ private:
     // next measurement going to a new file.
     void showMeasurement(const RecordedMeasurement &measurement);
     void showNewSeries();
+    // A label field was edited: kept when it is a label (or empty), else put back and said why.
+    void takeLabel(QLineEdit *field, QString *label, const QString &fieldName);
+    SeriesSetup describeSeries() const;
+    void makeRecorder();
     // True when the series was saved.
     bool chooseFileAndSave();
     void layOut();
@@ -80,11 +97,19 @@ private:
     QString m_resultsFolder;
     QString m_decimalSeparator;
     std::function<bool()> m_autoSave;
+    std::function<SeriesMethods()> m_methods;
+    SeriesLabels m_labels;   // the fields' labels, for the next series' first row
+    QDateTime m_seriesStart; // the window opened or the series was cleared
     // Made anew for another folder only between series.
     std::optional<SeriesRecorder> m_recorder;
     QString m_folderProblem; // why m_resultsFolder cannot be written, when tried
 
     QPushButton *m_saveDataButton;
+    QLabel *m_participantCaption;
+    QLineEdit *m_participantField;
+    QLabel *m_sessionCaption;
+    QLineEdit *m_sessionField;
+    QLabel *m_labelMessage;
     QLabel *m_summary;
     ReactionTimePlot *m_plot;
     QLabel *m_fileLine;

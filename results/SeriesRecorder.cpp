@@ -3,7 +3,7 @@
 
 #include "results/SeriesRecorder.h"
 
-#include "experiment/TimeText.h"
+#include "results/ResultsFormat.h"
 #include "storage/SafeFile.h"
 
 #include <QByteArrayView>
@@ -25,28 +25,6 @@
 #endif
 
 namespace {
-
-// Plain ASCII, "." as the decimal point whatever the locale: R, pandas and spreadsheets read it.
-QByteArray csvHeader() {
-    return QByteArrayLiteral("number,stimulus_ms,second_button_ms\n");
-}
-
-QByteArray csvRow(int number, double stimulusMs, double secondButtonMs) {
-    const QString point = QStringLiteral(".");
-    return QByteArray::number(number) + ',' + formatTime(stimulusMs, point).toUtf8() + ',' +
-           formatTime(secondButtonMs, point).toUtf8() + '\n';
-}
-
-// 2026-12-15_14-03-07+0100: the offset keeps names apart when the clock is set back an hour.
-QString fileBaseName(const QDateTime &start) {
-    const int offsetMinutes = start.offsetFromUtc() / 60;
-    const int minutes = qAbs(offsetMinutes);
-    return start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
-           (offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1%2")
-               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
 
 // The recorder works on a file descriptor of its own rather than a QFile: it needs to sync the
 // very descriptor it wrote through, to know how many bytes each write really took, and to cut a
@@ -123,31 +101,79 @@ int removeFile(const QString &path) {
 
 } // namespace
 
-SeriesRecorder::SeriesRecorder(QString folder, std::function<QDateTime()> clock)
-    : m_folder(std::move(folder)), m_clock(std::move(clock)) {}
+SeriesRecorder::SeriesRecorder(QString folder, std::function<SeriesSetup()> describeSeries,
+                               std::function<QDateTime()> clock)
+    : m_folder(std::move(folder)), m_describeSeries(std::move(describeSeries)),
+      m_clock(std::move(clock)) {}
 
 SeriesRecorder::~SeriesRecorder() {
     startNewSeries();
 }
 
-bool SeriesRecorder::append(int number, double stimulusMs, double secondButtonMs) {
+bool SeriesRecorder::append(const RecordedMeasurement &row) {
     if (!m_seriesStarted) {
         m_seriesStarted = true;
-        m_seriesStart = m_clock();
-        m_series = csvHeader();
+        m_setup = m_describeSeries();
+        m_rows = 0;
+        m_end = QDateTime();
+        m_finalSidecarWritten = false;
+        m_series = resultsHeader(ResultsFormat::Tsv);
         m_abandonedFile.clear();
+        m_sharedFilesProblem.clear();
+        m_sidecarProblem.clear();
     }
-    m_series += csvRow(number, stimulusMs, secondButtonMs);
-    return writePending();
+    m_series += resultsRow(ResultsFormat::Tsv, row);
+    ++m_rows;
+    const bool saved = writePending();
+    const int wanted = m_setup.methods.numberOfMeasurements;
+    if (wanted > 0 && m_rows >= wanted)
+        finishSeries();
+    return saved;
 }
 
 void SeriesRecorder::startNewSeries() {
     // A last try for rows a failure held back; if it fails too, lastError() keeps saying so.
     if (!allRowsSaved())
         writePending();
+    if (m_seriesStarted)
+        finishSeries();
     closeFile();
     m_seriesStarted = false;
     m_series.clear();
+}
+
+// The sidecar's last word: when the series ended and whether it has every measurement. Tried
+// again when the series is left if it failed (a full disk) or the file came only later.
+void SeriesRecorder::finishSeries() {
+    if (!m_end.isValid())
+        m_end = m_clock();
+    if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
+        m_finalSidecarWritten = writeSidecar(m_sidecarPath, {});
+}
+
+bool SeriesRecorder::writeSidecar(const QString &path, QString note) {
+    const int wanted = m_setup.methods.numberOfMeasurements;
+    if (m_end.isValid() && !allRowsSaved() && note.isEmpty())
+        note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
+                   .arg(m_lastError);
+    const SeriesProgress progress{
+        .start = m_setup.start,
+        .end = m_end,
+        .recordedTrials = m_rows,
+        .completed = m_end.isValid() && wanted > 0 && m_rows >= wanted,
+        .note = note,
+    };
+    QString error;
+    const bool written =
+        replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error);
+    m_sidecarProblem = error;
+    return written;
+}
+
+QString SeriesRecorder::datasetProblem() const {
+    if (m_sharedFilesProblem.isEmpty() || m_sidecarProblem.isEmpty())
+        return m_sharedFilesProblem + m_sidecarProblem;
+    return m_sharedFilesProblem + QStringLiteral("; ") + m_sidecarProblem;
 }
 
 bool SeriesRecorder::writePending() {
@@ -218,31 +244,47 @@ bool SeriesRecorder::createFile() {
         m_lastError = QStringLiteral("no results folder");
         return false;
     }
-    if (!createPrivateFolders(m_folder, &m_lastError))
+    // The shared files are not rows: the rows go on without them.
+    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
+    const QString folder = seriesFolder(m_folder, m_setup.labels);
+    if (!createPrivateFolders(folder, &m_lastError))
         return false;
-    const QString base = QDir(m_folder).filePath(fileBaseName(m_seriesStart));
-    // Enough for a series a second for a quarter of an hour; past that something else is wrong.
-    constexpr int maxSuffix = 999;
-    for (int suffix = 1; suffix <= maxSuffix; ++suffix) {
-        const QString path = suffix == 1 ? base + QStringLiteral(".csv")
-                                         : base + QStringLiteral("-%1.csv").arg(suffix);
+    return createRun(folder);
+}
+
+bool SeriesRecorder::createRun(const QString &folder) {
+    const QDir dir(folder);
+    // More runs than any study records of one participant in one session.
+    constexpr int maxRun = 9999;
+    for (int run = 1; run <= maxRun; ++run) {
+        const QString stem = seriesFileStem(m_setup.labels, run);
+        const QString path = dir.filePath(stem + QStringLiteral("_beh.tsv"));
+        const QString sidecar = dir.filePath(stem + QStringLiteral("_beh.json"));
+        // A sidecar without its TSV still belongs to a run someone made.
+        if (QFileInfo::exists(sidecar) || QFileInfo(sidecar).isSymLink())
+            continue;
         const int fd = openNewFile(path);
         const int error = errno;
         if (fd >= 0) {
             // A new file's name lives in its folder: until that is synced a power cut can lose
             // the whole file. The file is still empty and ours alone; it goes, and the next
             // append tries again.
-            if (!syncFolder(m_folder)) {
+            if (!syncFolder(folder)) {
                 m_lastError = QStringLiteral("cannot sync folder %1: %2")
-                                  .arg(QDir::toNativeSeparators(m_folder), systemErrorText(errno));
+                                  .arg(QDir::toNativeSeparators(folder), systemErrorText(errno));
                 closeDescriptor(fd);
                 removeFile(path);
                 return false;
             }
             m_fd = fd;
             m_filePath = path;
+            m_sidecarPath = sidecar;
             m_written = 0;
             m_synced = 0;
+            const bool sidecarWritten = writeSidecar(sidecar, {});
+            // The series may have ended before its file could be made.
+            if (m_end.isValid())
+                m_finalSidecarWritten = sidecarWritten;
             return true;
         }
         // Windows says "access denied", not "exists", for a folder of that name.
@@ -252,15 +294,19 @@ bool SeriesRecorder::createFile() {
             return false;
         }
     }
-    m_lastError = QStringLiteral("cannot create file %1.csv: %2 names are taken")
-                      .arg(QDir::toNativeSeparators(base))
-                      .arg(maxSuffix);
+    m_lastError = QStringLiteral("cannot create a file in %1: runs 1 to %2 are taken")
+                      .arg(QDir::toNativeSeparators(folder))
+                      .arg(maxRun);
     return false;
 }
 
 // The user's data stays where it is; the series is written anew from memory.
 void SeriesRecorder::abandonFile() {
     m_abandonedFile = m_filePath;
+    writeSidecar(m_sidecarPath,
+                 QStringLiteral("The disk reported a failed write to this file, which may have "
+                                "lost rows: do not analyse it. The whole series was written "
+                                "again to the next run."));
     closeFile();
 }
 
@@ -269,14 +315,7 @@ void SeriesRecorder::closeFile() {
         closeDescriptor(m_fd);
     m_fd = -1;
     m_filePath.clear();
+    m_sidecarPath.clear();
     m_written = 0;
     m_synced = 0;
-}
-
-bool writeSeriesCsv(const QString &path, const QList<RecordedMeasurement> &rows, QString *error) {
-    QByteArray bytes = csvHeader();
-    for (const RecordedMeasurement &row : rows)
-        bytes += csvRow(row.number, row.stimulusMs, row.secondButtonMs);
-    // Not QSaveFile: its commit() does not say when the final sync fails.
-    return replaceFileAtomically(path, bytes, error);
 }

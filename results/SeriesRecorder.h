@@ -4,6 +4,8 @@
 #pragma once
 
 #include "experiment/RecordedMeasurement.h"
+#include "results/BidsDataset.h"
+#include "results/SeriesSidecar.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,17 +14,26 @@
 
 #include <functional>
 
+// What the recorder needs to know of a series when its first row is recorded.
+struct SeriesSetup {
+    SeriesLabels labels;
+    SeriesMethods methods;
+    QDateTime start; // the series began (window opened, "Start new measurement"): onsets count
+                     // from here
+};
+
 // Puts every recorded measurement on disk the moment it is recorded, so a crash, a killed process
 // or a power cut loses nothing already shown in the table.
 //
-// Each series goes to its own CSV file in folder, named by the time of the series' first row with
-// its offset from UTC, so that after a clock change a name is neither repeated nor ambiguous
-// (2026-12-15_14-03-07+0100.csv; -2, -3, ... before ".csv" when that name is taken: a file that
-// exists is never appended to or overwritten). The file is created at the series' first row, so
-// a series without rows leaves no file (a disk full from the start can leave an empty one). Header
-// "number,stimulus_ms,second_button_ms", times with "." whatever the locale, UTF-8, LF line ends.
-// Each row is written and synced to disk before append returns. Folders it creates are the user's
-// alone (0700), and so are its files (0600): they hold subjects' data.
+// Each series goes into the dataset in folder (see BidsDataset.h): its own TSV (ResultsFormat.h),
+// named by its participant, session and the next free run, beside its JSON sidecar. Both are
+// made at the series' first row, so a series without rows leaves no file (a disk full from the
+// start can leave an empty one); the dataset's shared files are made or completed then too. A run
+// whose TSV or sidecar exists is never taken: nothing is appended to or overwritten. Each row is
+// written and synced to disk before append returns. The sidecar is replaced atomically at the
+// first row and when the series ends (its last measurement, "Start new measurement", closing):
+// a series cut short by a crash keeps the first one, which says it was not completed. Folders it
+// creates are the user's alone (0700), and so are its files (0600): they hold subjects' data.
 //
 // A failure never stops the series: append returns false and says why, and the rows stay with the
 // recorder until they are safe. What it promises on every fault:
@@ -32,22 +43,25 @@
 //   whole one: the file holds the series' rows in order, never a row twice.
 // - A failed sync is final for that file: the kernel reports it once and may have dropped what
 //   was not yet on disk, so a later sync that "works" proves nothing. The file is given up where
-//   it stands (closed, never deleted: abandonedFile() names it) and the whole series, header and
-//   every row so far, is written and synced to a fresh file at once. Should that fail too, each
-//   later append tries again.
+//   it stands (closed, never deleted: abandonedFile() names it, and its sidecar says so) and the
+//   whole series, header and every row so far, is written and synced to a fresh run at once.
+//   Should that fail too, each later append tries again.
+// - The sidecar and the dataset's shared files are not rows: when they cannot be written the
+//   rows still are, and datasetProblem() says what is missing.
 class SeriesRecorder {
 public:
-    explicit SeriesRecorder(QString folder,
-                            std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+    // describeSeries is asked at each series' first row; clock gives the series' end time.
+    SeriesRecorder(QString folder, std::function<SeriesSetup()> describeSeries,
+                   std::function<QDateTime()> clock = &QDateTime::currentDateTime);
     ~SeriesRecorder();
 
     SeriesRecorder(const SeriesRecorder &) = delete;
     SeriesRecorder &operator=(const SeriesRecorder &) = delete;
 
-    // Writes and syncs the row (and any rows an earlier failure left unwritten). The folder is
-    // created with its parents at the series' first row. True only when every row of the series
-    // is on disk; else false, with lastError().
-    bool append(int number, double stimulusMs, double secondButtonMs);
+    // Writes and syncs the row (and any rows an earlier failure left unwritten). The folders are
+    // created with their parents at the series' first row. True only when every row of the
+    // series is on disk; else false, with lastError().
+    bool append(const RecordedMeasurement &row);
 
     // Ends the series: what is still unsaved gets one last try, the file is closed, and the next
     // append opens a new file. Rows that fail the last try are dropped; ask allRowsSaved() first.
@@ -69,6 +83,11 @@ public:
     // A row of the current series has been appended: its file belongs to folder().
     bool seriesStarted() const { return m_seriesStarted; }
     QString folder() const { return m_folder; }
+    // The labels the current series is filed under (those of the last one between series).
+    SeriesLabels labels() const { return m_setup.labels; }
+    // Empty when the sidecar and the dataset's shared files of this series are written; else
+    // what is missing and why. The rows' own safety is lastError()'s.
+    QString datasetProblem() const;
 
 private:
     bool writePending();
@@ -76,14 +95,22 @@ private:
     void cutToWholeRows();
     bool syncWritten();
     bool createFile();
+    bool createRun(const QString &folder);
+    bool writeSidecar(const QString &path, QString note);
+    void finishSeries();
     void abandonFile();
     void closeFile();
 
     QString m_folder;
+    std::function<SeriesSetup()> m_describeSeries;
     std::function<QDateTime()> m_clock;
     bool m_seriesStarted = false;
-    QDateTime m_seriesStart; // read at the series' first row; names its file
+    SeriesSetup m_setup; // asked at the series' first row
+    int m_rows = 0;
+    QDateTime m_end; // set when the series ends
+    bool m_finalSidecarWritten = false;
     QString m_filePath;
+    QString m_sidecarPath;
     int m_fd = -1;
     // Header and every row of the series: a file given up is written anew from it.
     QByteArray m_series;
@@ -91,9 +118,6 @@ private:
     qint64 m_synced = 0;  // of those, the ones a sync has put on disk
     QString m_abandonedFile;
     QString m_lastError;
+    QString m_sharedFilesProblem;
+    QString m_sidecarProblem;
 };
-
-// The whole series as one CSV file in the format above, for "Save data...". The file is replaced
-// atomically and synced: on failure an existing file is left as it was, and *error (if given)
-// says why.
-bool writeSeriesCsv(const QString &path, const QList<RecordedMeasurement> &rows, QString *error);

@@ -1,0 +1,103 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "results/ResultsFormat.h"
+
+#include "experiment/TimeText.h"
+#include "storage/SafeFile.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// The TSV's columns, in the file's order; resultsRow writes the values in the same order.
+constexpr ResultsColumn tsvColumns[] = {
+    {"trial_number", "Trial number", "The trial's row in the results table, counting from 1.", ""},
+    {"drawn_delay_ms", "Drawn delay",
+     "The random delay drawn when the left button was pressed, between the delay bounds.", "ms"},
+    {"foreperiod_ms", "Foreperiod",
+     "What the participant really waited: from the left button pressed (the start of the delay) "
+     "to the circle shown, on the same clock as the reaction times. At least the drawn delay; the "
+     "timer period and the program's own work make it longer.",
+     "ms"},
+    {"stimulus_ms", "Visual reaction time", "From the circle shown to the left button released.",
+     "ms"},
+    {"second_button_ms", "Second-button time",
+     "From the left button released to the right button pressed.", "ms"},
+    {"premature_releases", "Premature releases",
+     "Trials since the previous recorded trial of the series (or since its start) that the "
+     "participant ended by releasing the left button before the circle was shown.",
+     ""},
+    {"anticipation", "Anticipation",
+     "true when the visual reaction time is below 100 ms: too fast to be a reaction to the "
+     "circle. Such trials are kept as measured.",
+     ""},
+    {"onset", "Stimulus onset",
+     "When the circle was shown, from the start of the series (the window opened or \"Start new "
+     "measurement\" was clicked).",
+     "s"},
+};
+
+QByteArray time(double milliseconds) {
+    if (!std::isfinite(milliseconds))
+        return QByteArrayLiteral("n/a");
+    return formatTime(milliseconds, QStringLiteral(".")).toUtf8();
+}
+
+QByteArray seconds(double value) {
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("n/a");
+    // Microseconds: the clock's reaction times are rounded to 0.001 ms.
+    return QByteArray::number(value, 'f', 6);
+}
+
+} // namespace
+
+std::span<const ResultsColumn> resultsColumns() {
+    return tsvColumns;
+}
+
+QByteArray resultsHeader(ResultsFormat format) {
+    if (format == ResultsFormat::Csv)
+        return QByteArrayLiteral("number,stimulus_ms,second_button_ms\n");
+    QByteArray line;
+    for (const ResultsColumn &column : tsvColumns)
+        line += (line.isEmpty() ? "" : "\t") + QByteArray(column.name);
+    return line + '\n';
+}
+
+QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row) {
+    if (format == ResultsFormat::Csv)
+        return QByteArray::number(row.number) + ',' + time(row.stimulusMs) + ',' +
+               time(row.secondButtonMs) + '\n';
+    const QByteArray values[] = {
+        QByteArray::number(row.number),
+        QByteArray::number(row.drawnDelayMs),
+        time(row.foreperiodMs),
+        time(row.stimulusMs),
+        time(row.secondButtonMs),
+        QByteArray::number(row.prematureReleases),
+        row.isAnticipation() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"),
+        seconds(row.onsetSeconds),
+    };
+    static_assert(std::size(values) == std::size(tsvColumns));
+    QByteArray line;
+    for (const QByteArray &value : values)
+        line += (line.isEmpty() ? "" : "\t") + value;
+    return line + '\n';
+}
+
+ResultsFormat resultsFormatForFile(const QString &path) {
+    return path.endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive) ? ResultsFormat::Tsv
+                                                                      : ResultsFormat::Csv;
+}
+
+bool writeSeriesFile(const QString &path, const QList<RecordedMeasurement> &rows, QString *error) {
+    const ResultsFormat format = resultsFormatForFile(path);
+    QByteArray bytes = resultsHeader(format);
+    for (const RecordedMeasurement &row : rows)
+        bytes += resultsRow(format, row);
+    // Not QSaveFile: its commit() does not say when the final sync fails.
+    return replaceFileAtomically(path, bytes, error);
+}

@@ -1,0 +1,107 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "results/SeriesSidecar.h"
+
+#include "results/BidsDataset.h"
+#include "results/ResultsFormat.h"
+#include "version.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+#include <QtGlobal>
+
+namespace {
+
+// ISO 8601 with the offset from UTC written out, +00:00 too (2026-12-16T09:30:05.123+01:00).
+QJsonValue dateTime(const QDateTime &time) {
+    if (!time.isValid())
+        return QStringLiteral("n/a");
+    const int offsetMinutes = time.offsetFromUtc() / 60;
+    const int minutes = qAbs(offsetMinutes);
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           (offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QJsonObject columnDescriptions() {
+    QJsonObject columns;
+    for (const ResultsColumn &column : resultsColumns()) {
+        QJsonObject description{
+            {QStringLiteral("LongName"), QString::fromUtf8(column.longName)},
+            {QStringLiteral("Description"), QString::fromUtf8(column.description)},
+        };
+        if (*column.units != '\0')
+            description.insert(QStringLiteral("Units"), QString::fromUtf8(column.units));
+        columns.insert(QString::fromUtf8(column.name), description);
+    }
+    QJsonObject anticipation = columns.value(QStringLiteral("anticipation")).toObject();
+    anticipation.insert(QStringLiteral("Levels"),
+                        QJsonObject{
+                            {QStringLiteral("true"), QStringLiteral("visual reaction time below "
+                                                                    "100 ms")},
+                            {QStringLiteral("false"), QStringLiteral("visual reaction time of "
+                                                                     "100 ms or more")},
+                        });
+    columns.insert(QStringLiteral("anticipation"), anticipation);
+    return columns;
+}
+
+} // namespace
+
+QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &progress) {
+    QJsonObject screen{
+        {QStringLiteral("WidthPx"), methods.screenSizePx.width()},
+        {QStringLiteral("HeightPx"), methods.screenSizePx.height()},
+        {QStringLiteral("DevicePixelRatio"), methods.devicePixelRatio},
+        {QStringLiteral("RefreshRateHz"), methods.refreshRateHz},
+    };
+    if (!methods.physicalSizeMm.isEmpty()) {
+        screen.insert(QStringLiteral("WidthMm"), methods.physicalSizeMm.width());
+        screen.insert(QStringLiteral("HeightMm"), methods.physicalSizeMm.height());
+    }
+    QJsonObject sidecar{
+        {QStringLiteral("TaskName"), bidsTaskName()},
+        {QStringLiteral("TaskDescription"),
+         QStringLiteral("Simple visual reaction time with the mouse: the participant holds the "
+                        "left button; after a random delay a circle is shown; the participant "
+                        "releases the left button and presses the right one as fast as "
+                        "possible.")},
+        {QStringLiteral("Instructions"), methods.instructions.isEmpty()
+                                             ? QStringLiteral("n/a (instructions not shown)")
+                                             : methods.instructions},
+        {QStringLiteral("DelayMinimumMs"), methods.minimumDelayMs},
+        {QStringLiteral("DelayMaximumMs"), methods.maximumDelayMs},
+        {QStringLiteral("NumberOfMeasurements"), methods.numberOfMeasurements},
+        {QStringLiteral("StimulusColour"), methods.stimulusColour},
+        {QStringLiteral("StimulusWidthPx"), methods.stimulusSizePx.width()},
+        {QStringLiteral("StimulusHeightPx"), methods.stimulusSizePx.height()},
+        {QStringLiteral("FixationPoint"), methods.fixationPoint},
+        {QStringLiteral("VirtualMouseButtons"), methods.virtualButtons},
+        {QStringLiteral("TimerPeriodMs"), methods.timerPeriodMs},
+        {QStringLiteral("SchedulingLevel"),
+         methods.schedulingLevel.isEmpty() ? QStringLiteral("n/a") : methods.schedulingLevel},
+        {QStringLiteral("Screen"), screen},
+        {QStringLiteral("SoftwareName"), QStringLiteral("Quillon")},
+        {QStringLiteral("SoftwareVersion"), QStringLiteral(QUILLON_PRODUCT_VERSION)},
+        {QStringLiteral("QtVersion"), QString::fromLatin1(qVersion())},
+        {QStringLiteral("OperatingSystem"),
+         QStringLiteral("%1 (kernel %2 %3)")
+             .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(),
+                  QSysInfo::kernelVersion())},
+        {QStringLiteral("StartTime"), dateTime(progress.start)},
+        {QStringLiteral("EndTime"), dateTime(progress.end)},
+        {QStringLiteral("RecordedTrials"), progress.recordedTrials},
+        {QStringLiteral("Completed"), progress.completed},
+    };
+    if (!progress.note.isEmpty())
+        sidecar.insert(QStringLiteral("RecordingNote"), progress.note);
+    const QJsonObject columns = columnDescriptions();
+    for (auto column = columns.begin(); column != columns.end(); ++column)
+        sidecar.insert(column.key(), column.value());
+    return QJsonDocument(sidecar).toJson(QJsonDocument::Indented);
+}

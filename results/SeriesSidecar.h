@@ -1,0 +1,43 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+// What a methods section needs of how a series was measured, as the window knows it when the
+// series' first row is recorded.
+struct SeriesMethods {
+    QString instructions; // as shown to the participant, lines joined by "\n"; empty if hidden
+    int minimumDelayMs = 0;
+    int maximumDelayMs = 0;
+    int numberOfMeasurements = 0;
+    QString stimulusColour; // #rrggbb
+    QSize stimulusSizePx;   // the circle, in logical pixels
+    bool fixationPoint = false;
+    bool virtualButtons = false;
+    int timerPeriodMs = 0;
+    QString schedulingLevel; // the priority the program's input thread ran at
+    QSize screenSizePx;      // logical pixels
+    double devicePixelRatio = 0.0;
+    double refreshRateHz = 0.0;
+    QSizeF physicalSizeMm; // empty when the screen does not say
+};
+
+// Where a series stands when its sidecar is written.
+struct SeriesProgress {
+    QDateTime start; // the series began: onsets count from here
+    QDateTime end;   // invalid while the series runs
+    int recordedTrials = 0;
+    bool completed = false; // every measurement of the series was recorded
+    QString note;           // what else a reader must know; may be empty
+};
+
+// The series' _beh.json: every column of the TSV (long name, description, units), the task, its
+// settings, the program, Qt, the operating system and the screen, start and end times with their
+// offset from UTC, and whether the series was completed.
+QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &progress);
