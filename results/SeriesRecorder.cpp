@@ -125,6 +125,9 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
     m_series += resultsRow(ResultsFormat::Tsv, row);
     ++m_rows;
     const bool saved = writePending();
+    // What a full disk kept from the dataset's other files gets another try once rows fit.
+    if (saved && !datasetProblem().isEmpty())
+        writeDatasetFilesAgain();
     const int wanted = m_setup.methods.numberOfMeasurements;
     if (wanted > 0 && m_rows >= wanted)
         finishSeries();
@@ -149,6 +152,15 @@ void SeriesRecorder::finishSeries() {
         m_end = m_clock();
     if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
         m_finalSidecarWritten = writeSidecar(m_sidecarPath, {});
+}
+
+void SeriesRecorder::writeDatasetFilesAgain() {
+    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
+    if (m_sidecarPath.isEmpty())
+        return;
+    const bool written = writeSidecar(m_sidecarPath, {});
+    if (m_end.isValid())
+        m_finalSidecarWritten = written;
 }
 
 bool SeriesRecorder::writeSidecar(const QString &path, QString note) {

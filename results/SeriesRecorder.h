@@ -47,7 +47,8 @@ struct SeriesSetup {
 //   whole series, header and every row so far, is written and synced to a fresh run at once.
 //   Should that fail too, each later append tries again.
 // - The sidecar and the dataset's shared files are not rows: when they cannot be written the
-//   rows still are, and datasetProblem() says what is missing.
+//   rows still are, and datasetProblem() says what is missing. They are tried again with each
+//   row saved, and the sidecar's last version when the series is left.
 class SeriesRecorder {
 public:
     // describeSeries is asked at each series' first row; clock gives the series' end time.
@@ -97,6 +98,7 @@ private:
     bool createFile();
     bool createRun(const QString &folder);
     bool writeSidecar(const QString &path, QString note);
+    void writeDatasetFilesAgain();
     void finishSeries();
     void abandonFile();
     void closeFile();
