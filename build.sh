@@ -39,6 +39,9 @@ PACKAGES=(
     # (cpack reads the executable's libraries with file and dpkg-shlibdeps), and the checks of the
     # licences, the desktop entry, the metainfo and the package
     librsvg2-bin file dpkg-dev reuse desktop-file-utils appstream lintian
+    # the BIDS validator that checks the results datasets (installed from npm, see
+    # install_bids_validator)
+    nodejs
 )
 
 usage() {
@@ -57,6 +60,10 @@ install_packages() {
             missing+=("$package")
         fi
     done
+    # Debian's nodejs comes without npm, others' with it: npm only where the command is missing.
+    if ! command -v npm >/dev/null; then
+        missing+=(npm)
+    fi
     if ((${#missing[@]} == 0)); then
         return
     fi
@@ -113,6 +120,22 @@ check_licences() {
     reuse lint
 }
 
+# The BIDS validator at the version, and with the dependencies, that tests/e2e/bids-validator's
+# lock file pins (each checked against its hash), in build/bids-validator; the dataset tests run
+# it. Kept while the lock file is unchanged. Install scripts are not run: it needs none.
+install_bids_validator() {
+    local source=tests/e2e/bids-validator dir=build/bids-validator
+    if cmp -s "$source/package-lock.json" "$dir/package-lock.json" &&
+        [[ -x "$dir/node_modules/.bin/bids-validator" ]]; then
+        return
+    fi
+    echo "== BIDS validator"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp "$source/package.json" "$source/package-lock.json" "$dir/"
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund)
+}
+
 run_tests() {
     local dir=$1
     echo "== Tests in $dir"
@@ -131,6 +154,7 @@ run)
 test)
     (($# == 1)) || usage
     install_packages
+    install_bids_validator
     check_formatting
     check_licences
     configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WARNINGS_AS_ERRORS=ON

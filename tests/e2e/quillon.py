@@ -17,6 +17,7 @@ import sys
 import time
 import unittest
 
+from dataset import tsv_rows
 from xsession import E2EError, Program, XSession, wait_until
 
 # Bounds on waiting, in seconds (a sanitizer build is slow).
@@ -49,9 +50,6 @@ TIMES_CAPTION = re.compile(
     rf"Reaction times are: \r\n({TIME}) ms \(visual stimulus\) \r\n({TIME}) ms \(second button\) "
     r"\r\nPress left mouse button for next measurement\.")
 COPIED_LINE = re.compile(rf"([1-9][0-9]*)\t({TIME})\t({TIME}) \r\n")
-# A results file: this header, then a row per measurement, "." decimals, LF line ends.
-RESULTS_HEADER = b"number,stimulus_ms,second_button_ms\n"
-RESULTS_ROW = re.compile(rf"([1-9][0-9]*),({TIME}),({TIME})\n".encode())
 # The Data page's file line, which says where the results go or why they could not be saved,
 # begins with one of these.
 FILE_LINE_STARTS = ("Saving each measurement to ", "Saving failed: ",
@@ -93,23 +91,9 @@ def results_folder(data_home):
 
 
 def results_rows(content):
-    """The rows of a results file's bytes as (number, visual, second button) texts, like
-    copied_rows; fails unless the file is its header and then whole rows only. An empty file
-    has no rows (a series begun on a full disk can leave one)."""
-    if not content:
-        return []
-    if not content.startswith(RESULTS_HEADER):
-        raise E2EError(f"the results file does not start with its header line: {content!r}")
-    rows, position = [], len(RESULTS_HEADER)
-    while position < len(content):
-        match = RESULTS_ROW.match(content, position)
-        if not match:
-            raise E2EError(f"the results file is not whole rows of number,time,time with '.' "
-                           f"decimals and LF from byte {position} on: "
-                           f"{content[position:position + 80]!r} ({len(content)} bytes)")
-        rows.append(tuple(match.group(i).decode() for i in (1, 2, 5)))
-        position = match.end()
-    return rows
+    """The rows of a series' results file (its TSV bytes) as (number, visual, second button)
+    texts, like copied_rows; fails unless the file is its header and then whole rows only."""
+    return [(row[0], row[3], row[4]) for row in tsv_rows(content)]
 
 
 class Onset:

@@ -26,6 +26,8 @@ Killed on a full disk: rows with room up to near the end of the file's first pag
 filled, rows until one is not saved, one trial more, then SIGKILL. The file holds whole rows
 only: the table's first rows as copied before, all but the last two at least.
 
+Both leave a results dataset that the BIDS validator accepts.
+
 Usage: test_full_disk.py --program PATH [--artifacts DIR] [unittest options]
 Saved in DIR: full_disk_data_page.png, the screen with the Data page while saving fails;
 full_disk_question.png, the question at closing as the program painted it, and
@@ -39,13 +41,15 @@ import signal
 import subprocess
 import time
 
+from dataset import NO_AUTHORS, series_files, validate
 from quillon import (SETTLE_TIMEOUT, MainWindow, QuillonTest, copied_rows, is_black, main,
                      reaction_times, results_folder, results_rows)
 from xsession import EXIT_TIMEOUT, E2EError, SettingsFolder, XSession, XTestInput, wait_until
 
 DISK_SIZE = 64 * 1024
-# A row is "123,45.678,1.234" and LF: this is well above the longest this run can record.
-LONGEST_ROW = 24
+# A row is "123\t0\t20.123\t45.678\t1.234\t0\ttrue\t123.456789" and LF: this is well above the
+# longest this run can record.
+LONGEST_ROW = 64
 MEASUREMENTS = 400  # more than a page of rows needs: the series never completes
 SETTINGS = ("[Quillon]", f"number_of_measurements={MEASUREMENTS}",
             "delay_for_stimulus_showup_start=0", "delay_for_stimulus_showup_end=0",
@@ -128,9 +132,9 @@ class FullDisk(QuillonTest):
     def first_row(self, results):
         """One trial with room; returns the file it went to, which holds it."""
         times, tree = self.trial("the first trial")
-        files = os.listdir(results)
-        self.assertEqual(len(files), 1, f"one file expected in {results}: {files}")
-        path = os.path.join(results, files[0])
+        files = series_files(results)
+        self.assertEqual(len(files), 1, f"one series file expected in {results}: {files}")
+        path = files[0]
         self.assertEqual(results_rows(read(path)), [("1", *times)])
         self.assertEqual(self.window.file_line(tree).name, f"Saving each measurement to {path}")
         return path
@@ -258,8 +262,9 @@ class FullDisk(QuillonTest):
             code = self.exit_without_question()
             self.assertEqual(code, 0, f"exit code {code}; the program's output:\n"
                                       f"{self.program.output()}")
-            self.assertEqual(os.listdir(results), [os.path.basename(path)])
+            self.assertEqual(series_files(results), [path])
             self.assertNotRegex(self.program.output(), SANITIZER_REPORT)
+            validate(self, results, {NO_AUTHORS})
 
     def exit_without_question(self):
         """The exit code, once the program has ended; fails if it asks something first."""
@@ -299,6 +304,7 @@ class FullDisk(QuillonTest):
                              "the file's rows differ from the table's")
             self.assertLessEqual(len(rows), len(copied) - 2,
                                  "rows the disk had no room for are in the file")
+            validate(self, results, {NO_AUTHORS})
 
 
 if __name__ == "__main__":

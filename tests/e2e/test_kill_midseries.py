@@ -3,36 +3,36 @@
 # SPDX-FileCopyrightText: 2026 Tarnwell
 # SPDX-License-Identifier: MIT
 
-"""A program killed in the middle of a series loses no recorded measurement.
+"""A program killed in the middle of a series loses no recorded measurement, and leaves a valid
+dataset that says the series was not completed.
 
 With 10 measurements and delays of 100 to 150 ms in the settings file, four trials as a subject
 runs them (hold the left button until the disc is on screen, release, press right); "Copy data
 to clipboard" gives the four rows the program shows. Then the program is killed with SIGKILL,
-with no chance to save anything more. The results folder must hold one CSV file: its header, then
-exactly those four rows, numbered 1 to 4, with "." decimals, LF line ends and positive times.
+with no chance to save anything more. The results dataset must hold one series file: its header,
+then exactly those four rows, numbered 1 to 4, whole, with positive times; its sidecar says
+"not completed" and has no end time; and the BIDS validator accepts the dataset.
 
 Usage: test_kill_midseries.py --program PATH [--artifacts DIR] [unittest options]
 """
 
 import os
-import re
 import signal
 
-from quillon import MainWindow, QuillonTest, copied_rows, main, reaction_times
+from dataset import NO_AUTHORS, series_files, sidecar, tsv_rows, validate
+from quillon import MainWindow, QuillonTest, copied_rows, main, reaction_times, results_folder
 from xsession import SettingsFolder
 
 TRIALS = 4
-HEADER = b"number,stimulus_ms,second_button_ms\n"
-CSV_ROW = re.compile(rb"([0-9]+),([0-9]+(?:\.[0-9]+)?),([0-9]+(?:\.[0-9]+)?)\n")
 
 
 class KillMidSeries(QuillonTest):
-    def test_killed_program_leaves_every_recorded_row_in_the_csv(self):
+    def test_killed_program_leaves_every_recorded_row_and_a_valid_dataset(self):
         with SettingsFolder() as settings, self.session() as x:
             settings.write("[Quillon]", "number_of_measurements=10",
                            "delay_for_stimulus_showup_start=100",
                            "delay_for_stimulus_showup_end=150")
-            results = os.path.join(settings.data_home, "Tarnwell", "Quillon", "results")
+            results = results_folder(settings.data_home)
             with self.start(x, settings) as program:
                 window = MainWindow(x, program).open()
                 for trial in range(1, TRIALS + 1):
@@ -48,31 +48,23 @@ class KillMidSeries(QuillonTest):
                 status = program.kill()
                 self.assertEqual(status, -signal.SIGKILL, "the program did not die by SIGKILL")
 
-            files = sorted(os.listdir(results)) if os.path.isdir(results) else []
-            self.assertEqual(len(files), 1, f"one file expected in {results}: {files}")
-            self.assertRegex(files[0], r"\.csv$")
-            with open(os.path.join(results, files[0]), "rb") as f:
+            files = series_files(results)
+            self.assertEqual([os.path.relpath(path, results) for path in files],
+                             ["sub-unassigned/beh/sub-unassigned_task-reactiontime_run-1_beh.tsv"])
+            with open(files[0], "rb") as f:
                 content = f.read()
-            self.assertTrue(content.startswith(HEADER),
-                            f"the CSV file does not start with its header line: {content!r}")
-            rows, position = [], len(HEADER)
-            while position < len(content):
-                match = CSV_ROW.match(content, position)
-                self.assertIsNotNone(match, f"the CSV file is not rows of number,time,time with "
-                                            f"'.' decimals and LF from byte {position} on: "
-                                            f"{content!r}")
-                rows.append(tuple(field.decode() for field in match.groups()))
-                position = match.end()
-            self.assertEqual([number for number, _, _ in rows],
-                             [str(n) for n in range(1, TRIALS + 1)],
-                             f"the CSV file left by the killed program: {content!r}")
-            for number, visual, second in rows:
-                self.assertTrue(float(visual) > 0 and float(second) > 0,
-                                f"row {number} of the CSV file has a time of 0: {content!r}")
-            self.assertEqual([(int(n), float(v), float(s)) for n, v, s in rows],
+            rows = tsv_rows(content)
+            self.assertEqual([(int(row[0]), float(row[3]), float(row[4])) for row in rows],
                              [(int(n), float(v), float(s)) for n, v, s in shown],
-                             f"the CSV file's rows differ from those the program showed "
+                             f"the series file's rows differ from those the program showed "
                              f"({shown}): {content!r}")
+            for row in rows:
+                self.assertTrue(float(row[3]) > 0 and float(row[4]) > 0,
+                                f"row {row[0]} of the series file has a time of 0: {content!r}")
+            described = sidecar(files[0])
+            self.assertEqual((described["Completed"], described["EndTime"]), (False, "n/a"),
+                             "the sidecar of the killed series")
+            validate(self, results, {NO_AUTHORS})
 
 
 if __name__ == "__main__":
