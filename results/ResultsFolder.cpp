@@ -28,7 +28,8 @@ QString resultsFolderProblem(const QString &folder) {
     QString error;
     if (!createPrivateFolders(folder, &error))
         return error;
-    // Hidden and not named *.csv: no one takes it for a series, should it ever stay behind.
+    // Hidden: no one takes it for a series, and dataset tools pass over it, should it ever stay
+    // behind.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quillon-write-check-XXXXXX")));
     if (!probe.open())
         return QStringLiteral("cannot create a file in %1: %2")
