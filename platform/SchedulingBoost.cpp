@@ -1,0 +1,174 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "platform/SchedulingBoost.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// One boost at a time in a process: a second one would take the threads' raised state for the
+// state to give back.
+const SchedulingBoost *raisedBoost = nullptr;
+
+} // namespace
+
+SchedulingBoost::SchedulingBoost(SchedulingSystem &system, std::function<void()> levelChanged,
+                                 BoostRequest wanted)
+    : m_system(system), m_levelChanged(std::move(levelChanged)), m_wanted(wanted) {}
+
+SchedulingBoost::~SchedulingBoost() {
+    giveBack();
+}
+
+void SchedulingBoost::raise(const std::vector<ThreadId> &threads) {
+    if (m_raised || threads.empty() || raisedBoost != nullptr)
+        return;
+    const QString before = level();
+    m_raised = true;
+    raisedBoost = this;
+    m_dropped = false;
+
+    // First the memory: a page fault in a trial costs more than a late wake-up.
+    m_memoryLocked = m_system.lockMemory();
+
+    // No real-time thread without a limit on how long it may run. Limits already stricter than
+    // ours stay; the soft one keeps room below the hard one for the guard to act first.
+    bool mayRunRealtime = false;
+    if (const std::optional<RealtimeCpuLimit> current = m_system.realtimeCpuLimit()) {
+        RealtimeCpuLimit limit;
+        limit.hard = std::min(current->hard, std::uint64_t(m_wanted.cpuHard.count()));
+        limit.soft = std::min(
+            {current->soft, std::uint64_t(m_wanted.cpuSoft.count()), limit.hard - limit.hard / 4});
+        // A limit of nothing would end the process at its first real-time tick.
+        if (limit.soft > 0 && m_system.setRealtimeCpuLimit(limit)) {
+            m_limitBefore = current;
+            mayRunRealtime = true;
+            m_guarded = m_system.startRunawayGuard(threads, [this] { runawayDropped(); });
+        }
+    }
+
+    bool anyRealtime = false;
+    for (const ThreadId thread : threads) {
+        const std::optional<ThreadScheduling> was = m_system.scheduling(thread);
+        if (!was)
+            continue; // gone, or not ours to read: left alone
+        const Method method = raiseThread(thread, mayRunRealtime);
+        anyRealtime =
+            anyRealtime || method == Method::Realtime || method == Method::RealtimeKitRealtime;
+        m_threads.push_back({thread, *was, method});
+    }
+
+    // The limit guards real-time threads only: with none, it goes back at once.
+    if (!anyRealtime) {
+        if (m_guarded)
+            m_system.stopRunawayGuard();
+        m_guarded = false;
+        putLimitBack();
+    }
+    notifyIfChanged(before);
+}
+
+SchedulingBoost::Method SchedulingBoost::raiseThread(ThreadId thread, bool mayRunRealtime) {
+    if (mayRunRealtime) {
+        if (m_system.setRealtime(thread, m_wanted.realtimePriority))
+            return Method::Realtime;
+        if (m_system.realtimeKitRealtime(thread, m_wanted.realtimePriority))
+            return Method::RealtimeKitRealtime;
+    }
+    if (m_system.realtimeKitHighPriority(thread, m_wanted.nice))
+        return Method::RealtimeKitNice;
+    if (m_system.setNice(thread, m_wanted.nice))
+        return Method::Nice;
+    return Method::None;
+}
+
+void SchedulingBoost::restore() {
+    if (!m_raised)
+        return;
+    const QString before = level();
+    giveBack();
+    notifyIfChanged(before);
+}
+
+void SchedulingBoost::giveBack() {
+    if (!m_raised)
+        return;
+    // In the reverse order of raise: the threads lowered before their limit goes.
+    for (auto raised = m_threads.rbegin(); raised != m_threads.rend(); ++raised) {
+        switch (raised->method) {
+        case Method::Realtime:
+        case Method::RealtimeKitRealtime:
+            m_system.setPolicy(raised->thread, raised->before);
+            break;
+        case Method::RealtimeKitNice:
+        case Method::Nice:
+            m_system.setNice(raised->thread, raised->before.nice);
+            break;
+        case Method::None:
+            break;
+        }
+    }
+    m_threads.clear();
+    if (m_guarded)
+        m_system.stopRunawayGuard();
+    m_guarded = false;
+    putLimitBack();
+    if (m_memoryLocked)
+        m_system.unlockMemory();
+    m_memoryLocked = false;
+    m_raised = false;
+    m_dropped = false;
+    raisedBoost = nullptr;
+}
+
+void SchedulingBoost::putLimitBack() {
+    if (!m_limitBefore)
+        return;
+    const std::optional<RealtimeCpuLimit> ours = m_system.realtimeCpuLimit();
+    // Only a privileged process (CAP_SYS_RESOURCE) may raise a hard limit again; without that the
+    // hard limit stays ours, which touches no thread but a real-time one, and the soft one goes
+    // back as far as it allows.
+    if (!m_system.setRealtimeCpuLimit(*m_limitBefore) && ours)
+        m_system.setRealtimeCpuLimit({std::min(m_limitBefore->soft, ours->hard), ours->hard});
+    m_limitBefore.reset();
+}
+
+void SchedulingBoost::runawayDropped() {
+    if (!m_raised)
+        return;
+    const QString before = level();
+    m_dropped = true;
+    notifyIfChanged(before);
+}
+
+QString SchedulingBoost::level() const {
+    if (m_threads.empty())
+        return QStringLiteral("normal");
+    const QString priority = QString::number(m_wanted.realtimePriority);
+    const QString nice = QString::number(m_wanted.nice);
+    switch (m_threads.front().method) {
+    case Method::Realtime:
+    case Method::RealtimeKitRealtime:
+        if (m_dropped)
+            return QStringLiteral("normal (real-time dropped after %1 ms busy)")
+                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(m_wanted.cpuSoft)
+                         .count());
+        return m_threads.front().method == Method::Realtime
+                   ? QStringLiteral("real-time (FIFO %1)").arg(priority)
+                   : QStringLiteral("RealtimeKit (FIFO %1)").arg(priority);
+    case Method::RealtimeKitNice:
+        return QStringLiteral("RealtimeKit (nice %1)").arg(nice);
+    case Method::Nice:
+        return QStringLiteral("nice %1").arg(nice);
+    case Method::None:
+        break;
+    }
+    return QStringLiteral("normal");
+}
+
+void SchedulingBoost::notifyIfChanged(const QString &before) {
+    if (m_levelChanged && level() != before)
+        m_levelChanged();
+}

@@ -1,0 +1,70 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+// A thread of this process as the kernel numbers it (gettid on Linux).
+using ThreadId = std::int64_t;
+
+// How one thread is scheduled: its policy and real-time priority (sched_getscheduler,
+// sched_getparam) and its nice value (getpriority of the thread).
+struct ThreadScheduling {
+    int policy = 0; // SCHED_OTHER, SCHED_FIFO, ... without the reset-on-fork flag
+    int priority = 0;
+    int nice = 0;
+
+    friend bool operator==(const ThreadScheduling &, const ThreadScheduling &) = default;
+};
+
+// RLIMIT_RTTIME: how long a real-time thread may run without blocking, in microseconds. At the
+// soft limit the process gets SIGXCPU, at the hard limit SIGKILL.
+struct RealtimeCpuLimit {
+    static constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t soft = unlimited;
+    std::uint64_t hard = unlimited;
+
+    friend bool operator==(const RealtimeCpuLimit &, const RealtimeCpuLimit &) = default;
+};
+
+// The system calls that raise and lower threads, one per step, so that the order in which
+// SchedulingBoost tries them, and what it gives back, can be checked with a fake. Each call
+// reports whether the system did it; none throws.
+class SchedulingSystem {
+public:
+    virtual ~SchedulingSystem() = default;
+
+    virtual ThreadId currentThread() const = 0;
+    virtual std::optional<ThreadScheduling> scheduling(ThreadId thread) const = 0;
+
+    // SCHED_FIFO at priority, where the process may (CAP_SYS_NICE or RLIMIT_RTPRIO); threads and
+    // processes the thread starts do not inherit it.
+    virtual bool setRealtime(ThreadId thread, int priority) = 0;
+    // Back to a policy and priority it had (its nice value untouched).
+    virtual bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) = 0;
+    virtual bool setNice(ThreadId thread, int nice) = 0;
+
+    virtual std::optional<RealtimeCpuLimit> realtimeCpuLimit() const = 0;
+    virtual bool setRealtimeCpuLimit(const RealtimeCpuLimit &limit) = 0;
+
+    // RealtimeKit, the system service that raises threads of programs that may not do it
+    // themselves: SCHED_FIFO (it demands RLIMIT_RTTIME set first) or a lower nice value.
+    virtual bool realtimeKitRealtime(ThreadId thread, int priority) = 0;
+    virtual bool realtimeKitHighPriority(ThreadId thread, int nice) = 0;
+
+    // Keeps the process's pages in memory, those it has and those it will touch, where that is
+    // allowed without risking a failed allocation later.
+    virtual bool lockMemory() = 0;
+    virtual void unlockMemory() = 0;
+
+    // At RLIMIT_RTTIME's soft limit the threads drop to SCHED_OTHER, so the hard limit never
+    // kills the program; dropped is then called on the thread that started the guard.
+    virtual bool startRunawayGuard(const std::vector<ThreadId> &threads,
+                                   std::function<void()> dropped) = 0;
+    virtual void stopRunawayGuard() = 0;
+};

@@ -1,0 +1,455 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "platform/SchedulingBoost.h"
+#include "platform/SystemScheduling.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <map>
+#include <string>
+
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+constexpr int other = 0; // SCHED_OTHER
+constexpr int fifo = 1;  // SCHED_FIFO
+constexpr ThreadId window = 101;
+constexpr ThreadId input = 102;
+
+// What a process may do, as the kernel and RealtimeKit decide it.
+enum Permission : unsigned {
+    OwnRealtime = 1 << 0,      // CAP_SYS_NICE or RLIMIT_RTPRIO
+    KitRealtime = 1 << 1,      // RealtimeKit's MakeThreadRealtime
+    KitNice = 1 << 2,          // RealtimeKit's MakeThreadHighPriority
+    OwnNice = 1 << 3,          // CAP_SYS_NICE or RLIMIT_NICE
+    LockMemory = 1 << 4,       // CAP_IPC_LOCK or no RLIMIT_MEMLOCK
+    SetLimit = 1 << 5,         // RLIMIT_RTTIME can be set (lowered)
+    RaiseLimit = 1 << 6,       // CAP_SYS_RESOURCE: a lowered hard limit can be raised again
+    Everything = (1 << 7) - 1, // root
+};
+
+// The machine's state the boost may change: all of it must come back.
+struct MachineState {
+    std::map<ThreadId, ThreadScheduling> threads;
+    RealtimeCpuLimit limit;
+    bool memoryLocked = false;
+    bool guarding = false;
+
+    friend bool operator==(const MachineState &, const MachineState &) = default;
+};
+
+// The scheduling calls on a pretend kernel and RealtimeKit: they do what the permissions allow,
+// change the state as the real ones would, and are logged in order.
+class FakeScheduling final : public SchedulingSystem {
+public:
+    explicit FakeScheduling(unsigned permissions) : may(permissions) {
+        state.threads = {{window, {other, 0, 0}}, {input, {other, 0, 0}}};
+    }
+
+    ThreadId currentThread() const override { return window; }
+
+    std::optional<ThreadScheduling> scheduling(ThreadId thread) const override {
+        const auto found = state.threads.find(thread);
+        if (found == state.threads.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    bool setRealtime(ThreadId thread, int priority) override {
+        log("own real-time", thread);
+        if (!(may & OwnRealtime))
+            return false;
+        state.threads[thread].policy = fifo;
+        state.threads[thread].priority = priority;
+        return true;
+    }
+
+    bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) override {
+        log("policy back", thread);
+        state.threads[thread].policy = scheduling.policy;
+        state.threads[thread].priority = scheduling.priority;
+        return true;
+    }
+
+    bool setNice(ThreadId thread, int nice) override {
+        log("own nice", thread);
+        // Raising the value is always allowed, lowering only with the permission.
+        if (nice < state.threads[thread].nice && !(may & OwnNice))
+            return false;
+        state.threads[thread].nice = nice;
+        return true;
+    }
+
+    std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return state.limit; }
+
+    bool setRealtimeCpuLimit(const RealtimeCpuLimit &limit) override {
+        log("limit");
+        if (!(may & SetLimit) || (limit.hard > state.limit.hard && !(may & RaiseLimit)))
+            return false;
+        state.limit = limit;
+        return true;
+    }
+
+    bool realtimeKitRealtime(ThreadId thread, int priority) override {
+        log("kit real-time", thread);
+        // RealtimeKit refuses a process whose real-time threads could run without end.
+        if (!(may & KitRealtime) || state.limit.hard > 200'000)
+            return false;
+        state.threads[thread].policy = fifo;
+        state.threads[thread].priority = priority;
+        return true;
+    }
+
+    bool realtimeKitHighPriority(ThreadId thread, int nice) override {
+        log("kit nice", thread);
+        if (!(may & KitNice))
+            return false;
+        state.threads[thread].nice = nice;
+        return true;
+    }
+
+    bool lockMemory() override {
+        log("lock memory");
+        state.memoryLocked = (may & LockMemory) != 0;
+        return state.memoryLocked;
+    }
+
+    void unlockMemory() override {
+        log("unlock memory");
+        state.memoryLocked = false;
+    }
+
+    bool startRunawayGuard(const std::vector<ThreadId> &threads,
+                           std::function<void()> dropped) override {
+        log("guard");
+        state.guarding = true;
+        m_guarded = threads;
+        m_dropped = std::move(dropped);
+        return true;
+    }
+
+    void stopRunawayGuard() override {
+        log("unguard");
+        state.guarding = false;
+        m_dropped = nullptr;
+    }
+
+    // A guarded thread ran past the soft limit: the guard drops the real-time ones.
+    void runAway() {
+        QVERIFY(state.guarding);
+        for (const ThreadId thread : m_guarded)
+            if (state.threads[thread].policy == fifo)
+                state.threads[thread] = {other, 0, state.threads[thread].nice};
+        m_dropped();
+    }
+
+    // The position of the first call of that name (and thread), or -1.
+    int firstCall(const std::string &call) const {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] == call)
+                return int(i);
+        return -1;
+    }
+
+    int lastCall(const std::string &call) const {
+        for (std::size_t i = calls.size(); i-- > 0;)
+            if (calls[i] == call)
+                return int(i);
+        return -1;
+    }
+
+    unsigned may;
+    MachineState state;
+    std::vector<std::string> calls;
+
+private:
+    void log(const char *call, ThreadId thread = 0) {
+        calls.push_back(thread ? std::string(call) + " " + std::to_string(thread) : call);
+    }
+
+    std::vector<ThreadId> m_guarded;
+    std::function<void()> m_dropped;
+};
+
+} // namespace
+
+class TestSchedulingBoost : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // What each kind of process obtains, and that restoring gives every part of it back, also
+    // when only some of it was obtained.
+    void obtainsTheFirstPermittedLevelAndGivesAllBack_data() {
+        QTest::addColumn<unsigned>("permissions");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<int>("nice");
+        QTest::addColumn<bool>("limited"); // RLIMIT_RTTIME ours while raised
+        QTest::addColumn<bool>("locked");
+
+        const unsigned all = Everything;
+        QTest::newRow("root: own SCHED_FIFO")
+            << all << "real-time (FIFO 5)" << fifo << 0 << true << true;
+        QTest::newRow("RLIMIT_RTPRIO") << (all & ~LockMemory & ~RaiseLimit) << "real-time (FIFO 5)"
+                                       << fifo << 0 << true << false;
+        QTest::newRow("RealtimeKit") << unsigned(KitRealtime | KitNice | OwnNice | SetLimit)
+                                     << "RealtimeKit (FIFO 5)" << fifo << 0 << true << false;
+        QTest::newRow("RealtimeKit allowing nice only")
+            << unsigned(KitNice | OwnNice | SetLimit) << "RealtimeKit (nice -10)" << other << -10
+            << false << false;
+        QTest::newRow("RLIMIT_NICE only")
+            << unsigned(OwnNice | SetLimit) << "nice -10" << other << -10 << false << false;
+        QTest::newRow("nice and memory lock")
+            << unsigned(OwnNice | LockMemory) << "nice -10" << other << -10 << false << true;
+        QTest::newRow("memory lock only")
+            << unsigned(LockMemory | SetLimit) << "normal" << other << 0 << false << true;
+        QTest::newRow("nothing") << 0U << "normal" << other << 0 << false << false;
+        // Real-time without a limit on its running time is never asked for.
+        QTest::newRow("no RLIMIT_RTTIME: no real-time")
+            << (all & ~SetLimit) << "RealtimeKit (nice -10)" << other << -10 << false << true;
+    }
+    void obtainsTheFirstPermittedLevelAndGivesAllBack() {
+        QFETCH(unsigned, permissions);
+        QFETCH(QString, level);
+        QFETCH(int, policy);
+        QFETCH(int, nice);
+        QFETCH(bool, limited);
+        QFETCH(bool, locked);
+
+        FakeScheduling system(permissions);
+        const MachineState before = system.state;
+        int changes = 0;
+        SchedulingBoost boost(system, [&changes] { ++changes; });
+        QCOMPARE(boost.level(), QStringLiteral("normal"));
+
+        boost.raise({window, input});
+        QVERIFY(boost.isRaised());
+        QCOMPARE(boost.level(), level);
+        QCOMPARE(changes, level == QStringLiteral("normal") ? 0 : 1);
+        for (const ThreadId thread : {window, input}) {
+            const ThreadScheduling raised = system.state.threads[thread];
+            QCOMPARE(raised.policy, policy);
+            QCOMPARE(raised.priority, policy == fifo ? 5 : 0);
+            QCOMPARE(raised.nice, nice);
+        }
+        // A privileged process raises a lowered hard limit again; any other keeps it lowered,
+        // as every program that RealtimeKit raises does.
+        MachineState after = before;
+        if ((permissions & SetLimit) && !(permissions & RaiseLimit))
+            after.limit = {200'000, 200'000};
+        const RealtimeCpuLimit ours{150'000, 200'000};
+        QCOMPARE(system.state.limit, limited ? ours : after.limit);
+        QCOMPARE(system.state.guarding, limited);
+        QCOMPARE(system.state.memoryLocked, locked);
+        if (!(permissions & SetLimit)) {
+            QCOMPARE(system.firstCall("own real-time 101"), -1);
+            QCOMPARE(system.firstCall("kit real-time 101"), -1);
+        }
+
+        boost.restore();
+        QVERIFY(!boost.isRaised());
+        QCOMPARE(boost.level(), QStringLiteral("normal"));
+        QVERIFY(system.state == after);
+        QCOMPARE(changes, level == QStringLiteral("normal") ? 0 : 2);
+    }
+
+    // RLIMIT_RTTIME is in force, and the guard watching, before any thread runs real-time; both
+    // go only after the threads are back.
+    void limitsRunningTimeBeforeRealtime_data() {
+        QTest::addColumn<unsigned>("permissions");
+        QTest::addColumn<QString>("realtimeCall");
+        QTest::newRow("own") << unsigned(Everything) << "own real-time 101";
+        QTest::newRow("RealtimeKit") << unsigned(KitRealtime | SetLimit) << "kit real-time 101";
+    }
+    void limitsRunningTimeBeforeRealtime() {
+        QFETCH(unsigned, permissions);
+        QFETCH(QString, realtimeCall);
+        FakeScheduling system(permissions);
+        SchedulingBoost boost(system);
+        boost.raise({window});
+        // The soft limit leaves the guard room to act before the hard one ends the process.
+        QCOMPARE(system.state.limit, (RealtimeCpuLimit{150'000, 200'000}));
+        const int realtime = system.firstCall(realtimeCall.toStdString());
+        QVERIFY(realtime >= 0);
+        QVERIFY(system.firstCall("limit") < realtime);
+        QVERIFY(system.firstCall("guard") < realtime);
+
+        boost.restore();
+        const int back = system.lastCall("policy back 101");
+        QVERIFY(back > realtime);
+        QVERIFY(system.lastCall("unguard") > back);
+        QVERIFY(system.lastCall("limit") > back);
+    }
+
+    // A limit the process had that is stricter than ours stays in force, and comes back as it
+    // was.
+    void keepsAStricterLimit() {
+        FakeScheduling system(Everything);
+        system.state.limit = {50'000, 100'000};
+        SchedulingBoost boost(system);
+        boost.raise({window});
+        QCOMPARE(boost.level(), QStringLiteral("real-time (FIFO 5)"));
+        QCOMPARE(system.state.limit, (RealtimeCpuLimit{50'000, 100'000}));
+        boost.restore();
+        QCOMPARE(system.state.limit, (RealtimeCpuLimit{50'000, 100'000}));
+    }
+
+    // A thread that ran past the soft limit has lost real-time: the level says so at once, and
+    // restoring still gives the rest back.
+    void runawayGuardDropsRealtime() {
+        FakeScheduling system(Everything);
+        const MachineState before = system.state;
+        QStringList levels;
+        const SchedulingBoost *watched = nullptr;
+        SchedulingBoost boost(system, [&] { levels << watched->level(); });
+        watched = &boost;
+        boost.raise({window, input});
+        system.runAway();
+        QCOMPARE(boost.level(), QStringLiteral("normal (real-time dropped after 150 ms busy)"));
+        QCOMPARE(system.state.threads[window].policy, other);
+        boost.restore();
+        QVERIFY(system.state == before);
+        QCOMPARE(levels,
+                 QStringList({QStringLiteral("real-time (FIFO 5)"),
+                              QStringLiteral("normal (real-time dropped after 150 ms busy)"),
+                              QStringLiteral("normal")}));
+    }
+
+    // Raising what is raised, restoring what is not, and a second boost while one is raised
+    // change nothing; destroying a raised boost gives everything back.
+    void raisesOnceAndGivesBackOnce() {
+        FakeScheduling system(Everything);
+        const MachineState before = system.state;
+        {
+            SchedulingBoost boost(system);
+            boost.restore();
+            QVERIFY(system.calls.empty());
+            boost.raise({window});
+            const std::size_t callsToRaise = system.calls.size();
+            boost.raise({window, input});
+            QCOMPARE(system.calls.size(), callsToRaise);
+
+            SchedulingBoost second(system);
+            second.raise({input});
+            QVERIFY(!second.isRaised());
+            QCOMPARE(second.level(), QStringLiteral("normal"));
+            QCOMPARE(system.state.threads[input].policy, other);
+        }
+        QVERIFY(system.state == before);
+    }
+
+    // A thread that cannot be read (gone already) is left alone; the others are raised.
+    void leavesAnUnknownThreadAlone() {
+        FakeScheduling system(Everything);
+        SchedulingBoost boost(system);
+        boost.raise({window, 999});
+        QCOMPARE(boost.level(), QStringLiteral("real-time (FIFO 5)"));
+        QCOMPARE(system.firstCall("own real-time 999"), -1);
+        boost.restore();
+        QCOMPARE(system.firstCall("policy back 999"), -1);
+    }
+
+    // The real thread on the real system, where the process may run real-time (as root in the
+    // test builds): raised to SCHED_FIFO with its running time limited, and back as it was.
+    void raisesAndRestoresThisThread() {
+#if defined(__linux__)
+        const int policyBefore = sched_getscheduler(0);
+        errno = 0;
+        const int niceBefore = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        rlimit limitBefore{};
+        QCOMPARE(getrlimit(RLIMIT_RTTIME, &limitBefore), 0);
+        const QByteArray lockedBefore = lockedMemory();
+
+        SchedulingSystem &system = systemScheduling();
+        SchedulingBoost boost(system);
+        boost.raise({system.currentThread()});
+        if (!boost.level().startsWith(QStringLiteral("real-time")))
+            QSKIP(qPrintable(notPermitted(boost)));
+        QCOMPARE(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
+        sched_param param{};
+        QCOMPARE(sched_getparam(0, &param), 0);
+        QCOMPARE(param.sched_priority, 5);
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_RTTIME, &limit), 0);
+        QCOMPARE(limit.rlim_max, rlim_t(200'000));
+        QVERIFY(limit.rlim_cur < limit.rlim_max);
+
+        boost.restore();
+        QCOMPARE(sched_getscheduler(0), policyBefore);
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), niceBefore);
+        QCOMPARE(lockedMemory(), lockedBefore);
+        QCOMPARE(getrlimit(RLIMIT_RTTIME, &limit), 0);
+        // A lowered hard limit comes back only for a process that may raise it
+        // (CAP_SYS_RESOURCE).
+        const rlim_t hard = mayRaiseLimits() ? limitBefore.rlim_max : rlim_t(200'000);
+        QCOMPARE(limit.rlim_max, hard);
+        QCOMPARE(limit.rlim_cur, std::min(limitBefore.rlim_cur, hard));
+#else
+        QSKIP("raising a thread is implemented for Linux only");
+#endif
+    }
+
+    // A real-time thread busy without a pause, as one stuck in a loop: at the soft limit the
+    // guard takes real-time away (should it fail, the hard limit ends this test), and the level
+    // says so.
+    void runawayGuardDropsThisThread() {
+#if defined(__linux__)
+        SchedulingSystem &system = systemScheduling();
+        QStringList levels;
+        const SchedulingBoost *watched = nullptr;
+        SchedulingBoost boost(system, [&] { levels << watched->level(); });
+        watched = &boost;
+        boost.raise({system.currentThread()});
+        if (!boost.level().startsWith(QStringLiteral("real-time")))
+            QSKIP(qPrintable(notPermitted(boost)));
+        QElapsedTimer bound; // not measured: only so a broken guard cannot spin for ever
+        bound.start();
+        while ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_FIFO &&
+               bound.elapsed() < 30'000) {
+        }
+        QCOMPARE(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
+        QTRY_COMPARE(levels.size(), 2);
+        QCOMPARE(levels.back(), QStringLiteral("normal (real-time dropped after 150 ms busy)"));
+        boost.restore();
+        QCOMPARE(levels.back(), QStringLiteral("normal"));
+#else
+        QSKIP("raising a thread is implemented for Linux only");
+#endif
+    }
+
+private:
+    static QString notPermitted(const SchedulingBoost &boost) {
+        return QStringLiteral("this process may not use SCHED_FIFO (it needs root, CAP_SYS_NICE "
+                              "or RLIMIT_RTPRIO); it obtained \"%1\"")
+            .arg(boost.level());
+    }
+
+    // A line of the kernel's report on this process, such as "VmLck: 0 kB".
+    static QByteArray processStatus(const QByteArray &field) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field + ':'))
+                return line.mid(field.size() + 1).trimmed();
+        return {};
+    }
+    static QByteArray lockedMemory() {
+        return processStatus("VmLck");
+    }
+    static bool mayRaiseLimits() {
+        constexpr int capSysResource = 24;
+        return (processStatus("CapEff").toULongLong(nullptr, 16) >> capSysResource) & 1;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchedulingBoost)
+#include "test_scheduling_boost.moc"
