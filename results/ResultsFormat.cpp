@@ -52,6 +52,13 @@ QByteArray seconds(double value) {
     return QByteArray::number(value, 'f', 6);
 }
 
+// A time that was not measured cannot tell whether the trial was an anticipation.
+QByteArray anticipation(const RecordedMeasurement &row) {
+    if (!std::isfinite(row.stimulusMs))
+        return QByteArrayLiteral("n/a");
+    return row.isAnticipation() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+}
+
 } // namespace
 
 std::span<const ResultsColumn> resultsColumns() {
@@ -78,7 +85,7 @@ QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row) {
         time(row.stimulusMs),
         time(row.secondButtonMs),
         QByteArray::number(row.prematureReleases),
-        row.isAnticipation() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"),
+        anticipation(row),
         seconds(row.onsetSeconds),
     };
     static_assert(std::size(values) == std::size(tsvColumns));
