@@ -74,9 +74,9 @@ QString createIfMissing(const QString &path, const QByteArray &bytes) {
 QString addParticipant(const QString &path, const QString &participant) {
     const QByteArray id = "sub-" + participant.toLatin1();
     const FileRead read = readRegularFile(path, 16 * 1024 * 1024);
+    // The reason names the file already.
     if (read.status == FileRead::Status::Unreadable)
-        return QStringLiteral("cannot read %1: %2")
-            .arg(QDir::toNativeSeparators(path), read.reason);
+        return read.reason;
     QByteArray bytes = read.status == FileRead::Status::Missing
                            ? QByteArrayLiteral("participant_id\n")
                            : read.bytes;
