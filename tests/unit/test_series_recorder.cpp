@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
+#include "results/ResultsFormat.h"
 #include "results/SeriesRecorder.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/SmallTmpfs.h"
@@ -10,12 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <clocale>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -27,118 +27,196 @@ Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
-const QByteArray header("number,stimulus_ms,second_button_ms\n");
+const QByteArray header = resultsHeader(ResultsFormat::Tsv);
 
-// A German locale for Qt and for C, for as long as it lives.
-struct CommaLocale {
-    CommaLocale() {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        std::setlocale(LC_ALL, "de_DE.UTF-8"); // where installed
-    }
-    ~CommaLocale() {
-        QLocale::setDefault(QLocale::c());
-        std::setlocale(LC_ALL, "C");
-    }
-};
+// A row as tests make them up: the two times, every other field zero.
+RecordedMeasurement trial(int number, double stimulusMs, double secondButtonMs) {
+    RecordedMeasurement row;
+    row.number = number;
+    row.stimulusMs = stimulusMs;
+    row.secondButtonMs = secondButtonMs;
+    return row;
+}
+
+QByteArray line(int number, double stimulusMs, double secondButtonMs) {
+    return resultsRow(ResultsFormat::Tsv, trial(number, stimulusMs, secondButtonMs));
+}
+
+// The series folder of a series recorded without labels, and its run's file there.
+QString unassignedFolder(const QString &root) {
+    return root + QStringLiteral("/sub-unassigned/beh");
+}
+QString unassignedRun(const QString &root, int run, const char *suffix = "_beh.tsv") {
+    return unassignedFolder(root) + QStringLiteral("/sub-unassigned_task-reactiontime_run-%1%2")
+                                        .arg(run)
+                                        .arg(QLatin1String(suffix));
+}
+
+const QStringList sharedFiles{QStringLiteral("README"), QStringLiteral("dataset_description.json"),
+                              QStringLiteral("participants.json"),
+                              QStringLiteral("participants.tsv")};
 
 } // namespace
 
 class TestSeriesRecorder : public QObject {
     Q_OBJECT
 
-    // An hour east of UTC, whatever the machine's time zone.
-    static QDateTime start() {
-        return QDateTime(QDate(2026, 12, 15), QTime(14, 3, 7), Qt::OffsetFromUTC, 3600);
+    SeriesSetup m_setup; // what the recorder is told at each series' first row
+    QDateTime m_now = QDateTime(QDate(2026, 12, 15), QTime(14, 3, 7), Qt::OffsetFromUTC, 3600);
+
+    std::function<SeriesSetup()> describe() {
+        return [this] { return m_setup; };
     }
-    QDateTime m_now = start();
     std::function<QDateTime()> clock() {
         return [this] { return m_now; };
     }
 
 private Q_SLOTS:
-    void init() { m_now = start(); }
+    void init() { m_setup = {}; }
 
-    // Read back after each append: the row is in the file before append returns. The folder and
-    // its parents appear at the first row; times keep their "." under a comma locale.
+    // Read back after each append: the row is in the file before append returns. The folders
+    // appear at the first row; every column is written, times keep their "." under a comma
+    // locale.
     void everyRowIsInTheFileWhenAppendReturns() {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Quillon/results"));
         const CommaLocale comma;
-        SeriesRecorder recorder(folder, clock());
+        SeriesRecorder recorder(folder, describe(), clock());
         QCOMPARE(recorder.filePath(), QString());
 
+        const auto measured = [](int number, double stimulus, double second, int drawn,
+                                 double foreperiod, int premature, double onset) {
+            RecordedMeasurement row = trial(number, stimulus, second);
+            row.drawnDelayMs = drawn;
+            row.foreperiodMs = foreperiod;
+            row.prematureReleases = premature;
+            row.onsetSeconds = onset;
+            return row;
+        };
         const struct {
             RecordedMeasurement row;
             QByteArray line;
         } rows[] = {
-            {{1, 312.456, 198.77}, "1,312.456,198.77\n"},
-            {{2, 250, 100}, "2,250,100\n"},
-            {{3, 99.999, 0.001}, "3,99.999,0.001\n"},
-            {{4, 3600000, 1234.5}, "4,3600000,1234.5\n"},
+            {measured(1, 312.456, 198.77, 1500, 1503.25, 0, 2.5),
+             "1\t1500\t1503.25\t312.456\t198.77\t0\tfalse\t2.500000\n"},
+            {measured(2, 250, 100, 2999, 3000.001, 3, 9.1234567),
+             "2\t2999\t3000.001\t250\t100\t3\tfalse\t9.123457\n"},
+            {measured(3, 99.999, 0.001, 1000, 1001, 0, 12),
+             "3\t1000\t1001\t99.999\t0.001\t0\ttrue\t12.000000\n"},
         };
         QByteArray expected = header;
-        for (const auto &[row, line] : rows) {
-            QVERIFY(recorder.append(row.number, row.stimulusMs, row.secondButtonMs));
+        for (const auto &[row, rowLine] : rows) {
+            QVERIFY(recorder.append(row));
             QCOMPARE(recorder.lastError(), QString());
-            expected += line;
+            expected += rowLine;
             QCOMPARE(contents(recorder.filePath()), expected);
         }
-        QCOMPARE(recorder.filePath(), folder + QStringLiteral("/2026-12-15_14-03-07+0100.csv"));
+        QCOMPARE(recorder.filePath(), unassignedRun(folder, 1));
     }
 
-    // The file is named when the series' first row comes, and only then exists: starting a
-    // series that gets no row leaves nothing behind, not even the folder.
-    void aFileOnlyForASeriesWithRows() {
+    // The files come with the series' first row, and only then: starting a series that gets no
+    // row leaves nothing behind, not even the folder. A series leaves its TSV and its sidecar;
+    // the dataset's shared files sit beside the participants' folders.
+    void filesOnlyForASeriesWithRows() {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("results"));
-        SeriesRecorder recorder(folder, clock());
+        SeriesRecorder recorder(folder, describe(), clock());
         recorder.startNewSeries();
         recorder.startNewSeries();
         QVERIFY(!QFileInfo::exists(folder));
 
-        m_now = m_now.addSecs(65);
-        QVERIFY(recorder.append(1, 250, 120));
-        m_now = m_now.addSecs(5);
-        QVERIFY(recorder.append(2, 260, 130));
-        QCOMPARE(QFileInfo(recorder.filePath()).fileName(),
-                 QStringLiteral("2026-12-15_14-04-12+0100.csv"));
+        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(2, 260, 130)));
+        QCOMPARE(recorder.filePath(), unassignedRun(folder, 1));
         recorder.startNewSeries();
         QCOMPARE(recorder.filePath(), QString());
         recorder.startNewSeries();
-        QCOMPARE(entries(folder), QStringList{QStringLiteral("2026-12-15_14-04-12+0100.csv")});
-        QCOMPARE(contents(folder + QStringLiteral("/2026-12-15_14-04-12+0100.csv")),
-                 header + "1,250,120\n2,260,130\n");
+        QCOMPARE(entries(folder), sharedFiles + QStringList{QStringLiteral("sub-unassigned")});
+        QCOMPARE(entries(unassignedFolder(folder)),
+                 (QStringList{QFileInfo(unassignedRun(folder, 1, "_beh.json")).fileName(),
+                              QFileInfo(unassignedRun(folder, 1)).fileName()}));
+        QCOMPARE(contents(unassignedRun(folder, 1)),
+                 header + line(1, 250, 120) + line(2, 260, 130));
     }
 
-    // Series in the same second, from one recorder or two, and names taken by a file or folder
-    // of someone else's: every series gets a file of its own, and nothing there is touched.
-    void namesInUseAreNeverReused() {
+    // A run whose TSV or sidecar exists, made by anyone (another window, the lab, a series cut
+    // short), is taken: every series gets a run of its own, and nothing there is touched.
+    void runsInUseAreNeverReused() {
         QTemporaryDir dir;
         const QString folder = dir.path();
-        const QString taken = folder + QStringLiteral("/2026-12-15_14-03-07+0100.csv");
-        QVERIFY(setContents(taken, "someone else's\n"));
-        QVERIFY(QDir(folder).mkdir(QStringLiteral("2026-12-15_14-03-07+0100-2.csv")));
+        const QString beh = unassignedFolder(folder);
+        QVERIFY(QDir().mkpath(beh));
+        QVERIFY(setContents(unassignedRun(folder, 1), "someone else's\n"));
+        QVERIFY(setContents(unassignedRun(folder, 2, "_beh.json"), "{}\n"));
+        QVERIFY(QDir().mkdir(unassignedRun(folder, 3)));
+#ifdef Q_OS_UNIX
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")),
+                            unassignedRun(folder, 4, "_beh.json")));
+#else
+        QVERIFY(setContents(unassignedRun(folder, 4, "_beh.json"), "{}\n"));
+#endif
+        const QStringList before = entries(beh);
 
-        SeriesRecorder recorder(folder, clock());
-        SeriesRecorder otherWindow(folder, clock());
-        QVERIFY(recorder.append(1, 250, 120));
+        SeriesRecorder recorder(folder, describe(), clock());
+        SeriesRecorder otherWindow(folder, describe(), clock());
+        QVERIFY(recorder.append(trial(1, 250, 120)));
         recorder.startNewSeries();
-        QVERIFY(recorder.append(1, 260, 130));
-        QVERIFY(otherWindow.append(1, 270, 140));
+        QVERIFY(recorder.append(trial(1, 260, 130)));
+        QVERIFY(otherWindow.append(trial(1, 270, 140)));
 
-        QCOMPARE(entries(folder), (QStringList{QStringLiteral("2026-12-15_14-03-07+0100-2.csv"),
-                                               QStringLiteral("2026-12-15_14-03-07+0100-3.csv"),
-                                               QStringLiteral("2026-12-15_14-03-07+0100-4.csv"),
-                                               QStringLiteral("2026-12-15_14-03-07+0100-5.csv"),
-                                               QStringLiteral("2026-12-15_14-03-07+0100.csv")}));
-        QCOMPARE(contents(taken), QByteArray("someone else's\n"));
-        QCOMPARE(contents(folder + QStringLiteral("/2026-12-15_14-03-07+0100-3.csv")),
-                 header + "1,250,120\n");
-        QCOMPARE(contents(folder + QStringLiteral("/2026-12-15_14-03-07+0100-4.csv")),
-                 header + "1,260,130\n");
-        QCOMPARE(otherWindow.filePath(),
-                 folder + QStringLiteral("/2026-12-15_14-03-07+0100-5.csv"));
-        QCOMPARE(contents(otherWindow.filePath()), header + "1,270,140\n");
+        QStringList expected = before;
+        for (int run : {5, 6, 7})
+            expected << QFileInfo(unassignedRun(folder, run)).fileName()
+                     << QFileInfo(unassignedRun(folder, run, "_beh.json")).fileName();
+        expected.sort();
+        QCOMPARE(entries(beh), expected);
+        QCOMPARE(contents(unassignedRun(folder, 1)), QByteArray("someone else's\n"));
+        QCOMPARE(contents(unassignedRun(folder, 2, "_beh.json")), QByteArray("{}\n"));
+        QVERIFY(!QFileInfo::exists(unassignedRun(folder, 2)));
+        QCOMPARE(contents(unassignedRun(folder, 5)), header + line(1, 250, 120));
+        QCOMPARE(recorder.filePath(), unassignedRun(folder, 6));
+        QCOMPARE(contents(unassignedRun(folder, 6)), header + line(1, 260, 130));
+        QCOMPARE(otherWindow.filePath(), unassignedRun(folder, 7));
+        QCOMPARE(contents(unassignedRun(folder, 7)), header + line(1, 270, 140));
+    }
+
+    // The labels the recorder is told at a series' first row file the whole series: runs count
+    // per participant and session, sub-unassigned without a participant, a ses- folder only with
+    // a session; participants.tsv gets each participant once.
+    void labelsFileEachSeries() {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        SeriesRecorder recorder(folder, describe(), clock());
+        const struct {
+            const char *participant;
+            const char *session;
+            const char *file; // from the results folder
+        } series[] = {
+            {"p1", "", "sub-p1/beh/sub-p1_task-reactiontime_run-1_beh.tsv"},
+            {"p1", "", "sub-p1/beh/sub-p1_task-reactiontime_run-2_beh.tsv"},
+            {"p1", "s1", "sub-p1/ses-s1/beh/sub-p1_ses-s1_task-reactiontime_run-1_beh.tsv"},
+            {"", "", "sub-unassigned/beh/sub-unassigned_task-reactiontime_run-1_beh.tsv"},
+            {"", "s1",
+             "sub-unassigned/ses-s1/beh/sub-unassigned_ses-s1_task-reactiontime_run-1_beh.tsv"},
+            {"p2", "s1", "sub-p2/ses-s1/beh/sub-p2_ses-s1_task-reactiontime_run-1_beh.tsv"},
+            {"p1", "", "sub-p1/beh/sub-p1_task-reactiontime_run-3_beh.tsv"},
+        };
+        for (const auto &[participant, session, file] : series) {
+            m_setup.labels = {QString::fromLatin1(participant), QString::fromLatin1(session)};
+            QVERIFY(recorder.append(trial(1, 250, 120)));
+            QCOMPARE(QDir(folder).relativeFilePath(recorder.filePath()), QLatin1String(file));
+            QCOMPARE(recorder.labels().participant, m_setup.labels.participant);
+            QCOMPARE(recorder.labels().session, m_setup.labels.session);
+            // New labels apply from the next series' first row.
+            m_setup.labels = {QStringLiteral("later"), QStringLiteral("later")};
+            QVERIFY(recorder.append(trial(2, 260, 130)));
+            QCOMPARE(QDir(folder).relativeFilePath(recorder.filePath()), QLatin1String(file));
+            QCOMPARE(contents(recorder.filePath()), header + line(1, 250, 120) + line(2, 260, 130));
+            recorder.startNewSeries();
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("sub-later"))));
+        QCOMPARE(contents(dir.filePath(QStringLiteral("participants.tsv"))),
+                 QByteArray("participant_id\nsub-p1\nsub-unassigned\nsub-p2\n"));
     }
 
     // Folders that cannot be made, whoever runs the test (root included). The series goes on;
@@ -154,28 +232,32 @@ private Q_SLOTS:
         const QString blocker = dir.filePath(QStringLiteral("blocker"));
         QVERIFY(setContents(blocker, "x"));
         const QString folder = blocker + below;
-        SeriesRecorder recorder(folder, clock());
+        SeriesRecorder recorder(folder, describe(), clock());
 
-        QVERIFY(!recorder.append(1, 250, 120));
+        QVERIFY(!recorder.append(trial(1, 250, 120)));
         const QRegularExpression reason(
-            QStringLiteral("^cannot create folder %1: .+$")
-                .arg(QRegularExpression::escape(QDir::toNativeSeparators(folder))));
+            QStringLiteral("^cannot create folder %1: %2 is not a folder$")
+                .arg(QRegularExpression::escape(QDir::toNativeSeparators(unassignedFolder(folder))),
+                     QRegularExpression::escape(QDir::toNativeSeparators(blocker))));
         QVERIFY2(reason.match(recorder.lastError()).hasMatch(), qPrintable(recorder.lastError()));
         QCOMPARE(recorder.filePath(), QString());
-        QVERIFY(!recorder.append(2, 260, 130));
+        QVERIFY(!recorder.append(trial(2, 260, 130)));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("blocker")});
         QCOMPARE(contents(blocker), QByteArray("x"));
 
         QVERIFY(QFile::remove(blocker));
-        QVERIFY(recorder.append(3, 270, 140));
+        QVERIFY(recorder.append(trial(3, 270, 140)));
         QCOMPARE(recorder.lastError(), QString());
-        QCOMPARE(contents(recorder.filePath()), header + "1,250,120\n2,260,130\n3,270,140\n");
+        QCOMPARE(recorder.datasetProblem(), QString());
+        QCOMPARE(recorder.filePath(), unassignedRun(folder, 1));
+        QCOMPARE(contents(recorder.filePath()),
+                 header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140));
     }
 
     // A write that stops part-way (a file size limit) is cut back to the last whole row before
-    // append returns: "2,25" would read as a real time. The rows held back follow the last whole
-    // one, with the next row or, failing that, when the series ends; whole rows that went in
-    // before the disk stopped stay.
+    // append returns: a cut row would read as a real time. The rows held back follow the last
+    // whole one, with the next row or, failing that, when the series ends; whole rows that went
+    // in before the disk stopped stay.
     void failedWriteGoesOnWhereTheDiskStopped_data() {
         QTest::addColumn<bool>("nextRow");
         QTest::newRow("retried with the next row") << true;
@@ -185,17 +267,17 @@ private Q_SLOTS:
 #ifdef Q_OS_UNIX
         QFETCH(bool, nextRow);
         QTemporaryDir dir;
-        SeriesRecorder recorder(dir.path(), clock());
-        QVERIFY(recorder.append(1, 312.456, 198.77));
+        SeriesRecorder recorder(dir.path(), describe(), clock());
+        QVERIFY(recorder.append(trial(1, 312.456, 198.77)));
         const QString path = recorder.filePath();
         const QByteArray before = contents(path);
-        const QByteArray two = before + "2,250,100\n";
-        const QByteArray all = two + "3,99.999,0.001\n" + (nextRow ? "4,1,2\n" : "");
+        const QByteArray two = before + line(2, 250, 100);
+        const QByteArray all = two + line(3, 99.999, 0.001) + (nextRow ? line(4, 1, 2) : "");
 
         bool appended = true;
         {
             const FileSizeLimit limit(static_cast<rlim_t>(before.size() + 4));
-            appended = recorder.append(2, 250, 100);
+            appended = recorder.append(trial(2, 250, 100));
         }
         QVERIFY(!appended);
         QVERIFY2(recorder.lastError().startsWith(
@@ -206,13 +288,13 @@ private Q_SLOTS:
         {
             // Room for row 2 and part of row 3.
             const FileSizeLimit limit(static_cast<rlim_t>(two.size() + 3));
-            appended = recorder.append(3, 99.999, 0.001);
+            appended = recorder.append(trial(3, 99.999, 0.001));
         }
         QVERIFY(!appended);
         QCOMPARE(contents(path), two);
 
         if (nextRow) {
-            QVERIFY(recorder.append(4, 1, 2));
+            QVERIFY(recorder.append(trial(4, 1, 2)));
             QCOMPARE(recorder.filePath(), path);
             QVERIFY(recorder.allRowsSaved());
         } else {
@@ -220,7 +302,9 @@ private Q_SLOTS:
         }
         QCOMPARE(recorder.lastError(), QString());
         QCOMPARE(contents(path), all);
-        QCOMPARE(entries(dir.path()), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(entries(unassignedFolder(dir.path())),
+                 (QStringList{QFileInfo(unassignedRun(dir.path(), 1, "_beh.json")).fileName(),
+                              QFileInfo(path).fileName()}));
 #else
         QSKIP("needs a file size limit");
 #endif
@@ -240,9 +324,9 @@ private Q_SLOTS:
         QFETCH(QString, then);
         SmallTmpfs disk(64 * 1024);
         SKIP_UNLESS_MOUNTED(disk);
-        auto recorder =
-            std::make_unique<SeriesRecorder>(disk.filePath(QStringLiteral("results")), clock());
-        QVERIFY(recorder->append(1, 222.125, 100.5));
+        auto recorder = std::make_unique<SeriesRecorder>(disk.filePath(QStringLiteral("results")),
+                                                         describe(), clock());
+        QVERIFY(recorder->append(trial(1, 222.125, 100.5)));
         const QString path = recorder->filePath();
         QVERIFY(disk.fill());
 
@@ -250,11 +334,11 @@ private Q_SLOTS:
         int number = 1;
         while (saved.size() < 3 * 4096) {
             ++number;
-            if (!recorder->append(number, 222.125, 100.5))
+            if (!recorder->append(trial(number, 222.125, 100.5)))
                 break;
-            saved += QByteArray::number(number) + ",222.125,100.5\n";
+            saved += line(number, 222.125, 100.5);
         }
-        const QByteArray heldBack = QByteArray::number(number) + ",222.125,100.5\n";
+        const QByteArray heldBack = line(number, 222.125, 100.5);
         QVERIFY2(recorder->lastError() == QStringLiteral("cannot write %1: No space left on device")
                                               .arg(QDir::toNativeSeparators(path)),
                  qPrintable(recorder->lastError()));
@@ -263,9 +347,9 @@ private Q_SLOTS:
 
         if (then == QLatin1String("room")) {
             disk.makeRoom();
-            QVERIFY(recorder->append(number + 1, 1, 2));
+            QVERIFY(recorder->append(trial(number + 1, 1, 2)));
             QVERIFY(recorder->allRowsSaved());
-            QCOMPARE(contents(path), saved + heldBack + QByteArray::number(number + 1) + ",1,2\n");
+            QCOMPARE(contents(path), saved + heldBack + line(number + 1, 1, 2));
             return;
         }
         if (then == QLatin1String("new series")) {
@@ -278,26 +362,29 @@ private Q_SLOTS:
     }
 
     // The kernel reports a failed sync once and may drop what it had not written: the file is
-    // given up as it stands, and the whole series goes to a fresh file, synced, at once or, when
-    // the fresh file cannot be made either (its folder's sync fails), with the next row. Until
-    // then nothing says the rows are safe.
+    // given up as it stands, and the whole series goes to the next run, synced, at once or, when
+    // that run cannot be made either, with the next row. Until then nothing says the rows are
+    // safe.
     void failedSyncGivesUpTheFile_data() {
         QTest::addColumn<int>("failingSyncs");
-        QTest::newRow("the fresh file is made at once") << 1;
-        QTest::newRow("the fresh file's folder sync fails too") << 2;
+        QTest::newRow("the next run is made at once") << 1;
+        // The rows' sync, then the given-up run's sidecar, then the next run's folder.
+        QTest::newRow("the next run's folder sync fails too") << 3;
     }
     void failedSyncGivesUpTheFile() {
         QFETCH(int, failingSyncs);
         QTemporaryDir dir;
-        SeriesRecorder recorder(dir.path(), clock());
-        QVERIFY(recorder.append(1, 250, 120));
-        QVERIFY(recorder.append(2, 260, 130));
+        const QString folder = dir.path();
+        SeriesRecorder recorder(folder, describe(), clock());
+        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(2, 260, 130)));
         const QString first = recorder.filePath();
-        const QString fresh = dir.filePath(QStringLiteral("2026-12-15_14-03-07+0100-2.csv"));
-        const QByteArray three = header + "1,250,120\n2,260,130\n3,270,140\n";
+        QCOMPARE(first, unassignedRun(folder, 1));
+        const QString fresh = unassignedRun(folder, 2);
+        const QByteArray three = header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140);
 
         failNextSyncs(failingSyncs);
-        const bool appended = recorder.append(3, 270, 140);
+        const bool appended = recorder.append(trial(3, 270, 140));
         failNextSyncs(0);
         QCOMPARE(recorder.abandonedFile(), first);
         if (failingSyncs == 1) {
@@ -308,20 +395,22 @@ private Q_SLOTS:
             QCOMPARE(contents(fresh), three);
         } else {
             QVERIFY(!appended);
-            QVERIFY2(
-                recorder.lastError().startsWith(QStringLiteral("cannot sync folder %1: ")
-                                                    .arg(QDir::toNativeSeparators(dir.path()))),
-                qPrintable(recorder.lastError()));
+            QVERIFY2(recorder.lastError().startsWith(
+                         QStringLiteral("cannot sync folder %1: ")
+                             .arg(QDir::toNativeSeparators(unassignedFolder(folder)))),
+                     qPrintable(recorder.lastError()));
             QVERIFY(!recorder.allRowsSaved());
             QCOMPARE(recorder.filePath(), QString());
-            QCOMPARE(entries(dir.path()), QStringList{QFileInfo(first).fileName()});
+            QCOMPARE(entries(unassignedFolder(folder)),
+                     (QStringList{QFileInfo(unassignedRun(folder, 1, "_beh.json")).fileName(),
+                                  QFileInfo(first).fileName()}));
         }
 
-        QVERIFY(recorder.append(4, 280, 150));
+        QVERIFY(recorder.append(trial(4, 280, 150)));
         QCOMPARE(recorder.lastError(), QString());
         QVERIFY(recorder.allRowsSaved());
         QCOMPARE(recorder.filePath(), fresh);
-        QCOMPARE(contents(fresh), three + "4,280,150\n");
+        QCOMPARE(contents(fresh), three + line(4, 280, 150));
         // Left where it was, and never written to again.
         QCOMPARE(contents(first), three);
         QCOMPARE(recorder.abandonedFile(), first);
@@ -329,96 +418,113 @@ private Q_SLOTS:
         // Still told once the series has ended; forgotten when the next one begins.
         recorder.startNewSeries();
         QCOMPARE(recorder.abandonedFile(), first);
-        QVERIFY(recorder.append(1, 250, 120));
+        QVERIFY(recorder.append(trial(1, 250, 120)));
         QCOMPARE(recorder.abandonedFile(), QString());
+        QCOMPARE(recorder.filePath(), unassignedRun(folder, 3));
     }
 
-    // Every folder the recorder makes is synced into its parent before a row counts as saved:
-    // here the sync of the outermost new folder's entry fails.
+    // Every folder the recorder makes is synced into its parent before a row counts as saved.
+    // The dataset's shared files are not rows: when their folder's sync fails the row is saved
+    // all the same (its own folders are made and synced anew), and the shared files are tried
+    // again once it is. When the series' folders fail too, the row waits for the next one.
+    void newFoldersAreSynced_data() {
+        QTest::addColumn<int>("failingSyncs");
+        QTest::newRow("the dataset folder's sync fails") << 1;
+        QTest::newRow("the series folders' sync fails too") << 2;
+    }
     void newFoldersAreSynced() {
+        QFETCH(int, failingSyncs);
         QTemporaryDir dir;
-        SeriesRecorder recorder(dir.filePath(QStringLiteral("Quillon/results")), clock());
-        failNextSyncs(1);
-        const bool appended = recorder.append(1, 250, 120);
+        const QString folder = dir.filePath(QStringLiteral("Quillon/results"));
+        SeriesRecorder recorder(folder, describe(), clock());
+        const int failedBefore = failedSyncs();
+        failNextSyncs(failingSyncs);
+        const bool appended = recorder.append(trial(1, 250, 120));
         failNextSyncs(0);
-        QVERIFY(!appended);
-        QVERIFY2(recorder.lastError().startsWith(QStringLiteral("cannot sync folder %1: ")
-                                                     .arg(QDir::toNativeSeparators(dir.path()))),
-                 qPrintable(recorder.lastError()));
-        QVERIFY(!recorder.allRowsSaved());
-
-        QVERIFY(recorder.append(2, 260, 130));
-        QCOMPARE(contents(recorder.filePath()), header + "1,250,120\n2,260,130\n");
+        QCOMPARE(failedSyncs() - failedBefore, failingSyncs);
+        if (failingSyncs == 1) {
+            QVERIFY(appended);
+            QVERIFY(recorder.allRowsSaved());
+        } else {
+            QVERIFY(!appended);
+            QVERIFY2(
+                recorder.lastError().startsWith(QStringLiteral("cannot sync folder %1: ")
+                                                    .arg(QDir::toNativeSeparators(dir.path()))),
+                qPrintable(recorder.lastError()));
+            QVERIFY(!recorder.allRowsSaved());
+            QVERIFY(recorder.append(trial(2, 260, 130)));
+        }
+        QCOMPARE(recorder.datasetProblem(), QString());
+        QCOMPARE(entries(folder), sharedFiles + QStringList{QStringLiteral("sub-unassigned")});
+        const QByteArray rows =
+            failingSyncs == 1 ? line(1, 250, 120) : line(1, 250, 120) + line(2, 260, 130);
+        QCOMPARE(contents(unassignedRun(folder, 1)), header + rows);
     }
 
-    // Results hold subjects' data: the folders the recorder makes and its files are the user's
-    // alone, whatever the umask lets others read.
+    // Results hold subjects' data: the folders the recorder makes and its files, the dataset's
+    // shared ones included, are the user's alone, whatever the umask lets others read.
     void foldersAndFilesAreTheUsersAlone() {
 #ifdef Q_OS_UNIX
         QTemporaryDir dir;
+        m_setup.labels = {QStringLiteral("p1"), QStringLiteral("s1")};
         const mode_t savedMask = ::umask(022);
-        SeriesRecorder recorder(dir.filePath(QStringLiteral("Quillon/results")), clock());
-        const bool appended = recorder.append(1, 250, 120);
+        const QString folder = dir.filePath(QStringLiteral("Quillon/results"));
+        SeriesRecorder recorder(folder, describe(), clock());
+        const bool appended = recorder.append(trial(1, 250, 120));
         ::umask(savedMask);
         QVERIFY(appended);
-        QCOMPARE(modeOf(dir.filePath(QStringLiteral("Quillon"))), 0700);
-        QCOMPARE(modeOf(dir.filePath(QStringLiteral("Quillon/results"))), 0700);
-        QCOMPARE(modeOf(recorder.filePath()), 0600);
+        for (const char *made :
+             {"Quillon", "Quillon/results", "Quillon/results/sub-p1",
+              "Quillon/results/sub-p1/ses-s1", "Quillon/results/sub-p1/ses-s1/beh"})
+            QVERIFY2(modeOf(dir.filePath(QLatin1String(made))) == 0700, made);
+        QStringList files{
+            recorder.filePath(),
+            recorder.filePath().replace(QStringLiteral(".tsv"), QStringLiteral(".json"))};
+        for (const QString &name : sharedFiles)
+            files << QDir(folder).filePath(name);
+        for (const QString &file : files)
+            QVERIFY2(modeOf(file) == 0600, qPrintable(file));
 #else
         QSKIP("POSIX permissions");
 #endif
     }
 
-    // The name says the instant with its offset from UTC, so the hour that repeats when summer
-    // time ends (or any clock change) gives names of their own, not -2 of the earlier ones.
-    void fileNamesCarryTheOffset_data() {
-        QTest::addColumn<QDateTime>("start");
-        QTest::addColumn<QString>("name");
-        const QDate day(2026, 10, 25);
-        const QTime time(2, 30);
-        QTest::newRow("the same hour again, summer time over")
-            << QDateTime(day, time, Qt::OffsetFromUTC, 3600)
-            << QStringLiteral("2026-10-25_02-30-00+0100.csv");
-        QTest::newRow("UTC") << QDateTime(day, time, Qt::UTC)
-                             << QStringLiteral("2026-10-25_02-30-00+0000.csv");
-        QTest::newRow("half an hour east") << QDateTime(day, time, Qt::OffsetFromUTC, 19800)
-                                           << QStringLiteral("2026-10-25_02-30-00+0530.csv");
-        QTest::newRow("west, with minutes")
-            << QDateTime(day, time, Qt::OffsetFromUTC, -(3 * 3600 + 30 * 60))
-            << QStringLiteral("2026-10-25_02-30-00-0330.csv");
-    }
-    void fileNamesCarryTheOffset() {
-        QFETCH(QDateTime, start);
-        QTemporaryDir dir;
-        SeriesRecorder recorder(dir.path(), clock());
-        m_now = QDateTime(QDate(2026, 10, 25), QTime(2, 30), Qt::OffsetFromUTC, 7200);
-        QVERIFY(recorder.append(1, 250, 120));
-        QCOMPARE(QFileInfo(recorder.filePath()).fileName(),
-                 QStringLiteral("2026-10-25_02-30-00+0200.csv"));
-        recorder.startNewSeries();
-        m_now = start;
-        QVERIFY(recorder.append(1, 250, 120));
-        QTEST(QFileInfo(recorder.filePath()).fileName(), "name");
-    }
-
+    // "Save data...": the series whole, as TSV for a name ending in .tsv, else as CSV, with
+    // point decimals under a comma locale.
     void savedSeries_data() {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<Rows>("rows");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("nothing recorded: the header") << Rows() << header;
-        QTest::newRow("rows as recorded, point decimals")
-            << Rows{{1, 312.456, 198.77}, {2, 250, 100}, {3, 99.999, 0.001}}
-            << header + "1,312.456,198.77\n2,250,100\n3,99.999,0.001\n";
+        const Rows rows{trial(1, 312.456, 198.77), trial(2, 250, 100), trial(3, 99.999, 0.001)};
+        const QByteArray csv("number,stimulus_ms,second_button_ms\n");
+        const QByteArray tsv("trial_number\tdrawn_delay_ms\tforeperiod_ms\tstimulus_ms\t"
+                             "second_button_ms\tpremature_releases\tanticipation\tonset\n");
+        QTest::newRow("CSV, nothing recorded: the header")
+            << QStringLiteral("series.csv") << Rows() << csv;
+        QTest::newRow("CSV, rows as recorded")
+            << QStringLiteral("series.csv") << rows
+            << csv + "1,312.456,198.77\n2,250,100\n3,99.999,0.001\n";
+        QTest::newRow("another name: CSV") << QStringLiteral("series.txt") << rows
+                                           << csv + "1,312.456,198.77\n2,250,100\n3,99.999,0.001\n";
+        QTest::newRow("TSV, nothing recorded: the header")
+            << QStringLiteral("series.tsv") << Rows() << tsv;
+        const QByteArray tsvRows = tsv + "1\t0\t0\t312.456\t198.77\t0\tfalse\t0.000000\n"
+                                         "2\t0\t0\t250\t100\t0\tfalse\t0.000000\n"
+                                         "3\t0\t0\t99.999\t0.001\t0\ttrue\t0.000000\n";
+        QTest::newRow("TSV, rows as recorded") << QStringLiteral("series.tsv") << rows << tsvRows;
+        QTest::newRow("TSV in capitals") << QStringLiteral("SERIES.TSV") << rows << tsvRows;
     }
     void savedSeries() {
+        QFETCH(QString, name);
         QFETCH(Rows, rows);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("series.csv"));
+        const QString path = dir.filePath(name);
         QVERIFY(setContents(path, "an older, longer file that must not show through\n"));
         const CommaLocale comma;
         QString error = QStringLiteral("left over");
-        QVERIFY(writeSeriesCsv(path, rows, &error));
+        QVERIFY(writeSeriesFile(path, rows, &error));
         QTEST(contents(path), "bytes");
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("series.csv")});
+        QCOMPARE(entries(dir.path()), QStringList{name});
     }
 
     // Saving that fails says why and leaves what is at the path as it was, with no stray files.
@@ -432,31 +538,31 @@ private Q_SLOTS:
     void failedSaveLeavesTheOldFile() {
         QFETCH(QString, where);
         QTemporaryDir dir;
-        const QString old = dir.filePath(QStringLiteral("series.csv"));
-        QVERIFY(setContents(old, "1,2,3\n"));
+        const QString old = dir.filePath(QStringLiteral("series.tsv"));
+        QVERIFY(setContents(old, "1\t2\t3\n"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
         const QStringList before = entries(dir.path());
         Rows rows;
         for (int i = 1; i <= 1000; ++i)
-            rows.append({i, 312.456, 198.77});
+            rows.append(trial(i, 312.456, 198.77));
 
         QString path = old;
         bool written = true;
         QString error;
         if (where == QLatin1String("under a file")) {
             path = old + QStringLiteral("/series.csv");
-            written = writeSeriesCsv(path, rows, &error);
+            written = writeSeriesFile(path, rows, &error);
         } else if (where == QLatin1String("folder")) {
             path = dir.filePath(QStringLiteral("folder.csv"));
-            written = writeSeriesCsv(path, rows, &error);
+            written = writeSeriesFile(path, rows, &error);
         } else if (where == QLatin1String("failed sync")) {
             failNextSyncs(1);
-            written = writeSeriesCsv(path, rows, &error);
+            written = writeSeriesFile(path, rows, &error);
             failNextSyncs(0);
         } else {
 #ifdef Q_OS_UNIX
             const FileSizeLimit limit(100);
-            written = writeSeriesCsv(path, rows, &error);
+            written = writeSeriesFile(path, rows, &error);
 #else
             QSKIP("needs a file size limit");
 #endif
@@ -465,7 +571,7 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(
                      QStringLiteral("cannot write %1: ").arg(QDir::toNativeSeparators(path))),
                  qPrintable(error));
-        QCOMPARE(contents(old), QByteArray("1,2,3\n"));
+        QCOMPARE(contents(old), QByteArray("1\t2\t3\n"));
         QCOMPARE(entries(dir.path()), before);
     }
 };

@@ -1,0 +1,291 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "results/ResultsFormat.h"
+#include "results/SeriesRecorder.h"
+#include "tests/support/FailingSync.h"
+#include "tests/support/SmallTmpfs.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+RecordedMeasurement trial(int number) {
+    RecordedMeasurement row;
+    row.number = number;
+    row.stimulusMs = 250 + number;
+    row.secondButtonMs = 120;
+    return row;
+}
+
+QString sidecarPath(QString tsv) {
+    return tsv.replace(QStringLiteral("_beh.tsv"), QStringLiteral("_beh.json"));
+}
+
+// The sidecar next to a series' TSV, parsed; *problem says why when it does not parse.
+QJsonObject sidecarOf(const QString &tsv, QString *problem) {
+    const QString path = sidecarPath(tsv);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(contents(path), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        *problem = QStringLiteral("%1 does not parse: %2").arg(path, error.errorString());
+    return document.object();
+}
+
+#define SIDECAR(tsv, into)                                                                         \
+    do {                                                                                           \
+        QString problem;                                                                           \
+        into = sidecarOf(tsv, &problem);                                                           \
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));                                          \
+    } while (false)
+
+QString text(const QJsonObject &sidecar, const char *key) {
+    return sidecar.value(QLatin1String(key)).toString(QStringLiteral("<not a text>"));
+}
+
+} // namespace
+
+class TestSeriesSidecar : public QObject {
+    Q_OBJECT
+
+    SeriesSetup m_setup;
+    QDateTime m_now;
+
+    std::unique_ptr<SeriesRecorder> recorder(const QString &folder) {
+        return std::make_unique<SeriesRecorder>(
+            folder, [this] { return m_setup; }, [this] { return m_now; });
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_setup = {};
+        m_setup.methods.numberOfMeasurements = 3;
+        m_setup.methods.minimumDelayMs = 1000;
+        m_setup.methods.maximumDelayMs = 3000;
+        m_setup.methods.stimulusColour = QStringLiteral("#ff0000");
+        m_setup.start =
+            QDateTime(QDate(2026, 12, 16), QTime(9, 30, 5, 123), Qt::OffsetFromUTC, 3600);
+        m_now = m_setup.start.addSecs(60);
+    }
+
+    // After the first row the sidecar is whole and says what a program killed now would leave:
+    // the series not completed, no end time, the trials so far; and how it was measured.
+    void firstRowLeavesAnUnfinishedSidecar() {
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        QJsonObject sidecar;
+        SIDECAR(series->filePath(), sidecar);
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
+        QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("n/a"));
+        QCOMPARE(text(sidecar, "StartTime"), QStringLiteral("2026-12-16T09:30:05.123+01:00"));
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(1));
+        QCOMPARE(text(sidecar, "TaskName"), QStringLiteral("reactiontime"));
+        QCOMPARE(sidecar.value(QStringLiteral("NumberOfMeasurements")), QJsonValue(3));
+        QCOMPARE(sidecar.value(QStringLiteral("DelayMinimumMs")), QJsonValue(1000));
+        QCOMPARE(sidecar.value(QStringLiteral("DelayMaximumMs")), QJsonValue(3000));
+        QCOMPARE(text(sidecar, "StimulusColour"), QStringLiteral("#ff0000"));
+        QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
+
+        // Rows before the last leave it as it is.
+        const QByteArray first = contents(sidecarPath(series->filePath()));
+        m_now = m_now.addSecs(5);
+        QVERIFY(series->append(trial(2)));
+        QCOMPARE(contents(sidecarPath(series->filePath())), first);
+    }
+
+    // The series' last measurement completes it: its end time is that row's, with its offset
+    // from UTC written out (+00:00 too), and stays when the series is left later.
+    void lastRowCompletesTheSeries_data() {
+        QTest::addColumn<int>("offsetSeconds");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("an hour east") << 3600 << QStringLiteral("2026-12-16T09:45:00.250+01:00");
+        QTest::newRow("UTC") << 0 << QStringLiteral("2026-12-16T09:45:00.250+00:00");
+        QTest::newRow("half an hour east")
+            << 19800 << QStringLiteral("2026-12-16T09:45:00.250+05:30");
+        QTest::newRow("west, with minutes")
+            << -(3 * 3600 + 30 * 60) << QStringLiteral("2026-12-16T09:45:00.250-03:30");
+    }
+    void lastRowCompletesTheSeries() {
+        QFETCH(int, offsetSeconds);
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        for (int number = 1; number <= 2; ++number)
+            QVERIFY(series->append(trial(number)));
+        m_now =
+            QDateTime(QDate(2026, 12, 16), QTime(9, 45, 0, 250), Qt::OffsetFromUTC, offsetSeconds);
+        QVERIFY(series->append(trial(3)));
+        const QString tsv = series->filePath();
+        QJsonObject sidecar;
+        SIDECAR(tsv, sidecar);
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(true));
+        QTEST(text(sidecar, "EndTime"), "end");
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(3));
+
+        m_now = m_now.addSecs(600);
+        series->startNewSeries();
+        SIDECAR(tsv, sidecar);
+        QTEST(text(sidecar, "EndTime"), "end");
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(true));
+    }
+
+    // A series left before its last measurement ("Start new measurement", closing the window)
+    // is not completed, and says when it ended.
+    void seriesLeftEarlyIsNotCompleted_data() {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("new measurement") << false;
+        QTest::newRow("closing") << true;
+    }
+    void seriesLeftEarlyIsNotCompleted() {
+        QFETCH(bool, closing);
+        QTemporaryDir dir;
+        auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(2)));
+        const QString tsv = series->filePath();
+        m_now = QDateTime(QDate(2026, 12, 16), QTime(9, 40), Qt::OffsetFromUTC, 3600);
+        if (closing)
+            series.reset();
+        else
+            series->startNewSeries();
+        QJsonObject sidecar;
+        SIDECAR(tsv, sidecar);
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
+        QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("2026-12-16T09:40:00.000+01:00"));
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(2));
+        QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
+    }
+
+    // Every column of the TSV, as its header names it, is described for a reader of the
+    // dataset; times say their unit, and the anticipation flag its levels.
+    void everyColumnIsDescribed() {
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        QJsonObject sidecar;
+        SIDECAR(series->filePath(), sidecar);
+        const QByteArray firstLine = contents(series->filePath()).split('\n').first();
+        const QList<QByteArray> columns = firstLine.split('\t');
+        QCOMPARE(columns.size(), 8);
+        for (const QByteArray &column : columns) {
+            const QJsonObject described = sidecar.value(QString::fromLatin1(column)).toObject();
+            QVERIFY2(!text(described, "LongName").isEmpty() &&
+                         !text(described, "Description").isEmpty() &&
+                         !text(described, "LongName").startsWith(QLatin1Char('<')) &&
+                         !text(described, "Description").startsWith(QLatin1Char('<')),
+                     column.constData());
+            if (column.endsWith("_ms"))
+                QVERIFY2(text(described, "Units") == QLatin1String("ms"), column.constData());
+        }
+        QCOMPARE(text(sidecar.value(QStringLiteral("onset")).toObject(), "Units"),
+                 QStringLiteral("s"));
+        const QJsonObject levels = sidecar.value(QStringLiteral("anticipation"))
+                                       .toObject()
+                                       .value(QStringLiteral("Levels"))
+                                       .toObject();
+        QCOMPARE(levels.keys(), (QStringList{QStringLiteral("false"), QStringLiteral("true")}));
+    }
+
+    // A run given up after a failed sync says so in its sidecar, so no one analyses it; the
+    // series goes on in the next run, whose sidecar has no such note and completes as usual.
+    void givenUpRunSaysSo() {
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        const QString abandoned = series->filePath();
+        failNextSyncs(1);
+        const bool appended = series->append(trial(2));
+        failNextSyncs(0);
+        QVERIFY(appended);
+        QCOMPARE(series->abandonedFile(), abandoned);
+        QJsonObject sidecar;
+        SIDECAR(abandoned, sidecar);
+        QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
+                 qPrintable(text(sidecar, "RecordingNote")));
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
+        QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("n/a"));
+
+        const QString next = series->filePath();
+        QVERIFY(next.endsWith(QStringLiteral("_run-2_beh.tsv")));
+        QVERIFY(series->append(trial(3)));
+        SIDECAR(next, sidecar);
+        QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(true));
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(3));
+        // The given-up run keeps its note.
+        SIDECAR(abandoned, sidecar);
+        QVERIFY(sidecar.contains(QStringLiteral("RecordingNote")));
+    }
+
+    // The last row fits the TSV's last page of a full disk, but its sidecar cannot be replaced:
+    // the first one stays, whole, and the problem is told; once there is room again the final
+    // sidecar is written when the series is left, with the end time of its last row.
+    void finalSidecarWaitsForRoom() {
+        SmallTmpfs disk(64 * 1024);
+        SKIP_UNLESS_MOUNTED(disk);
+        const auto series = recorder(disk.filePath(QStringLiteral("results")));
+        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(2)));
+        const QString tsv = series->filePath();
+        QVERIFY(disk.fill());
+        m_now = QDateTime(QDate(2026, 12, 16), QTime(9, 45), Qt::OffsetFromUTC, 3600);
+        QVERIFY(series->append(trial(3)));
+        QCOMPARE(series->lastError(), QString());
+        QVERIFY2(series->datasetProblem().contains(QStringLiteral("No space left on device")),
+                 qPrintable(series->datasetProblem()));
+        QJsonObject sidecar;
+        SIDECAR(tsv, sidecar);
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
+        QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("n/a"));
+
+        disk.makeRoom();
+        m_now = m_now.addSecs(600);
+        series->startNewSeries();
+        SIDECAR(tsv, sidecar);
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(true));
+        QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("2026-12-16T09:45:00.000+01:00"));
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(3));
+        QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
+        QCOMPARE(series->datasetProblem(), QString());
+    }
+
+    // A series begun on a full disk gets neither its rows nor its sidecar nor the dataset's
+    // files; once there is room, the next row brings them all.
+    void seriesBegunOnAFullDiskGetsItsSidecarOnceRowsFit() {
+        SmallTmpfs disk(64 * 1024);
+        SKIP_UNLESS_MOUNTED(disk);
+        const QString root = disk.filePath(QStringLiteral("results"));
+        const auto series = recorder(root);
+        QVERIFY(disk.fill());
+        QVERIFY(!series->append(trial(1)));
+        QVERIFY2(series->datasetProblem().contains(QStringLiteral("No space left on device")),
+                 qPrintable(series->datasetProblem()));
+        const QString tsv = series->filePath();
+        QVERIFY(!tsv.isEmpty());
+        QVERIFY(!QFileInfo::exists(sidecarPath(tsv)));
+
+        disk.makeRoom();
+        QVERIFY(series->append(trial(2)));
+        QCOMPARE(series->datasetProblem(), QString());
+        QJsonObject sidecar;
+        SIDECAR(tsv, sidecar);
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(2));
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
+        QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("n/a"));
+        for (const char *shared :
+             {"dataset_description.json", "README", "participants.json", "participants.tsv"})
+            QVERIFY2(!contents(QDir(root).filePath(QLatin1String(shared))).isEmpty(), shared);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSeriesSidecar)
+#include "test_series_sidecar.moc"
