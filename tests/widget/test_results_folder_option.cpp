@@ -3,6 +3,7 @@
 #include "results/ResultsPanel.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/ReadOnlyRemount.h"
+#include "tests/support/SeriesFiles.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TestWindow.h"
 
@@ -20,8 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-const QByteArray header = "number,stimulus_ms,second_button_ms\n";
 
 // The per-user folders of the test's own: settings (optionally a file) and data.
 struct Roots {
@@ -49,14 +48,12 @@ struct Roots {
     QTemporaryDir data;
 };
 
-// The series files in folder, by name, each with its bytes.
+// The series files in the dataset at folder, by their paths there, each with its table's
+// columns.
 QMap<QString, QByteArray> seriesFiles(const QString &folder) {
     QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
-        QFile file(dir.filePath(name));
-        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
+    for (const QString &name : seriesFilesBelow(folder))
+        files[name] = tableColumnsOf(QDir(folder).filePath(name));
     return files;
 }
 
@@ -158,7 +155,7 @@ private Q_SLOTS:
             QCOMPARE(fileLine(w),
                      QStringLiteral("Each measurement will be saved in %1").arg(shown(chosen)));
             w.trial(200ms, 100ms);
-            QCOMPARE(seriesFiles(chosen).values(), QList<QByteArray>{header + "1,200,100\n"});
+            QCOMPARE(seriesFiles(chosen).values(), QList<QByteArray>{"1,200,100\n"});
             QCOMPARE(seriesFiles(roots.defaultFolder()).size(), 0);
             w.form.close();
         }
@@ -203,14 +200,14 @@ private Q_SLOTS:
         QVERIFY(!w.ui().Timer1->isActive()); // the series is complete
         QCOMPARE(seriesFiles(roots.defaultFolder()).keys(), first.keys());
         QCOMPARE(seriesFiles(roots.defaultFolder()).first(),
-                 header + "1,200,100\n2,210,110\n3,220,120\n");
+                 QByteArray("1,200,100\n2,210,110\n3,220,120\n"));
         QCOMPARE(seriesFiles(lab.path()).size(), 0);
 
         w.ui().ClearDataTableButton->click();
         QCOMPARE(fileLine(w),
                  QStringLiteral("Each measurement will be saved in %1").arg(shown(lab.path())));
         w.trial(230ms, 130ms);
-        QCOMPARE(seriesFiles(lab.path()).values(), QList<QByteArray>{header + "1,230,130\n"});
+        QCOMPARE(seriesFiles(lab.path()).values(), QList<QByteArray>{"1,230,130\n"});
         QCOMPARE(seriesFiles(roots.defaultFolder()).size(), 1);
     }
 

@@ -5,10 +5,12 @@
 #include "results/ResultsPanel.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
+#include "tests/support/SeriesFiles.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TestWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -33,20 +35,39 @@ namespace {
 struct DataRoot {
     DataRoot() { qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path())); }
     QDir results() const { return QDir(dir.filePath(QStringLiteral("Tarnwell/Quillon/results"))); }
-    QStringList files() const {
-        return results().entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
-    }
+    // The series files, by their paths in the results folder.
+    QStringList files() const { return seriesFilesBelow(results().path()); }
+    // The table's columns of the only series file.
     QByteArray onlyFile() const {
         const QStringList names = files();
         if (names.size() != 1)
             return "<" + QByteArray::number(names.size()) + " files>";
-        QFile file(results().filePath(names.first()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        return tableColumnsOf(results().filePath(names.first()));
     }
     QTemporaryDir dir;
 };
 
-const QByteArray header = "number,stimulus_ms,second_button_ms\n";
+// The first series of a participant in a session, in the results folder.
+QString firstRun(const QString &participant, const QString &session = {}) {
+    const QString sub = QStringLiteral("sub-") + participant;
+    if (session.isEmpty())
+        return sub + QStringLiteral("/beh/") + sub +
+               QStringLiteral("_task-reactiontime_run-1_beh.tsv");
+    const QString ses = QStringLiteral("ses-") + session;
+    return sub + QLatin1Char('/') + ses + QStringLiteral("/beh/") + sub + QLatin1Char('_') + ses +
+           QStringLiteral("_task-reactiontime_run-1_beh.tsv");
+}
+
+const QByteArray csvHeader = "number,stimulus_ms,second_button_ms\n";
+
+// The Data page's field a screen reader announces by that name; null unless there is one only.
+QLineEdit *fieldNamed(TestWindow &w, const QString &name) {
+    QList<QLineEdit *> named;
+    for (QLineEdit *field : w.ui().TabItemData->findChildren<QLineEdit *>())
+        if (field->accessibleName() == name)
+            named << field;
+    return named.size() == 1 ? named.first() : nullptr;
+}
 
 // A settings folder of the test's own, holding the given settings file.
 struct ConfigRoot {
@@ -113,9 +134,10 @@ private Q_SLOTS:
         TestWindow w;
         QVERIFY(root.files().isEmpty()); // no file before the first row
         w.trial(312456us, 198770us);
-        QCOMPARE(root.onlyFile(), header + "1,312.456,198.77\n");
+        QCOMPARE(root.onlyFile(), QByteArray("1,312.456,198.77\n"));
         w.trial(250ms, 100ms);
-        QCOMPARE(root.onlyFile(), header + "1,312.456,198.77\n2,250,100\n");
+        QCOMPARE(root.onlyFile(), QByteArray("1,312.456,198.77\n2,250,100\n"));
+        QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("unassigned"))});
         QVERIFY(w.form.resultsPanel()->fileLine()->text().contains(root.files().first()));
     }
 
@@ -137,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(form.resultsTable().cell(1, 1), QStringLiteral("312,456"));
         form.controls().CopyDataToClipboardButton->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1\t312,456\t198,77 \r\n"));
-        QCOMPARE(root.onlyFile(), header + "1,312.456,198.77\n");
+        QCOMPARE(root.onlyFile(), QByteArray("1,312.456,198.77\n"));
     }
 
     void newMeasurementStartsANewFileAtItsFirstRow() {
@@ -147,13 +169,11 @@ private Q_SLOTS:
         w.ui().ClearDataTableButton->click();
         QCOMPARE(root.files().size(), 1); // nothing recorded yet in the new series
         w.trial(210ms, 110ms);
-        QSet<QByteArray> contents;
-        for (const QString &name : root.files()) {
-            QFile file(root.results().filePath(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            contents.insert(file.readAll());
-        }
-        QCOMPARE(contents, (QSet<QByteArray>{header + "1,200,100\n", header + "1,210,110\n"}));
+        QStringList contents;
+        for (const QString &name : root.files())
+            contents << QString::fromLatin1(tableColumnsOf(root.results().filePath(name)));
+        QCOMPARE(contents,
+                 (QStringList{QStringLiteral("1,200,100\n"), QStringLiteral("1,210,110\n")}));
     }
 
     void savingSwitchedOffWritesNothing() {
@@ -227,7 +247,7 @@ private Q_SLOTS:
         QFile saved(elsewhere);
         QCOMPARE(saved.open(QIODevice::ReadOnly), answer.startsWith(QStringLiteral("Save")));
         if (saved.isOpen())
-            QCOMPARE(saved.readAll(), header + "1,200,100\n");
+            QCOMPARE(saved.readAll(), csvHeader + "1,200,100\n");
     }
 
     // On a small screen a failure's long line (path and reason) is shown whole, on more lines,
@@ -277,7 +297,7 @@ private Q_SLOTS:
         QVERIFY2(line->text().startsWith(off), qPrintable(line->text()));
         QVERIFY2(line->text().contains(file), qPrintable(line->text())); // where the rows are
         w.trial(210ms, 110ms);
-        QCOMPARE(root.onlyFile(), header + "1,200,100\n");
+        QCOMPARE(root.onlyFile(), QByteArray("1,200,100\n"));
     }
 
     // A failed sync may have cost the file rows the kernel dropped: the Data page names that
@@ -291,9 +311,8 @@ private Q_SLOTS:
         w.trial(210ms, 110ms);
         QCOMPARE(root.files().size(), 2);
         const QString fresh = root.files().last();
-        QFile file(root.results().filePath(fresh));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), header + "1,200,100\n2,210,110\n");
+        QCOMPARE(tableColumnsOf(root.results().filePath(fresh)),
+                 QByteArray("1,200,100\n2,210,110\n"));
         const QString line = w.form.resultsPanel()->fileLine()->text();
         QVERIFY2(line.startsWith(QStringLiteral("Saving each measurement to")) &&
                      line.contains(fresh) &&
@@ -309,14 +328,14 @@ private Q_SLOTS:
         TestWindow w;
         w.trial(200ms, 100ms);
         const QString recorded = root.results().filePath(root.files().first());
-        const QString link = root.dir.filePath(QStringLiteral("link.csv"));
+        const QString link = root.dir.filePath(QStringLiteral("link.tsv"));
         QVERIFY(QFile::link(recorded, link));
         for (const QString &target : {recorded, link}) {
             const QString error = w.form.resultsPanel()->saveDataTo(target);
             QVERIFY2(error.contains(QStringLiteral("being saved to")), qPrintable(error));
         }
         w.trial(210ms, 110ms);
-        QCOMPARE(root.onlyFile(), header + "1,200,100\n2,210,110\n");
+        QCOMPARE(root.onlyFile(), QByteArray("1,200,100\n2,210,110\n"));
     }
 
     void anticipationsAreMarkedAndKept_data() {
@@ -369,11 +388,11 @@ private Q_SLOTS:
         w->form.state().number_of_measurements = 1000;
         w->trial(200ms, 100ms);
         const QDir results(disk.filePath(QStringLiteral("Tarnwell/Quillon/results")));
-        const QStringList names = results.entryList({QStringLiteral("*.csv")}, QDir::Files);
+        const QStringList names = seriesFilesBelow(results.path());
         QCOMPARE(names.size(), 1);
         QVERIFY(disk.fill());
         // The file's last page still takes rows: the disk refuses one only beyond it.
-        QByteArray expected = header + "1,200,100\n";
+        QByteArray expected = "1,200,100\n";
         int number = 1;
         QLabel *line = w->form.resultsPanel()->fileLine();
         while (!line->text().startsWith(QStringLiteral("Saving failed")) && number < 1000) {
@@ -384,21 +403,219 @@ private Q_SLOTS:
 
         disk.makeRoom();
         w.reset();
-        QFile file(results.filePath(names.first()));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), expected);
+        QCOMPARE(tableColumnsOf(results.filePath(names.first())), expected);
     }
 
+    // "Save data...", through its button and the file dialog: TSV with every column for a name
+    // ending in .tsv, else the table's three columns as CSV. A folder is refused.
+    void saveDataWritesTheSeries_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tsv");
+        QTest::newRow("x.tsv") << QStringLiteral("x.tsv") << true;
+        QTest::newRow("X.TSV") << QStringLiteral("X.TSV") << true;
+        QTest::newRow("x.csv") << QStringLiteral("x.csv") << false;
+    }
     void saveDataWritesTheSeries() {
+        QFETCH(QString, name);
+        QFETCH(bool, tsv);
         DataRoot root;
         TestWindow w;
         w.trial(200ms, 100ms);
-        const QString path = root.dir.filePath(QStringLiteral("copy.csv"));
-        QCOMPARE(w.form.resultsPanel()->saveDataTo(path), QString());
+        w.trial(99999us, 110ms);
+        const QString path = root.dir.filePath(name);
+        ModalAnswer chooser([&](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (files) {
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+                static_cast<QDialog *>(files)->accept();
+            }
+            return files != nullptr;
+        });
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        w.form.resultsPanel()->saveDataButton()->click();
+
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), header + "1,200,100\n");
+        const QByteArray bytes = file.readAll();
+        if (tsv) {
+            QVERIFY2(bytes.startsWith(resultsHeader(ResultsFormat::Tsv)), bytes.constData());
+            QCOMPARE(tableColumns(bytes), QByteArray("1,200,100\n2,99.999,110\n"));
+            // The anticipation column says which.
+            const QList<QByteArray> lines = bytes.split('\n');
+            QVERIFY2(lines[1].split('\t').contains("false") &&
+                         lines[2].split('\t').contains("true"),
+                     bytes.constData());
+        } else {
+            QCOMPARE(bytes, csvHeader + "1,200,100\n2,99.999,110\n");
+        }
         QVERIFY(!w.form.resultsPanel()->saveDataTo(root.dir.path()).isEmpty()); // a folder
+    }
+
+    // A screen reader finds the two fields by their names; they start empty.
+    void labelFieldsAreNamedForScreenReaders() {
+        DataRoot root;
+        TestWindow w;
+        for (const QString &name : {QStringLiteral("Participant"), QStringLiteral("Session")}) {
+            QLineEdit *field = fieldNamed(w, name);
+            QVERIFY2(field, qPrintable(name));
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+            QCOMPARE(field->text(), QString());
+        }
+    }
+
+    // Typed keys that would make the text something other than a label are put back at once;
+    // the message says which field and what was not taken, and stays while the user types on,
+    // until the field is left.
+    void refusedKeysArePutBackAndToldUntilTheFieldIsLeft_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("refused"); // the text the message quotes; empty for none
+        QTest::newRow("participant, a hyphen")
+            << QStringLiteral("Participant") << QStringLiteral("p-1") << QStringLiteral("p1")
+            << QStringLiteral("p-");
+        QTest::newRow("session, a space") << QStringLiteral("Session") << QStringLiteral("s 2")
+                                          << QStringLiteral("s2") << QStringLiteral("s ");
+        QTest::newRow("participant, an underscore first")
+            << QStringLiteral("Participant") << QStringLiteral("_ab") << QStringLiteral("ab")
+            << QStringLiteral("_");
+        QTest::newRow("participant, a label")
+            << QStringLiteral("Participant") << QStringLiteral("P07") << QStringLiteral("P07")
+            << QString();
+    }
+    void refusedKeysArePutBackAndToldUntilTheFieldIsLeft() {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, refused);
+        DataRoot root;
+        TestWindow w;
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        QLineEdit *field = fieldNamed(w, fieldName);
+        QLineEdit *other =
+            fieldNamed(w, fieldName == QLatin1String("Session") ? QStringLiteral("Participant")
+                                                                : QStringLiteral("Session"));
+        QVERIFY(field && other);
+        w.form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w.form))
+            QSKIP("the window cannot be made active here, so no field can be left");
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), kept);
+        QLabel *message = w.form.resultsPanel()->labelMessage();
+        QCOMPARE(message->isVisible(), !refused.isEmpty());
+        if (!refused.isEmpty()) {
+            QVERIFY2(message->text().startsWith(fieldName + QLatin1Char(':')) &&
+                         message->text().contains(QStringLiteral("letters and digits")) &&
+                         message->text().contains(QLatin1Char('"') + refused + QLatin1Char('"')),
+                     qPrintable(message->text()));
+            // Laid out on the page, above the summary.
+            QVERIFY(message->geometry().bottom() <
+                    w.form.resultsPanel()->summary()->geometry().top());
+        }
+
+        other->setFocus();
+        QVERIFY(!message->isVisible());
+        QCOMPARE(field->text(), kept);
+    }
+
+    // Pasting a text that is not a label leaves the last label there, and says why.
+    void pastedTextThatIsNotALabelLeavesTheLastOne() {
+        DataRoot root;
+        TestWindow w;
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        QLineEdit *participant = fieldNamed(w, QStringLiteral("Participant"));
+        QVERIFY(participant);
+        QTest::keyClicks(participant, QStringLiteral("p1"));
+        QLabel *message = w.form.resultsPanel()->labelMessage();
+        QVERIFY(!message->isVisible());
+
+        const struct {
+            const char *pasted;
+            const char *kept;
+        } pastes[] = {{"anna-2", "p1"}, {"Anna 2", "p1"}, {"anna2", "anna2"}, {"sub-7", "anna2"}};
+        for (const auto &[pasted, kept] : pastes) {
+            QGuiApplication::clipboard()->setText(QLatin1String(pasted));
+            participant->selectAll();
+            QTest::keyClick(participant, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(participant->text(), QLatin1String(kept));
+            if (QLatin1String(pasted) != QLatin1String(kept))
+                QVERIFY2(message->isVisible() && message->text().contains(QLatin1String(pasted)),
+                         qPrintable(message->text()));
+        }
+        // The label the field shows is the one that files the next series.
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        w.trial(200ms, 100ms);
+        QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("anna2"))});
+    }
+
+    // A series is filed under the labels the fields held at its first row: labels typed during a
+    // series file the next one, and the file line says so meanwhile.
+    void labelsTypedDuringASeriesFileTheNextOne() {
+        DataRoot root;
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        QTest::keyClicks(fieldNamed(w, QStringLiteral("Participant")), QStringLiteral("p7"));
+        QTest::keyClicks(fieldNamed(w, QStringLiteral("Session")), QStringLiteral("s2"));
+        const QString line = w.form.resultsPanel()->fileLine()->text();
+        QVERIFY2(line.contains(QStringLiteral("next series will be filed under the new "
+                                              "participant")),
+                 qPrintable(line));
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        w.trial(210ms, 110ms);
+        const QString unassigned = firstRun(QStringLiteral("unassigned"));
+        QCOMPARE(root.files(), QStringList{unassigned});
+        QCOMPARE(tableColumnsOf(root.results().filePath(unassigned)),
+                 QByteArray("1,200,100\n2,210,110\n"));
+
+        w.ui().ClearDataTableButton->click();
+        w.trial(220ms, 120ms);
+        const QString labelled = firstRun(QStringLiteral("p7"), QStringLiteral("s2"));
+        QCOMPARE(root.files(), (QStringList{labelled, unassigned}));
+        QCOMPARE(tableColumnsOf(root.results().filePath(labelled)), QByteArray("1,220,120\n"));
+        QVERIFY2(!w.form.resultsPanel()->fileLine()->text().contains(QStringLiteral("next series")),
+                 qPrintable(w.form.resultsPanel()->fileLine()->text()));
+        QFile participants(root.results().filePath(QStringLiteral("participants.tsv")));
+        QVERIFY(participants.open(QIODevice::ReadOnly));
+        QCOMPARE(participants.readAll(), QByteArray("participant_id\nsub-unassigned\nsub-p7\n"));
+    }
+
+    // Labels belong to one sitting: the settings file never holds them, and a new window starts
+    // with empty fields, filing its series as unassigned.
+    void labelsAreNotKeptAcrossWindows() {
+        DataRoot root;
+        ConfigRoot config("[Quillon]\r\n");
+        const QString settingsFile =
+            config.dir.filePath(QStringLiteral("Tarnwell/Quillon/Quillon.ini"));
+        {
+            TestWindow w;
+            w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+            QTest::keyClicks(fieldNamed(w, QStringLiteral("Participant")),
+                             QStringLiteral("pilot42"));
+            QTest::keyClicks(fieldNamed(w, QStringLiteral("Session")), QStringLiteral("visit9"));
+            w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+            w.trial(200ms, 100ms);
+            w.form.close();
+        }
+        QFile settings(settingsFile);
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray saved = settings.readAll();
+        QVERIFY2(saved.contains("delay_for_stimulus_showup_start=300"), // written at close
+                 saved.constData());
+        QVERIFY2(!saved.contains("pilot42") && !saved.contains("visit9"), saved.constData());
+
+        TestWindow again;
+        for (const QString &name : {QStringLiteral("Participant"), QStringLiteral("Session")})
+            QCOMPARE(fieldNamed(again, name)->text(), QString());
+        again.trial(210ms, 110ms);
+        QCOMPARE(root.files(),
+                 (QStringList{firstRun(QStringLiteral("pilot42"), QStringLiteral("visit9")),
+                              firstRun(QStringLiteral("unassigned"))}));
     }
 };
 
