@@ -125,10 +125,13 @@ Samples throughTheWindow(int trials) {
 }
 
 std::vector<double> syncedRowWrites(const QString &folder, int rows) {
-    SeriesRecorder recorder(folder);
+    // The first row also makes the dataset's files and the sidecar; each later one is a row.
+    SeriesRecorder recorder(folder, [] { return SeriesSetup{}; });
     std::vector<double> samples;
     for (int i = 1; i <= rows; ++i)
-        samples.push_back(timed([&] { recorder.append(i, 312.456, 198.77); }));
+        samples.push_back(timed([&] {
+            recorder.append({.number = i, .stimulusMs = 312.456, .secondButtonMs = 198.77});
+        }));
     return samples;
 }
 

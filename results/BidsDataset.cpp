@@ -70,7 +70,7 @@ QString createIfMissing(const QString &path, const QByteArray &bytes) {
 }
 
 // participants.tsv with a row for participant: the file as it is, one line added (and the line
-// end its last line lacked); the lab's columns get "n/a".
+// end its last line lacked, without the blank lines it ended in); the lab's columns get "n/a".
 QString addParticipant(const QString &path, const QString &participant) {
     const QByteArray id = "sub-" + participant.toLatin1();
     const FileRead read = readRegularFile(path, 16 * 1024 * 1024);
@@ -83,7 +83,11 @@ QString addParticipant(const QString &path, const QString &participant) {
     const QList<QByteArray> lines = bytes.split('\n');
     // A file saved by a spreadsheet may end its lines in CR LF: the added row does too.
     const QByteArray lineEnd = lines.first().endsWith('\r') ? "\r\n" : "\n";
-    const QList<QByteArray> header = lines.first().trimmed().split('\t');
+    QByteArray headerLine = lines.first().trimmed();
+    // A spreadsheet's UTF-8 byte order mark is not part of the first column's name.
+    if (headerLine.startsWith("\xEF\xBB\xBF"))
+        headerLine.remove(0, 3);
+    const QList<QByteArray> header = headerLine.split('\t');
     const qsizetype idColumn = header.indexOf(QByteArrayLiteral("participant_id"));
     if (idColumn < 0)
         return QStringLiteral("%1 has no participant_id column; it was left as it is")
@@ -95,8 +99,13 @@ QString addParticipant(const QString &path, const QString &participant) {
     }
     QList<QByteArray> row(header.size(), QByteArrayLiteral("n/a"));
     row[idColumn] = id;
-    if (!bytes.endsWith('\n'))
-        bytes += lineEnd;
+    // A blank line before the new row would end the table for a reader: the line ends after the
+    // last row go, and one comes back.
+    qsizetype end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
+        --end;
+    bytes.truncate(end);
+    bytes += lineEnd;
     bytes += row.join('\t') + lineEnd;
     QString error;
     replaceFileAtomically(path, bytes, &error);

@@ -121,12 +121,17 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
         m_abandonedFile.clear();
         m_sharedFilesProblem.clear();
         m_sidecarProblem.clear();
+        m_abandonedSidecar.clear();
+        m_abandonedNoteProblem.clear();
     }
     m_series += resultsRow(ResultsFormat::Tsv, row);
     ++m_rows;
+    const bool rowsWereFailing = !m_lastError.isEmpty();
     const bool saved = writePending();
-    // What a full disk kept from the dataset's other files gets another try once rows fit.
-    if (saved && !datasetProblem().isEmpty())
+    // What a full disk kept from the dataset's other files gets another try once rows fit
+    // again; a problem that stays (a lab's participants.tsv without its id column) costs no
+    // more than a try per series.
+    if (saved && rowsWereFailing && !datasetProblem().isEmpty())
         writeDatasetFilesAgain();
     const int wanted = m_setup.methods.numberOfMeasurements;
     if (wanted > 0 && m_rows >= wanted)
@@ -150,20 +155,38 @@ void SeriesRecorder::startNewSeries() {
 void SeriesRecorder::finishSeries() {
     if (!m_end.isValid())
         m_end = m_clock();
-    if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
-        m_finalSidecarWritten = writeSidecar(m_sidecarPath, {});
+    if (!m_sharedFilesProblem.isEmpty())
+        m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
+    if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty()) {
+        m_sidecarProblem = writeSidecar(m_sidecarPath, {});
+        m_finalSidecarWritten = m_sidecarProblem.isEmpty();
+    }
+    noteAbandonedRun();
 }
 
 void SeriesRecorder::writeDatasetFilesAgain() {
     m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
-    if (m_sidecarPath.isEmpty())
+    noteAbandonedRun();
+    if (m_sidecarPath.isEmpty() || m_sidecarProblem.isEmpty())
         return;
-    const bool written = writeSidecar(m_sidecarPath, {});
+    m_sidecarProblem = writeSidecar(m_sidecarPath, {});
     if (m_end.isValid())
-        m_finalSidecarWritten = written;
+        m_finalSidecarWritten = m_sidecarProblem.isEmpty();
 }
 
-bool SeriesRecorder::writeSidecar(const QString &path, QString note) {
+// A run given up after a failed sync must say so in its sidecar, or it reads as a series cut
+// short: tried until it is written.
+void SeriesRecorder::noteAbandonedRun() {
+    if (m_abandonedSidecar.isEmpty() || (m_abandonedNoted && m_abandonedNoteProblem.isEmpty()))
+        return;
+    m_abandonedNoteProblem = writeSidecar(
+        m_abandonedSidecar, QStringLiteral("The disk reported a failed write to this file, which "
+                                           "may have lost rows: do not analyse it. The whole "
+                                           "series was written again to the next run."));
+    m_abandonedNoted = m_abandonedNoteProblem.isEmpty();
+}
+
+QString SeriesRecorder::writeSidecar(const QString &path, QString note) {
     const int wanted = m_setup.methods.numberOfMeasurements;
     if (m_end.isValid() && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
@@ -176,16 +199,14 @@ bool SeriesRecorder::writeSidecar(const QString &path, QString note) {
         .note = note,
     };
     QString error;
-    const bool written =
-        replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error);
-    m_sidecarProblem = error;
-    return written;
+    replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error);
+    return error;
 }
 
 QString SeriesRecorder::datasetProblem() const {
-    if (m_sharedFilesProblem.isEmpty() || m_sidecarProblem.isEmpty())
-        return m_sharedFilesProblem + m_sidecarProblem;
-    return m_sharedFilesProblem + QStringLiteral("; ") + m_sidecarProblem;
+    QStringList problems{m_sharedFilesProblem, m_sidecarProblem, m_abandonedNoteProblem};
+    problems.removeAll(QString());
+    return problems.join(QStringLiteral("; "));
 }
 
 bool SeriesRecorder::writePending() {
@@ -293,10 +314,10 @@ bool SeriesRecorder::createRun(const QString &folder) {
             m_sidecarPath = sidecar;
             m_written = 0;
             m_synced = 0;
-            const bool sidecarWritten = writeSidecar(sidecar, {});
+            m_sidecarProblem = writeSidecar(sidecar, {});
             // The series may have ended before its file could be made.
             if (m_end.isValid())
-                m_finalSidecarWritten = sidecarWritten;
+                m_finalSidecarWritten = m_sidecarProblem.isEmpty();
             return true;
         }
         // Windows says "access denied", not "exists", for a folder of that name.
@@ -315,10 +336,9 @@ bool SeriesRecorder::createRun(const QString &folder) {
 // The user's data stays where it is; the series is written anew from memory.
 void SeriesRecorder::abandonFile() {
     m_abandonedFile = m_filePath;
-    writeSidecar(m_sidecarPath,
-                 QStringLiteral("The disk reported a failed write to this file, which may have "
-                                "lost rows: do not analyse it. The whole series was written "
-                                "again to the next run."));
+    m_abandonedSidecar = m_sidecarPath;
+    m_abandonedNoted = false;
+    noteAbandonedRun();
     closeFile();
 }
 

@@ -47,8 +47,8 @@ struct SeriesSetup {
 //   whole series, header and every row so far, is written and synced to a fresh run at once.
 //   Should that fail too, each later append tries again.
 // - The sidecar and the dataset's shared files are not rows: when they cannot be written the
-//   rows still are, and datasetProblem() says what is missing. They are tried again with each
-//   row saved, and the sidecar's last version when the series is left.
+//   rows still are, and datasetProblem() says what is missing. They are tried again when rows
+//   are saved again after a failure, and when the series ends.
 class SeriesRecorder {
 public:
     // describeSeries is asked at each series' first row; clock gives the series' end time.
@@ -97,8 +97,10 @@ private:
     bool syncWritten();
     bool createFile();
     bool createRun(const QString &folder);
-    bool writeSidecar(const QString &path, QString note);
+    // Empty when written, else why not.
+    QString writeSidecar(const QString &path, QString note);
     void writeDatasetFilesAgain();
+    void noteAbandonedRun();
     void finishSeries();
     void abandonFile();
     void closeFile();
@@ -122,4 +124,7 @@ private:
     QString m_lastError;
     QString m_sharedFilesProblem;
     QString m_sidecarProblem;
+    QString m_abandonedSidecar; // the sidecar of abandonedFile(), which must carry a note
+    bool m_abandonedNoted = false;
+    QString m_abandonedNoteProblem;
 };

@@ -211,6 +211,18 @@ private Q_SLOTS:
         QTest::newRow("the header alone, no line end")
             << QByteArray("participant_id") << QStringLiteral("b")
             << QByteArray("participant_id\nsub-b\n");
+        QTest::newRow("blank lines after the last row")
+            << QByteArray("participant_id\tage\nsub-a\t23\n\n\n") << QStringLiteral("b")
+            << QByteArray("participant_id\tage\nsub-a\t23\nsub-b\tn/a\n");
+        QTest::newRow("CR LF, a blank line after the last row")
+            << QByteArray("participant_id\r\nsub-a\r\n\r\n") << QStringLiteral("b")
+            << QByteArray("participant_id\r\nsub-a\r\nsub-b\r\n");
+        QTest::newRow("a spreadsheet's byte order mark")
+            << QByteArray("\xEF\xBB\xBFparticipant_id\tage\r\nsub-a\t23\r\n") << QStringLiteral("b")
+            << QByteArray("\xEF\xBB\xBFparticipant_id\tage\r\nsub-a\t23\r\nsub-b\tn/a\r\n");
+        QTest::newRow("a byte order mark, the participant already there")
+            << QByteArray("\xEF\xBB\xBFparticipant_id\nsub-b\n") << QStringLiteral("b")
+            << QByteArray("\xEF\xBB\xBFparticipant_id\nsub-b\n");
     }
     void participantsTableKeepsTheLabsColumns() {
         QFETCH(QByteArray, before);

@@ -426,7 +426,8 @@ private Q_SLOTS:
     // Every folder the recorder makes is synced into its parent before a row counts as saved.
     // The dataset's shared files are not rows: when their folder's sync fails the row is saved
     // all the same (its own folders are made and synced anew), and the shared files are tried
-    // again once it is. When the series' folders fail too, the row waits for the next one.
+    // again when the series ends. When the series' folders fail too, the row waits for the next
+    // one, which brings the shared files along.
     void newFoldersAreSynced_data() {
         QTest::addColumn<int>("failingSyncs");
         QTest::newRow("the dataset folder's sync fails") << 1;
@@ -445,6 +446,9 @@ private Q_SLOTS:
         if (failingSyncs == 1) {
             QVERIFY(appended);
             QVERIFY(recorder.allRowsSaved());
+            QVERIFY2(recorder.datasetProblem().startsWith(QStringLiteral("cannot sync folder ")),
+                     qPrintable(recorder.datasetProblem()));
+            recorder.startNewSeries();
         } else {
             QVERIFY(!appended);
             QVERIFY2(

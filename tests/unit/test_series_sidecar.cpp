@@ -226,6 +226,29 @@ private Q_SLOTS:
         QVERIFY(sidecar.contains(QStringLiteral("RecordingNote")));
     }
 
+    // When the note itself cannot be synced (the disk fails twice in a row), the problem is told
+    // until a later try, at the series' end at the latest, puts the note in.
+    void givenUpRunGetsItsNoteLater() {
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        const QString abandoned = series->filePath();
+        failNextSyncs(2); // the TSV's sync, then the note's
+        QVERIFY(series->append(trial(2)));
+        failNextSyncs(0);
+        QCOMPARE(series->abandonedFile(), abandoned);
+        QVERIFY2(!series->datasetProblem().isEmpty(), "the missing note is not told");
+        QJsonObject sidecar;
+        SIDECAR(abandoned, sidecar);
+        QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
+
+        QVERIFY(series->append(trial(3))); // the last: the series ends
+        QCOMPARE(series->datasetProblem(), QString());
+        SIDECAR(abandoned, sidecar);
+        QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
+                 qPrintable(text(sidecar, "RecordingNote")));
+    }
+
     // The last row fits the TSV's last page of a full disk, but its sidecar cannot be replaced:
     // the first one stays, whole, and the problem is told; once there is room again the final
     // sidecar is written when the series is left, with the end time of its last row.
