@@ -101,6 +101,9 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
 }
 
 void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
+    // How the series is measured, as its first row finds it: its sidecar and the summary say so.
+    if (m_series.measurements().size() == 1)
+        m_seriesMethods = m_methods();
     // On disk first: the rest is only for reading.
     if (m_autoSave()) {
         // Another folder takes effect at a series' first row, when the last series' file is
@@ -128,7 +131,7 @@ void ResultsPanel::makeRecorder() {
 }
 
 SeriesSetup ResultsPanel::describeSeries() const {
-    return {.labels = m_labels, .methods = m_methods(), .start = m_seriesStart};
+    return {.labels = m_labels, .methods = m_seriesMethods, .start = m_seriesStart};
 }
 
 void ResultsPanel::takeLabel(QLineEdit *field, QString *label, const QString &fieldName) {
@@ -225,8 +228,11 @@ bool ResultsPanel::chooseFileAndSave() {
 }
 
 void ResultsPanel::showSummary() {
-    m_summary->setText(summaryLines(summarizeSeries(m_series.measurements()), m_decimalSeparator)
-                           .join(QLatin1Char('\n')));
+    QStringList lines = summaryLines(summarizeSeries(m_series.measurements()), m_decimalSeparator);
+    if (!m_series.measurements().isEmpty() && !m_seriesMethods.schedulingLevel.isEmpty())
+        lines << QStringLiteral("Input thread while measuring: %1")
+                     .arg(m_seriesMethods.schedulingLevel);
+    m_summary->setText(lines.join(QLatin1Char('\n')));
 }
 
 void ResultsPanel::showFileLine() {

@@ -98,8 +98,9 @@ private:
     QString m_decimalSeparator;
     std::function<bool()> m_autoSave;
     std::function<SeriesMethods()> m_methods;
-    SeriesLabels m_labels;   // the fields' labels, for the next series' first row
-    QDateTime m_seriesStart; // the window opened or the series was cleared
+    SeriesLabels m_labels;         // the fields' labels, for the next series' first row
+    QDateTime m_seriesStart;       // the window opened or the series was cleared
+    SeriesMethods m_seriesMethods; // asked at the series' first row
     // Made anew for another folder only between series.
     std::optional<SeriesRecorder> m_recorder;
     QString m_folderProblem; // why m_resultsFolder cannot be written, when tried
