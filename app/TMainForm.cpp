@@ -4,8 +4,11 @@
 #include "app/TMainForm.h"
 
 #include "app/AboutText.h"
+#include "app/FirstPaint.h"
 #include "experiment/InstructionTexts.h"
 #include "experiment/TimingProbe.h"
+#include "platform/ProcessThreads.h"
+#include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsPanel.h"
@@ -33,7 +36,9 @@
 #include <functional>
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
-    : m_state(clock), m_engine(m_state, *this, clock, decimalSeparator) {
+    : m_state(clock), m_engine(m_state, *this, clock, decimalSeparator),
+      m_schedulingBoost(systemScheduling(),
+                        [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
     ui.build(this);
     m_experimentPage.emplace(ui, m_state);
     using MouseHandler =
@@ -70,6 +75,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (ui.PageControl1->currentWidget() != ui.TabItemExperiment)
             m_engine.abandonTrial();
+        updateSchedulingBoost();
     });
     connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
             [this] { m_resultsPanel->autoSaveChanged(); });
@@ -84,6 +90,12 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
 
     FormCreate();
+
+    // Raising the thread waits until the window is on the screen: it is no part of start-up.
+    afterFirstPaint(ui.BackgroundBlackPanel, [this] {
+        m_painted = true;
+        updateSchedulingBoost();
+    });
 }
 
 TMainForm::~TMainForm() = default;
@@ -237,6 +249,8 @@ void TMainForm::FormResize() {
 }
 
 void TMainForm::FormClose() {
+    m_closed = true;
+    updateSchedulingBoost();
     settingsSave();
     m_experimentPage->releaseImages();
 }
@@ -342,8 +356,11 @@ void TMainForm::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
 
 void TMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_closed = false;
         FormShow();
+        updateSchedulingBoost();
+    }
     // The window exists now: the pictures can follow it to another screen.
     m_experimentPage->followScreenOf(windowHandle());
 }
@@ -376,6 +393,26 @@ void TMainForm::setArmed(bool armed) {
         ui.Timer1->start();
     else
         ui.Timer1->stop();
+    updateSchedulingBoost();
+}
+
+QString TMainForm::schedulingLevel() const {
+    return m_schedulingBoost.level();
+}
+
+void TMainForm::updateSchedulingBoost() {
+    const bool measuring = m_painted && !m_closed && isArmed() &&
+                           ui.PageControl1->currentWidget() == ui.TabItemExperiment;
+    if (!measuring) {
+        m_schedulingBoost.restore();
+        return;
+    }
+    // The window's thread, and on X the thread that reads the display's input for it: under
+    // load, a click waits for whichever of the two gets the processor last.
+    std::vector<ThreadId> threads{systemScheduling().currentThread()};
+    for (const ThreadId reader : threadsNamed(QByteArrayLiteral("QXcbEventQueue")))
+        threads.push_back(reader);
+    m_schedulingBoost.raise(threads);
 }
 
 void TMainForm::setStimulusVisible(bool visible) {

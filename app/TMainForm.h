@@ -26,6 +26,7 @@
 #include "experiment/TimeText.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "platform/SchedulingBoost.h"
 #include "results/ResultsPanel.h"
 #include "results/ResultsTable.h"
 #include "results/Series.h"
@@ -49,6 +50,12 @@ public:
     SeriesMethods seriesMethods() const;
     ResultsTable resultsTable() const;
     ResultsPanel *resultsPanel() { return &*m_resultsPanel; }
+
+    // How the window's thread is scheduled now. While a series is armed on the Experiment page
+    // in front of the shown window, it and the thread reading the display's input are raised as
+    // far as the system permits: "real-time (FIFO 5)", "RealtimeKit (FIFO 5)", "RealtimeKit
+    // (nice -10)" or "nice -10"; otherwise, or when nothing is permitted, "normal".
+    QString schedulingLevel() const;
 
     // Window life cycle.
     void FormCreate();
@@ -98,6 +105,9 @@ public:
     void RightButtonRoundImageMouseUp(QObject *Sender, MouseButton Button,
                                       Qt::KeyboardModifiers Shift, int X, int Y);
 
+Q_SIGNALS:
+    void schedulingLevelChanged(const QString &level);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -136,4 +146,12 @@ private:
     // Why the settings could not be read at start (then they are never written); empty when
     // they were read or there was no file yet.
     QString m_settingsProblem;
+
+    // Raises the window's thread while a series is armed on the Experiment page of the painted,
+    // open window; lowers it otherwise.
+    void updateSchedulingBoost();
+    bool m_painted = false; // start-up is over
+    bool m_closed = false;
+    // Last, so it goes first: the thread is back to normal before anything else is destroyed.
+    SchedulingBoost m_schedulingBoost;
 };

@@ -1,0 +1,24 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "platform/ProcessThreads.h"
+
+#include <QDir>
+#include <QFile>
+
+std::vector<ThreadId> threadsNamed(const QByteArray &name) {
+    std::vector<ThreadId> found;
+#if defined(__linux__)
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        bool number = false;
+        const ThreadId thread = task.toLongLong(&number);
+        if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            found.push_back(thread);
+    }
+#else
+    Q_UNUSED(name);
+#endif
+    return found;
+}
