@@ -388,11 +388,11 @@ def set_realtime(pid, priority, what):
                          f"{result.stderr.decode(errors='replace').strip()}")
 
 
-def scheduling(pid):
-    """How the main thread of pid is scheduled now, as "SCHED_FIFO 5" or "SCHED_OTHER nice -10";
-    None once it is gone."""
+def scheduling(pid, thread=None):
+    """How a thread of pid (its main thread by default) is scheduled now, as "SCHED_FIFO 5" or
+    "SCHED_OTHER nice -10"; None once it is gone."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
+        with open(f"/proc/{pid}/task/{thread or pid}/stat") as f:
             stat = f.read()
     except OSError:
         return None
@@ -402,12 +402,24 @@ def scheduling(pid):
     return f"{name} {rt_priority}" if rt_priority else f"{name} nice {nice}"
 
 
+# Qt's thread that reads the X display's input, besides the main thread.
+INPUT_THREAD = "QXcbEventQueue"
+
+
 def program_scheduling(launched):
-    """The scheduling of the program that /usr/bin/time runs for launched."""
+    """How the main thread and the X input thread of the program that /usr/bin/time runs for
+    launched are scheduled: "main SCHED_FIFO 5, input SCHED_FIFO 5"."""
     for pid in children(launched.process.pid):
-        level = scheduling(pid)
-        if level is not None:
-            return level
+        main = scheduling(pid)
+        if main is None:
+            continue
+        try:
+            threads = [int(thread) for thread in os.listdir(f"/proc/{pid}/task")]
+        except OSError:
+            threads = []
+        inputs = [scheduling(pid, thread) for thread in threads
+                  if command_name(thread) == INPUT_THREAD]
+        return f"main {main}" + "".join(f", input {level}" for level in inputs if level)
     return "gone"
 
 
@@ -530,16 +542,16 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
                 for gap, values in by_gap(trials, errors).items():
                     target[gap] += values
                 load = os.getloadavg()[0]
-                log(f"  {condition} block {block + 1}, {kind:<9} done (load {load:.2f}; main "
-                    f"thread {level} while armed)")
+                log(f"  {condition} block {block + 1}, {kind:<9} done (load {load:.2f}; threads "
+                    f"while armed: {level})")
     return figures
 
 
 def report_input(figures, log):
     title = {"idle": "Idle", "loaded": f"Loaded ({LOAD_PROCESSES} CPU-bound processes, "
              f"stress-ng --cpu {LOAD_PROCESSES})"}[figures.condition]
-    log(f"\n{title}: second-button time, recorded - sent (ms); Quillon's main thread while the "
-        f"series ran: {', '.join(sorted(figures.levels))}")
+    log(f"\n{title}: second-button time, recorded - sent (ms); Quillon's threads while the "
+        f"series ran: {'; '.join(sorted(figures.levels))}")
     for gap in [*GAPS, "all"]:
         name = f"D = {gap} ms" if gap != "all" else "all gaps"
         log(row(f"reference, {name}", figures.reference_error[gap]))
