@@ -120,7 +120,7 @@ SeriesMethods TMainForm::seriesMethods() const {
         .fixationPoint = ui.ShowFixationPointCheckBox->isChecked(),
         .virtualButtons = m_state.show_virtual_mouse_buttons,
         .timerPeriodMs = ui.Timer1->interval(),
-        .schedulingLevel = {},
+        .schedulingLevel = schedulingLevel(),
         .screenSizePx = shownOn->size(),
         .devicePixelRatio = shownOn->devicePixelRatio(),
         .refreshRateHz = shownOn->refreshRate(),

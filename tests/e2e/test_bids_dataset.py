@@ -12,7 +12,8 @@ typed into Session is refused with a message and changes nothing), "Start new me
 second series, in session 1 too, as a study's first sessions are. Each series' TSV, read back with Python's csv module, holds exactly the rows
 "Copy data to clipboard" gave, and every other field fits them (drawn delay within the bounds,
 foreperiod at least the drawn delay, onsets rising, anticipation as the stimulus time says); each
-sidecar says completed, with the settings and both times with their offset from UTC;
+sidecar says completed, with the settings, the input thread's priority (which the Data page
+names too) and both times with their offset from UTC;
 participants.tsv names both. The validator accepts the dataset.
 
 Then the lab edits the dataset (authors in dataset_description.json, an "age" column in
@@ -38,6 +39,8 @@ DELAYS = (100, 150)
 SETTINGS = ("[Quillon]", f"number_of_measurements={MEASUREMENTS}",
             f"delay_for_stimulus_showup_start={DELAYS[0]}",
             f"delay_for_stimulus_showup_end={DELAYS[1]}")
+# The priority the input thread ran at, as far as the system permitted.
+LEVEL = re.compile(r"real-time \(FIFO \d+\)|RealtimeKit \((FIFO \d+|nice -\d+)\)|nice -\d+|normal")
 WITH_OFFSET = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d")
 LAB_DESCRIPTION = {"Name": "Reaction times, winter study", "BIDSVersion": "1.9.0",
                    "DatasetType": "raw", "Authors": ["A. Researcher", "B. Assistant"]}
@@ -67,7 +70,14 @@ class BidsDataset(QuillonTest):
                 window.wait_for_caption(f"the times of trial {trial}", reaction_times)
         if trials == MEASUREMENTS:
             window.wait_for_page("Data")
-        return copied_rows(window.copy_data(previous=self.x.clipboard()))
+        copied = copied_rows(window.copy_data(previous=self.x.clipboard()))
+        # The Data page names the priority the series was measured at.
+        self.assertTrue(any(LEVEL.fullmatch(label.name.rsplit("Input thread while measuring: ",
+                                                              1)[-1])
+                            for label in window.tree().find_all("label")
+                            if "Input thread while measuring: " in label.name),
+                        "the summary does not name the input thread's priority")
+        return copied
 
     def assert_series(self, path, copied, completed=True):
         """The series' TSV, read as csv reads it, against the copied table; and its sidecar."""
@@ -91,6 +101,7 @@ class BidsDataset(QuillonTest):
                           described["DelayMaximumMs"]),
                          (completed, len(copied), MEASUREMENTS, *DELAYS), path)
         self.assertRegex(described["StartTime"], WITH_OFFSET)
+        self.assertRegex(described["SchedulingLevel"], LEVEL)
         self.assertRegex(described["EndTime"], WITH_OFFSET)
         for column in TSV_COLUMNS:
             self.assertTrue(described[column]["LongName"] and described[column]["Description"],
