@@ -22,6 +22,8 @@ cd "$(dirname "$(readlink -f "$0")")"
 PACKAGES=(
     # build, and the formatting check
     cmake ninja-build g++ qt6-base-dev libgl-dev clang-format git
+    # fontconfig's headers: the program sets up its fonts on a thread of its own while it starts
+    libfontconfig-dev
     # fuzz targets: clang with libFuzzer and the sanitizer run-times
     clang-14 libclang-rt-14-dev
     # a font for the program's text

@@ -85,13 +85,6 @@ void MainFormDesign::build(QMainWindow *window) {
     window->setWindowTitle(QStringLiteral("Quillon"));
     window->setGeometry(642, 133, 642, 456);
 
-    // An empty main menu: no items, so nothing to show.
-    MainMenu = new QMenuBar(window);
-    MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    MainMenu->setNativeMenuBar(false);
-    window->setMenuBar(MainMenu);
-    MainMenu->hide();
-
     PageControl1 = new QTabWidget(window);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::North);
@@ -196,4 +189,14 @@ void MainFormDesign::build(QMainWindow *window) {
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(20);
     Timer1->start(); // enabled from the start: the experiment is armed
+}
+
+void MainFormDesign::buildMainMenu(QMainWindow *window) {
+    // An empty main menu: no items, so nothing to show. Made, it loads the image-format plugins
+    // for its extension button's icon.
+    MainMenu = new QMenuBar(window);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MainMenu->setNativeMenuBar(false);
+    window->setMenuBar(MainMenu);
+    MainMenu->hide();
 }

@@ -21,7 +21,9 @@ class SLHColorPicker;
 // tab order and stacking. Like a Designer form's Ui class, it only builds; TMainForm gives the
 // controls their behaviour. Every control's objectName is its member name.
 struct MainFormDesign {
+    // Everything but the main menu, which is hidden and empty: it can follow later.
     void build(QMainWindow *window);
+    void buildMainMenu(QMainWindow *window);
 
     QTabWidget *PageControl1 = nullptr;
 

@@ -35,11 +35,13 @@
 #include <cmath>
 #include <functional>
 
-TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
+TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startup startup)
     : m_state(clock), m_engine(m_state, *this, clock, decimalSeparator),
       m_schedulingBoost(systemScheduling(),
                         [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
     ui.build(this);
+    if (startup == Startup::AllAtOnce)
+        ui.buildMainMenu(this);
     m_experimentPage.emplace(ui, m_state);
     using MouseHandler =
         void (TMainForm::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
@@ -91,8 +93,11 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
 
     FormCreate();
 
-    // Raising the thread waits until the window is on the screen: it is no part of start-up.
-    afterFirstPaint(ui.BackgroundBlackPanel, [this] {
+    // Raising the thread, and what the first page does not show, wait until the window is on
+    // the screen: they are no part of start-up.
+    afterFirstPaint(ui.BackgroundBlackPanel, [this, startup] {
+        if (startup == Startup::FirstPageFirst)
+            ui.buildMainMenu(this);
         m_painted = true;
         updateSchedulingBoost();
     });

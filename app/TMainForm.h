@@ -39,8 +39,14 @@ class TMainForm : public QMainWindow, private TrialView {
     Q_OBJECT
 
 public:
+    // When the parts the first page does not show are built: before the constructor returns
+    // (AllAtOnce), or once the first page is painted, so the window shows sooner
+    // (FirstPageFirst).
+    enum class Startup { AllAtOnce, FirstPageFirst };
+
     explicit TMainForm(const Clock &clock = systemClock(),
-                       const QString &decimalSeparator = systemDecimalSeparator());
+                       const QString &decimalSeparator = systemDecimalSeparator(),
+                       Startup startup = Startup::AllAtOnce);
     ~TMainForm() override;
 
     // The controls, for the program's own handlers and for tests.
