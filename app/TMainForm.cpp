@@ -16,6 +16,7 @@
 #include "settings/SLHColorPicker.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
+#include "storage/SafeFile.h"
 #include "version.h"
 
 #include <QApplication>
@@ -226,6 +227,9 @@ void TMainForm::settingsSave() {
     current.stimulus_color = ui.StimulurSLHColorPicker->selectedColor();
     current.results_folder = m_optionsPage->resultsFolderSetting();
     IniFile programinifile(s.ini_filename);
+    // The folder made at start may have gone since (removed in a file dialog, say): made again,
+    // so the settings are not lost for want of it. Should that fail, the save says why.
+    createPrivateFolders(s.ini_filepath, nullptr);
     const SaveResult saved = saveSettings(programinifile, current);
     if (saved.failed)
         showMessage(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));

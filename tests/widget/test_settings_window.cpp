@@ -331,6 +331,21 @@ private Q_SLOTS:
         QCOMPARE(entries(root.folder()), QStringList{QStringLiteral("Quillon.ini")});
     }
 
+    // The settings folder removed while the program runs is made again at close: the settings
+    // are saved, and nothing is said.
+    void settingsFolderRemovedWhileRunningIsMadeAgain() {
+        ConfigRoot root;
+        MessageCloser messages;
+        {
+            TestWindow w;
+            w.form.state().number_of_measurements = 12;
+            QVERIFY(QDir(root.folder()).removeRecursively());
+            w.form.close();
+        }
+        QCOMPARE(messages.texts, QStringList());
+        QVERIFY2(root.bytes().contains("number_of_measurements=12"), root.bytes().constData());
+    }
+
     void aboutPageIsReadOnlyAndWraps() {
         ConfigRoot root;
         TestWindow w;
