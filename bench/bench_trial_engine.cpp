@@ -3,7 +3,7 @@
 
 // How long the trial engine's own work takes for a left press, a left release and a right press:
 // once for the engine alone (no widgets, no painting) and once through the real window on the
-// offscreen platform (caption, repaint, table row and the row's synced write to its CSV file
+// offscreen platform (caption, repaint, table row and the row's synced write to its series file
 // included). Then the synced write alone. Prints median, p99 and max. Settings and results go to
 // a temporary folder.
 //
@@ -144,9 +144,9 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     const int trials = argc > 1 ? std::max(1, std::stoi(argv[1])) : 2000;
     reportAll("Trial engine alone", engineAlone(trials));
-    reportAll("Through the window (caption, repaint, table row, synced CSV row)",
+    reportAll("Through the window (caption, repaint, table row, synced series row)",
               throughTheWindow(trials));
-    std::printf("Recording a row in its CSV file, synced to disk (%d rows)\n", trials);
+    std::printf("Recording a row in its series file, synced to disk (%d rows)\n", trials);
     report("append", syncedRowWrites(scratch.filePath(QStringLiteral("rows")), trials));
     return 0;
 }
