@@ -68,10 +68,10 @@ std::span<const ResultsColumn> resultsColumns() {
 QByteArray resultsHeader(ResultsFormat format) {
     if (format == ResultsFormat::Csv)
         return QByteArrayLiteral("number,stimulus_ms,second_button_ms\n");
-    QByteArray line;
+    QByteArrayList names;
     for (const ResultsColumn &column : tsvColumns)
-        line += (line.isEmpty() ? "" : "\t") + QByteArray(column.name);
-    return line + '\n';
+        names << column.name;
+    return names.join('\t') + '\n';
 }
 
 QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row) {
@@ -89,10 +89,7 @@ QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row) {
         seconds(row.onsetSeconds),
     };
     static_assert(std::size(values) == std::size(tsvColumns));
-    QByteArray line;
-    for (const QByteArray &value : values)
-        line += (line.isEmpty() ? "" : "\t") + value;
-    return line + '\n';
+    return QByteArrayList(std::begin(values), std::end(values)).join('\t') + '\n';
 }
 
 ResultsFormat resultsFormatForFile(const QString &path) {

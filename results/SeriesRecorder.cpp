@@ -157,21 +157,24 @@ void SeriesRecorder::finishSeries() {
         m_end = m_clock();
     if (!m_sharedFilesProblem.isEmpty())
         m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
-    if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty()) {
-        m_sidecarProblem = writeSidecar(m_sidecarPath, {});
-        m_finalSidecarWritten = m_sidecarProblem.isEmpty();
-    }
+    if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
+        updateSidecar();
     noteAbandonedRun();
+}
+
+// The series' own sidecar as the series stands; once written after the series ended, it is its
+// last word.
+void SeriesRecorder::updateSidecar() {
+    m_sidecarProblem = writeSidecar(m_sidecarPath, {});
+    if (m_end.isValid())
+        m_finalSidecarWritten = m_sidecarProblem.isEmpty();
 }
 
 void SeriesRecorder::writeDatasetFilesAgain() {
     m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
     noteAbandonedRun();
-    if (m_sidecarPath.isEmpty() || m_sidecarProblem.isEmpty())
-        return;
-    m_sidecarProblem = writeSidecar(m_sidecarPath, {});
-    if (m_end.isValid())
-        m_finalSidecarWritten = m_sidecarProblem.isEmpty();
+    if (!m_sidecarPath.isEmpty() && !m_sidecarProblem.isEmpty())
+        updateSidecar();
 }
 
 // A run given up after a failed sync must say so in its sidecar, or it reads as a series cut
@@ -314,10 +317,8 @@ bool SeriesRecorder::createRun(const QString &folder) {
             m_sidecarPath = sidecar;
             m_written = 0;
             m_synced = 0;
-            m_sidecarProblem = writeSidecar(sidecar, {});
             // The series may have ended before its file could be made.
-            if (m_end.isValid())
-                m_finalSidecarWritten = m_sidecarProblem.isEmpty();
+            updateSidecar();
             return true;
         }
         // Windows says "access denied", not "exists", for a folder of that name.

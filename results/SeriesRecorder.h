@@ -100,6 +100,7 @@ private:
     // Empty when written, else why not.
     QString writeSidecar(const QString &path, QString note);
     void writeDatasetFilesAgain();
+    void updateSidecar();
     void noteAbandonedRun();
     void finishSeries();
     void abandonFile();
