@@ -7,7 +7,6 @@
 #include "app/MainFormDesign.h"
 #include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
-#include "settings/SLHColorPicker.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -74,7 +73,7 @@ qreal ExperimentPage::pixelRatio() const {
 
 void ExperimentPage::drawPictures(qreal ratio) {
     StateRecord &s = m_state;
-    s.circlebitmap = stimulusDisc(ui.StimulurSLHColorPicker->selectedColor(), ratio);
+    s.circlebitmap = stimulusDisc(m_stimulusColour, ratio);
     s.fixationpointbitmap = fixationPoint(ratio);
     s.virtualmousebuttonroundbitmap = virtualButton(s.button_width, s.button_height, ratio);
     s.increasedvirtualmousebuttonroundbitmap =
@@ -95,11 +94,12 @@ void ExperimentPage::drawImages() {
         putAtRest(button);
 }
 
-void ExperimentPage::redrawStimulus() {
+void ExperimentPage::setStimulusColour(const QColor &colour) {
+    m_stimulusColour = colour;
     StateRecord &s = m_state;
     if (s.circlebitmap.isNull())
         return; // not drawn yet, or already released at close
-    redrawStimulusDisc(s.circlebitmap, ui.StimulurSLHColorPicker->selectedColor());
+    redrawStimulusDisc(s.circlebitmap, m_stimulusColour);
     ui.CircleImage->setPixmap(QPixmap::fromImage(s.circlebitmap));
 }
 
@@ -140,7 +140,8 @@ void ExperimentPage::applyLayout() {
     in.circle = ui.CircleImage->size();
     in.leftButton = ui.LeftButtonRoundImage->size();
     in.rightButton = ui.RightButtonRoundImage->size();
-    in.gridTop = ui.DataStringGrid->y();
+    // The Data page's table follows the same rule; it may not be built yet.
+    in.gridTop = ui.DataStringGrid ? ui.DataStringGrid->y() : 0;
     const LayoutResult out = computeLayout(in);
 
     ui.FixationPointImage->move(out.fixationPoint);
@@ -151,7 +152,8 @@ void ExperimentPage::applyLayout() {
     s.left_button_rectangle_center_y = out.leftButtonCenter.y();
     s.right_button_rectangle_center_x = out.rightButtonCenter.x();
     s.right_button_rectangle_center_y = out.rightButtonCenter.y();
-    ui.DataStringGrid->resize(ui.DataStringGrid->width(), qMax(0, out.gridHeight));
+    if (ui.DataStringGrid)
+        ui.DataStringGrid->resize(ui.DataStringGrid->width(), qMax(0, out.gridHeight));
 }
 
 void ExperimentPage::holdVirtualButton(QLabel *button) {

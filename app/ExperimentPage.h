@@ -5,6 +5,7 @@
 
 #include "experiment/MouseButton.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -38,9 +39,10 @@ public:
     // Draws the pictures into the state record and gives them to their controls, the virtual
     // buttons at rest.
     void drawImages();
-    // The disc again in the colour picked, on a cleared bitmap; nothing before drawImages or
-    // after releaseImages.
-    void redrawStimulus();
+    // The disc's colour; from drawImages on, a new one is drawn at once, on a cleared bitmap
+    // (nothing after releaseImages).
+    void setStimulusColour(const QColor &colour);
+    QColor stimulusColour() const { return m_stimulusColour; }
     // Lets go of the pictures in the state record (at close).
     void releaseImages();
     // From now on the pictures are drawn anew whenever window moves to a screen of another
@@ -82,4 +84,5 @@ private:
     QPixmap m_restButtonPixmap;
     QPixmap m_heldButtonPixmap;
     QPointer<QWindow> m_followedWindow;
+    QColor m_stimulusColour;
 };

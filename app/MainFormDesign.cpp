@@ -108,6 +108,18 @@ void MainFormDesign::build(QMainWindow *window) {
     FixationPointImage = image("FixationPointImage", BackgroundBlackPanel, 275, 140, 50, 50, false);
 
     TabItemData = page("TabItemData", PageControl1, "Data");
+    TabItemOptions = page("TabItemOptions", PageControl1, "Options");
+    TabItemAbout = page("TabItemAbout", PageControl1, "About");
+    PageControl1->setCurrentWidget(TabItemAbout);
+
+    Timer1 = new QTimer(window);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(20);
+    Timer1->start(); // enabled from the start: the experiment is armed
+}
+
+void MainFormDesign::buildOtherPages() {
     DataStringGrid = place<QTableWidget>("DataStringGrid", TabItemData, 8, 56, 248, 366);
     ClearDataTableButton = place<QPushButton>("ClearDataTableButton", TabItemData, 8, 16, 192, 33);
     ClearDataTableButton->setText(QStringLiteral("Start new measurement"));
@@ -117,7 +129,6 @@ void MainFormDesign::build(QMainWindow *window) {
     QWidget::setTabOrder(DataStringGrid, ClearDataTableButton);
     QWidget::setTabOrder(ClearDataTableButton, CopyDataToClipboardButton);
 
-    TabItemOptions = page("TabItemOptions", PageControl1, "Options");
     QWidget *const options = TabItemOptions;
     Label1 = label("Label1", options, 3, 8, 436, 16,
                    "Random delay time for stimulus show up after the first button is pressed");
@@ -175,20 +186,11 @@ void MainFormDesign::build(QMainWindow *window) {
     for (std::size_t i = 1; i < std::size(optionsTabOrder); ++i)
         QWidget::setTabOrder(optionsTabOrder[i - 1], optionsTabOrder[i]);
 
-    TabItemAbout = page("TabItemAbout", PageControl1, "About");
     AboutMemo = new QPlainTextEdit;
     AboutMemo->setObjectName(QStringLiteral("AboutMemo"));
     AboutMemo->setReadOnly(true);
     AboutMemo->setPlainText(QStringLiteral("AboutMemo"));
     fill(TabItemAbout, AboutMemo);
-
-    PageControl1->setCurrentWidget(TabItemAbout);
-
-    Timer1 = new QTimer(window);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(20);
-    Timer1->start(); // enabled from the start: the experiment is armed
 }
 
 void MainFormDesign::buildMainMenu(QMainWindow *window) {

@@ -21,8 +21,11 @@ class SLHColorPicker;
 // tab order and stacking. Like a Designer form's Ui class, it only builds; TMainForm gives the
 // controls their behaviour. Every control's objectName is its member name.
 struct MainFormDesign {
-    // Everything but the main menu, which is hidden and empty: it can follow later.
+    // The window, its four pages and what the first of them, the Experiment page, shows.
     void build(QMainWindow *window);
+    // The contents of the Data, Options and About pages, on the pages build has made.
+    void buildOtherPages();
+    // The main menu, hidden and empty.
     void buildMainMenu(QMainWindow *window);
 
     QTabWidget *PageControl1 = nullptr;

@@ -38,11 +38,10 @@
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startup startup)
     : m_state(clock), m_engine(m_state, *this, clock, decimalSeparator),
-      m_schedulingBoost(systemScheduling(),
-                        [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
+      m_decimalSeparator(decimalSeparator), m_schedulingBoost(systemScheduling(), [this] {
+          Q_EMIT schedulingLevelChanged(schedulingLevel());
+      }) {
     ui.build(this);
-    if (startup == Startup::AllAtOnce)
-        ui.buildMainMenu(this);
     m_experimentPage.emplace(ui, m_state);
     using MouseHandler =
         void (TMainForm::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
@@ -67,48 +66,89 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startu
         m_experimentPage->forwardMouse(control, std::bind_front(down, this),
                                        std::bind_front(up, this));
     connect(ui.Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    // A trial lives on the Experiment page only: a release that happens elsewhere never reaches
+    // the engine, so leaving the page gives the trial up rather than let a later release end it.
+    connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (ui.PageControl1->currentWidget() != ui.TabItemExperiment) {
+            m_engine.abandonTrial();
+            buildOtherPages(); // shown before they were due
+        }
+        updateSchedulingBoost();
+    });
+    // Off unless the timing benchmark asks for it through the environment.
+    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
+
+    FormCreate();
+    if (startup == Startup::AllAtOnce) {
+        ui.buildMainMenu(this);
+        buildOtherPages();
+    }
+
+    // Raising the thread, and what the first page does not show, wait until the window is on
+    // the screen: they are no part of start-up.
+    afterFirstPaint(ui.BackgroundBlackPanel, [this, startup] {
+        if (startup == Startup::FirstPageFirst) {
+            ui.buildMainMenu(this);
+            buildOtherPages();
+        }
+        m_painted = true;
+        updateSchedulingBoost();
+    });
+}
+
+void TMainForm::buildOtherPages() {
+    if (m_resultsPanel)
+        return;
+    ui.buildOtherPages();
     connect(ui.ClearDataTableButton, &QPushButton::clicked, this,
             &TMainForm::ClearDataTableButtonClick);
     connect(ui.CopyDataToClipboardButton, &QPushButton::clicked, this,
             &TMainForm::CopyDataToClipboardButtonClick);
     connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
             &TMainForm::StimulurSLHColorPickerChange);
-    // A trial lives on the Experiment page only: a release that happens elsewhere never reaches
-    // the engine, so leaving the page gives the trial up rather than let a later release end it.
-    connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (ui.PageControl1->currentWidget() != ui.TabItemExperiment)
-            m_engine.abandonTrial();
-        updateSchedulingBoost();
-    });
     connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
             [this] { m_resultsPanel->autoSaveChanged(); });
     // The Data page first: the Options page hands it the results folder.
     m_resultsPanel.emplace(
-        m_series, ui.TabItemData, resultsTable(), defaultResultsFolder(), decimalSeparator,
+        m_series, ui.TabItemData, resultsTable(), defaultResultsFolder(), m_decimalSeparator,
         [this] { return ui.AutoSaveResultsCheckBox->isChecked(); },
         [this] { return seriesMethods(); });
     m_optionsPage.emplace(ui, m_state, *m_resultsPanel,
                           [this](const QString &text) { showMessage(text); });
-    // Off unless the timing benchmark asks for it through the environment.
-    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
 
-    FormCreate();
+    // The settings read at start that only these pages show.
+    const Settings &settings = m_startSettings;
+    ui.ShowInstructionsCheckBox->setChecked(!ui.InstructionsLabel->isHidden());
+    ui.ShowFixationPointCheckBox->setChecked(!ui.FixationPointImage->isHidden());
+    ui.ShowVirtualMouseButtonsCheckBox->setChecked(m_state.show_virtual_mouse_buttons);
+    ui.AutoViewDataTableCheckBox->setChecked(settings.auto_view_data_table);
+    ui.AutoSaveResultsCheckBox->setChecked(settings.auto_save_results);
+    {
+        // The disc has its colour already: setting it here must not redraw it.
+        const QSignalBlocker detached(ui.StimulurSLHColorPicker);
+        ui.StimulurSLHColorPicker->setSelectedColor(m_experimentPage->stimulusColour());
+    }
+    m_optionsPage->loadResultsFolder(settings.results_folder);
+    // Built because the Options page was chosen: it missed being told it is shown.
+    if (ui.PageControl1->currentWidget() == ui.TabItemOptions)
+        m_optionsPage->TabItemOptionsShow();
 
-    // Raising the thread, and what the first page does not show, wait until the window is on
-    // the screen: they are no part of start-up.
-    afterFirstPaint(ui.BackgroundBlackPanel, [this, startup] {
-        if (startup == Startup::FirstPageFirst)
-            ui.buildMainMenu(this);
-        m_painted = true;
-        updateSchedulingBoost();
-    });
+    resultsTable().setUp(m_state.number_of_measurements);
+    m_experimentPage->applyLayout(); // the table's height
+
+    ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ui.AboutMemo->setPlainText(
+        aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), m_state.ini_filename, m_settingsProblem)
+            .join(QLatin1Char('\n')));
+    ui.AboutMemo->show();
+    ui.AboutMemo->raise();
 }
 
 TMainForm::~TMainForm() = default;
 
 SeriesMethods TMainForm::seriesMethods() const {
     QString instructions;
-    if (ui.ShowInstructionsCheckBox->isChecked()) {
+    if (!ui.InstructionsLabel->isHidden()) {
         // As the subject reads them: the label's line breaks, not its trailing blanks.
         QStringList lines = InstructionTexts::newSeries().split(QStringLiteral("\r\n"));
         for (QString &line : lines)
@@ -121,9 +161,9 @@ SeriesMethods TMainForm::seriesMethods() const {
         .minimumDelayMs = m_state.delay_for_stimulus_showup_start,
         .maximumDelayMs = m_state.delay_for_stimulus_showup_end,
         .numberOfMeasurements = m_state.number_of_measurements,
-        .stimulusColour = ui.StimulurSLHColorPicker->selectedColor().name(),
+        .stimulusColour = m_experimentPage->stimulusColour().name(),
         .stimulusSizePx = ui.CircleImage->size(),
-        .fixationPoint = ui.ShowFixationPointCheckBox->isChecked(),
+        .fixationPoint = !ui.FixationPointImage->isHidden(),
         .virtualButtons = m_state.show_virtual_mouse_buttons,
         .timerPeriodMs = ui.Timer1->interval(),
         .schedulingLevel = schedulingLevel(),
@@ -170,15 +210,7 @@ void TMainForm::FormCreate() {
     settingsLoad();
     m_experimentPage->drawImages();
 
-    resultsTable().setUp(s.number_of_measurements);
     m_engine.rewindSeries();
-
-    ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ui.AboutMemo->setPlainText(
-        aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), s.ini_filename, m_settingsProblem)
-            .join(QLatin1Char('\n')));
-    ui.AboutMemo->show();
-    ui.AboutMemo->raise();
 }
 
 void TMainForm::settingsLoad() {
@@ -188,25 +220,19 @@ void TMainForm::settingsLoad() {
     s.ini_filename = location.file;
     const IniFile file(s.ini_filename);
     m_settingsProblem = s.ini_filename.isEmpty() ? location.error : file.readError();
-    const Settings settings = loadSettings(file);
+    m_startSettings = loadSettings(file);
+    const Settings &settings = m_startSettings;
 
+    // What the Experiment page shows; the other pages take the rest when they are built.
     s.number_of_measurements = settings.number_of_measurements;
     s.delay_for_stimulus_showup_start = settings.delay_for_stimulus_showup_start;
     s.delay_for_stimulus_showup_end = settings.delay_for_stimulus_showup_end;
-    ui.ShowInstructionsCheckBox->setChecked(settings.show_instructions);
-    ui.InstructionsLabel->setVisible(ui.ShowInstructionsCheckBox->isChecked());
-    ui.ShowFixationPointCheckBox->setChecked(settings.show_fixation_point);
-    ui.FixationPointImage->setVisible(ui.ShowFixationPointCheckBox->isChecked());
-    ui.AutoViewDataTableCheckBox->setChecked(settings.auto_view_data_table);
-    ui.AutoSaveResultsCheckBox->setChecked(settings.auto_save_results);
-    ui.ShowVirtualMouseButtonsCheckBox->setChecked(settings.show_virtual_mouse_buttons);
+    ui.InstructionsLabel->setVisible(settings.show_instructions);
+    ui.FixationPointImage->setVisible(settings.show_fixation_point);
     s.show_virtual_mouse_buttons = settings.show_virtual_mouse_buttons;
     ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
     ui.LeftButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
-    // The disc is not drawn yet: setting the colour must not run the redraw.
-    const QSignalBlocker detached(ui.StimulurSLHColorPicker);
-    ui.StimulurSLHColorPicker->setSelectedColor(settings.stimulus_color);
-    m_optionsPage->loadResultsFolder(settings.results_folder);
+    m_experimentPage->setStimulusColour(settings.stimulus_color);
 }
 
 void TMainForm::settingsSave() {
@@ -282,7 +308,7 @@ void TMainForm::CopyDataToClipboardButtonClick() {
 }
 
 void TMainForm::StimulurSLHColorPickerChange() {
-    m_experimentPage->redrawStimulus();
+    m_experimentPage->setStimulusColour(ui.StimulurSLHColorPicker->selectedColor());
 }
 
 void TMainForm::FormMouseDown(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
@@ -380,6 +406,7 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+    buildOtherPages(); // the settings are saved from them
     if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
         event->ignore();
         return;
@@ -442,11 +469,13 @@ void TMainForm::processPendingEvents() {
 }
 
 void TMainForm::writeResultRow(const RecordedMeasurement &row) {
+    buildOtherPages(); // were the row quicker than the first paint
     // The Data page writes it into the table and keeps it on disk.
     m_series.add(row);
 }
 
 bool TMainForm::autoViewDataTable() const {
+    // Asked after a row is written: the Data and Options pages exist by then.
     return ui.AutoViewDataTableCheckBox->isChecked();
 }
 

@@ -30,6 +30,7 @@
 #include "results/ResultsPanel.h"
 #include "results/ResultsTable.h"
 #include "results/Series.h"
+#include "settings/Settings.h"
 
 #include <QMainWindow>
 
@@ -39,9 +40,10 @@ class TMainForm : public QMainWindow, private TrialView {
     Q_OBJECT
 
 public:
-    // When the parts the first page does not show are built: before the constructor returns
-    // (AllAtOnce), or once the first page is painted, so the window shows sooner
-    // (FirstPageFirst).
+    // When what the first page does not show (the Data, Options and About pages, the main menu)
+    // is built: before the constructor returns (AllAtOnce), or once the first page is painted, so
+    // the window shows sooner (FirstPageFirst). Another page shown, a row recorded or the window
+    // closed before then builds them at once.
     enum class Startup { AllAtOnce, FirstPageFirst };
 
     explicit TMainForm(const Clock &clock = systemClock(),
@@ -136,11 +138,16 @@ private:
     // The settings file: read at creation, written back at close.
     void settingsLoad();
     void settingsSave();
+    // The Data, Options and About pages' contents and controllers, once.
+    void buildOtherPages();
 
     MainFormDesign ui;
     StateRecord m_state;
     TrialEngine m_engine;
-    // The pages' controllers, made once the controls are built.
+    QString m_decimalSeparator;
+    // As read at start; the pages built after the first paint take their part from here.
+    Settings m_startSettings;
+    // The pages' controllers, made once their controls are built.
     std::optional<ExperimentPage> m_experimentPage;
     // The measurements of the series, kept once; the Data page shows them. The page goes
     // before the series and the widgets it uses (its recorder writing any rows still pending);

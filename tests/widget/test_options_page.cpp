@@ -3,6 +3,7 @@
 
 #include "app/TMainForm.h"
 #include "settings/SLHColorPicker.h"
+#include "tests/support/ConfigRoot.h"
 #include "tests/support/FakeClock.h"
 
 #include <QAbstractButton>
@@ -35,21 +36,6 @@ const QString numberRangeMessage = QStringLiteral("Please enter value from 1 to 
 const QString startEdit = QStringLiteral("DelayForStimulusShowupStartEdit");
 const QString endEdit = QStringLiteral("DelayForStimulusShowupEndEdit");
 const QString numberEdit = QStringLiteral("NumberOfMeasurementsEdit");
-
-// A configuration root of the test's own, optionally with a settings file in it.
-struct ConfigRoot {
-    explicit ConfigRoot(const QByteArray &settings) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-        if (settings.isEmpty())
-            return;
-        const QString folder = dir.filePath(QStringLiteral("Tarnwell/Quillon"));
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/Quillon.ini"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(settings);
-    }
-    QTemporaryDir dir;
-};
 
 // The messages a test expects, as MessageAnswerer::take() gives them.
 QString said(const QStringList &messages = {}) {

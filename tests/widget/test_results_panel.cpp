@@ -3,6 +3,7 @@
 
 #include "results/ReactionTimePlot.h"
 #include "results/ResultsPanel.h"
+#include "tests/support/ConfigRoot.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/SeriesFiles.h"
@@ -68,20 +69,6 @@ QLineEdit *fieldNamed(TestWindow &w, const QString &name) {
             named << field;
     return named.size() == 1 ? named.first() : nullptr;
 }
-
-// A settings folder of the test's own, holding the given settings file.
-struct ConfigRoot {
-    explicit ConfigRoot(const QByteArray &ini) : saved(qgetenv("XDG_CONFIG_HOME")) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-        QDir(dir.path()).mkpath(QStringLiteral("Tarnwell/Quillon"));
-        QFile file(dir.filePath(QStringLiteral("Tarnwell/Quillon/Quillon.ini")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(ini);
-    }
-    ~ConfigRoot() { qputenv("XDG_CONFIG_HOME", saved); }
-    QByteArray saved;
-    QTemporaryDir dir;
-};
 
 // Answers the first modal dialog that answer takes (returns true for), from inside the dialog's
 // own event loop, as a user would; notes the text of a message it takes.

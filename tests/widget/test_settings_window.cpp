@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
+#include "tests/support/ConfigRoot.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/TestWindow.h"
@@ -21,26 +22,6 @@
 #endif
 
 namespace {
-
-// A configuration root of the test's own, optionally with a settings file in it.
-struct ConfigRoot {
-    explicit ConfigRoot(const QByteArray &settings = {}) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-        if (!settings.isEmpty()) {
-            QDir().mkpath(folder());
-            QFile file(path());
-            if (file.open(QIODevice::WriteOnly))
-                file.write(settings);
-        }
-    }
-    QString folder() const { return dir.filePath(QStringLiteral("Tarnwell/Quillon")); }
-    QString path() const { return folder() + QStringLiteral("/Quillon.ini"); }
-    QByteArray bytes() const {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    QTemporaryDir dir;
-};
 
 QStringList aboutPage(const TestWindow &w) {
     return w.ui().AboutMemo->toPlainText().split(QLatin1Char('\n'));
