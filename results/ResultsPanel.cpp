@@ -279,6 +279,10 @@ void ResultsPanel::showFileLine() {
                           .arg(folder)
                     : QStringLiteral("\nThe next series cannot be saved in %1: %2.")
                           .arg(folder, m_folderProblem);
+    // Unchanged, as at most rows, it keeps its lines: laying out wrapped text costs more than
+    // the rest of a row together.
+    if (text == m_fileLine->text())
+        return;
     m_fileLine->setText(text);
     layOut(); // a longer text may take another line
 }
