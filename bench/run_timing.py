@@ -6,7 +6,7 @@
 """Timing benchmark of Quillon on a virtual X display, against a bare Qt window in the same run.
 
 It builds nothing: give it a build tree that holds quillon and the bench targets
-bench_reference_window, bench_x_injector and bench_x_window_watch.
+bench_reference_window, bench_first_page_window, bench_x_injector and bench_x_window_watch.
 
     bench/run_timing.py BUILD_DIR [--per-gap 100] [--blocks 2] [--launches 7]
                         [--conditions idle,loaded] [--timeout 3600]
@@ -15,10 +15,12 @@ bench_reference_window, bench_x_injector and bench_x_window_watch.
 nothing.) It starts Xvfb and openbox with the end-to-end tests' XSession (tests/e2e/xsession.py),
 then measures:
 
-1. Start-up and memory: the bare reference window and Quillon are started alternately the same
-   way (under /usr/bin/time -v, a fresh settings folder each time) until their window is first
-   shown (bench_x_window_watch), then closed like the title bar's X. Start-up is the time from
-   starting the process to the window shown; memory is the maximum resident set size.
+1. Start-up and memory: the bare reference window, Quillon and Quillon's first page alone
+   (bench_first_page_window: the same page built by the same code, nothing else) are started in
+   turn the same way (under /usr/bin/time -v, a fresh settings folder each time) until their
+   window is first shown (bench_x_window_watch), then closed like the title bar's X. Start-up is
+   the time from starting the process to the window shown; memory is the maximum resident set
+   size. The first page alone is what any program showing that page pays on the machine.
 2. Input timing: bench_x_injector drives the reference window and Quillon with the same trials
    (left held until the circle is surely shown, released, right pressed after a gap D of 150, 300
    or 600 ms), in blocks ordered reference, Quillon, Quillon, reference, ... so that a change of
@@ -80,6 +82,7 @@ CONDITIONS = ("idle", "loaded")
 
 PROGRAM_TITLE = "Quillon"
 REFERENCE_TITLE = "Quillon reference window"
+FIRST_PAGE_TITLE = "Quillon first page"
 
 # Goals.
 P95_WITHIN = 0.10
@@ -221,10 +224,11 @@ def row(label, values, unit="ms"):
 
 
 def startup_and_memory(launcher, tools, program, launches, log):
-    results = {"reference": [], "program": []}
+    results = {"reference": [], "program": [], "first page": []}
     for round_number in range(launches + 1):  # the first round warms the caches; not counted
         order = [("reference", tools["reference"], REFERENCE_TITLE),
-                 ("program", program, PROGRAM_TITLE)]
+                 ("program", program, PROGRAM_TITLE),
+                 ("first page", tools["first page"], FIRST_PAGE_TITLE)]
         if round_number % 2:
             order.reverse()
         for kind, executable, title in order:
@@ -233,7 +237,7 @@ def startup_and_memory(launcher, tools, program, launches, log):
             launcher.close(launched)
             if round_number > 0:
                 results[kind].append(launched)
-            log(f"  launch {round_number}{'' if round_number else ' (warm-up)'}: {kind:<9} "
+            log(f"  launch {round_number}{'' if round_number else ' (warm-up)'}: {kind:<10} "
                 f"mapped after {launched.mapped_ms:6.1f} ms, painted after "
                 f"{launched.startup_ms:6.1f} ms{' (seen late)' if launched.late else ''}, "
                 f"max RSS {launched.max_rss_kb / 1024:5.1f} MiB")
@@ -461,6 +465,7 @@ class CpuLoad:
 def run(arguments, workdir, log):
     build = os.path.abspath(arguments.build_dir)
     tools = {"reference": os.path.join(build, "bench", "bench_reference_window"),
+             "first page": os.path.join(build, "bench", "bench_first_page_window"),
              "injector": os.path.join(build, "bench", "bench_x_injector"),
              "watch": os.path.join(build, "bench", "bench_x_window_watch")}
     program = os.path.join(build, "quillon")
@@ -643,6 +648,11 @@ def measure(arguments, session, tools, program, workdir, log):
     ratio = statistics.median(our_start) / statistics.median(ref_start)
     log(f"  median ratio {ratio:.2f} (goal: at most {STARTUP_RATIO_LIMIT:g}) "
         f"{'met' if ratio <= STARTUP_RATIO_LIMIT else 'MISSED'}")
+    page_start = [launched.startup_ms for launched in launches["first page"]]
+    log(row("first page alone to painted", page_start))
+    log(f"  median ratio of the first page alone to the reference "
+        f"{statistics.median(page_start) / statistics.median(ref_start):.2f}; Quillon's own part "
+        f"{statistics.median(our_start) - statistics.median(page_start):+.1f} ms")
     log(row("reference max RSS", ref_rss, "MiB"))
     log(row("Quillon max RSS", our_rss, "MiB"))
     extra = statistics.median(our_rss) - statistics.median(ref_rss)
