@@ -7,6 +7,8 @@
 #include "experiment/StateRecord.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsPanel.h"
+#include "settings/SLHColorPicker.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -69,6 +72,23 @@ OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state, Resul
     connect(ui.ResultsFolderButton, &QPushButton::clicked, this,
             &OptionsPage::ResultsFolderButtonClick);
     showResultsFolder(QString());
+    // Made while the page is in front: it missed being shown.
+    if (ui.PageControl1->currentWidget() == ui.TabItemOptions)
+        TabItemOptionsShow();
+}
+
+void OptionsPage::loadSettings(const Settings &settings) {
+    ui.ShowInstructionsCheckBox->setChecked(settings.show_instructions);
+    ui.ShowFixationPointCheckBox->setChecked(settings.show_fixation_point);
+    ui.ShowVirtualMouseButtonsCheckBox->setChecked(settings.show_virtual_mouse_buttons);
+    ui.AutoViewDataTableCheckBox->setChecked(settings.auto_view_data_table);
+    ui.AutoSaveResultsCheckBox->setChecked(settings.auto_save_results);
+    {
+        // The disc is drawn in this colour already: setting it must not draw it again.
+        const QSignalBlocker detached(ui.StimulurSLHColorPicker);
+        ui.StimulurSLHColorPicker->setSelectedColor(settings.stimulus_color);
+    }
+    loadResultsFolder(settings.results_folder);
 }
 
 void OptionsPage::TabItemOptionsShow() {

@@ -13,6 +13,7 @@
 class QLineEdit;
 class ResultsPanel;
 struct MainFormDesign;
+struct Settings;
 struct StateRecord;
 
 // The Options page's behaviour: its three number edits (key filter, validation on leaving, the
@@ -49,10 +50,11 @@ public:
     void ResultsFolderButtonClick();
     // The next series goes to folder; one that cannot be written is told at once, in a message.
     void chooseResultsFolder(const QString &folder);
-    // The results_folder setting read at start (empty: the per-user default). A folder the
+    // The settings read at start, as the page's controls show them. A results folder the
     // settings name is tried at once, and one that cannot be written is told in a message as soon
-    // as the window's event loop runs; the default is tried at the series' first row.
-    void loadResultsFolder(const QString &setting);
+    // as the window's event loop runs; the default (an empty setting) is tried at the series'
+    // first row.
+    void loadSettings(const Settings &settings);
     // What the settings file is to keep: empty while the folder is the per-user default.
     QString resultsFolderSetting() const { return m_resultsFolderSetting; }
 
@@ -78,6 +80,7 @@ private:
     // The Data page takes the folder the setting names; returns why it cannot be written, when
     // tried.
     QString useResultsFolder(bool tryIt);
+    void loadResultsFolder(const QString &setting);
     void showResultsFolder(const QString &problem);
 
     const MainFormDesign &ui;

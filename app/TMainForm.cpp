@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -71,7 +70,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startu
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (ui.PageControl1->currentWidget() != ui.TabItemExperiment) {
             m_engine.abandonTrial();
-            buildOtherPages(); // shown before they were due
+            buildBeyondFirstPage(); // shown before they were due
         }
         updateSchedulingBoost();
     });
@@ -79,26 +78,22 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startu
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
 
     FormCreate();
-    if (startup == Startup::AllAtOnce) {
-        ui.buildMainMenu(this);
-        buildOtherPages();
-    }
+    if (startup == Startup::AllAtOnce)
+        buildBeyondFirstPage();
 
     // Raising the thread, and what the first page does not show, wait until the window is on
     // the screen: they are no part of start-up.
-    afterFirstPaint(ui.BackgroundBlackPanel, [this, startup] {
-        if (startup == Startup::FirstPageFirst) {
-            ui.buildMainMenu(this);
-            buildOtherPages();
-        }
+    afterFirstPaint(ui.BackgroundBlackPanel, [this] {
+        buildBeyondFirstPage(); // built already when AllAtOnce
         m_painted = true;
         updateSchedulingBoost();
     });
 }
 
-void TMainForm::buildOtherPages() {
+void TMainForm::buildBeyondFirstPage() {
     if (m_resultsPanel)
         return;
+    ui.buildMainMenu(this);
     ui.buildOtherPages();
     connect(ui.ClearDataTableButton, &QPushButton::clicked, this,
             &TMainForm::ClearDataTableButtonClick);
@@ -116,22 +111,7 @@ void TMainForm::buildOtherPages() {
     m_optionsPage.emplace(ui, m_state, *m_resultsPanel,
                           [this](const QString &text) { showMessage(text); });
 
-    // The settings read at start that only these pages show.
-    const Settings &settings = m_startSettings;
-    ui.ShowInstructionsCheckBox->setChecked(!ui.InstructionsLabel->isHidden());
-    ui.ShowFixationPointCheckBox->setChecked(!ui.FixationPointImage->isHidden());
-    ui.ShowVirtualMouseButtonsCheckBox->setChecked(m_state.show_virtual_mouse_buttons);
-    ui.AutoViewDataTableCheckBox->setChecked(settings.auto_view_data_table);
-    ui.AutoSaveResultsCheckBox->setChecked(settings.auto_save_results);
-    {
-        // The disc has its colour already: setting it here must not redraw it.
-        const QSignalBlocker detached(ui.StimulurSLHColorPicker);
-        ui.StimulurSLHColorPicker->setSelectedColor(m_experimentPage->stimulusColour());
-    }
-    m_optionsPage->loadResultsFolder(settings.results_folder);
-    // Built because the Options page was chosen: it missed being told it is shown.
-    if (ui.PageControl1->currentWidget() == ui.TabItemOptions)
-        m_optionsPage->TabItemOptionsShow();
+    m_optionsPage->loadSettings(m_startSettings);
 
     resultsTable().setUp(m_state.number_of_measurements);
     m_experimentPage->applyLayout(); // the table's height
@@ -406,7 +386,7 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    buildOtherPages(); // the settings are saved from them
+    buildBeyondFirstPage(); // the settings are saved from them
     if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
         event->ignore();
         return;
@@ -469,7 +449,7 @@ void TMainForm::processPendingEvents() {
 }
 
 void TMainForm::writeResultRow(const RecordedMeasurement &row) {
-    buildOtherPages(); // were the row quicker than the first paint
+    buildBeyondFirstPage(); // were the row quicker than the first paint
     // The Data page writes it into the table and keeps it on disk.
     m_series.add(row);
 }

@@ -138,8 +138,9 @@ private:
     // The settings file: read at creation, written back at close.
     void settingsLoad();
     void settingsSave();
-    // The Data, Options and About pages' contents and controllers, once.
-    void buildOtherPages();
+    // What the first page does not show, once: the Data, Options and About pages' contents and
+    // controllers, and the main menu.
+    void buildBeyondFirstPage();
 
     MainFormDesign ui;
     StateRecord m_state;

@@ -61,12 +61,8 @@ void SchedulingBoost::raise(const std::vector<ThreadId> &threads) {
     }
 
     // The limit guards real-time threads only: with none, it goes back at once.
-    if (!anyRealtime) {
-        if (m_guarded)
-            m_system.stopRunawayGuard();
-        m_guarded = false;
-        putLimitBack();
-    }
+    if (!anyRealtime)
+        endRealtimeLimit();
     notifyIfChanged(before);
 }
 
@@ -111,10 +107,7 @@ void SchedulingBoost::giveBack() {
         }
     }
     m_threads.clear();
-    if (m_guarded)
-        m_system.stopRunawayGuard();
-    m_guarded = false;
-    putLimitBack();
+    endRealtimeLimit();
     if (m_memoryLocked)
         m_system.unlockMemory();
     m_memoryLocked = false;
@@ -123,7 +116,10 @@ void SchedulingBoost::giveBack() {
     raisedBoost = nullptr;
 }
 
-void SchedulingBoost::putLimitBack() {
+void SchedulingBoost::endRealtimeLimit() {
+    if (m_guarded)
+        m_system.stopRunawayGuard();
+    m_guarded = false;
     if (!m_limitBefore)
         return;
     const std::optional<RealtimeCpuLimit> ours = m_system.realtimeCpuLimit();

@@ -63,7 +63,8 @@ private:
 
     Method raiseThread(ThreadId thread, bool mayRunRealtime);
     void giveBack();
-    void putLimitBack();
+    // The runaway guard stopped and RLIMIT_RTTIME put back.
+    void endRealtimeLimit();
     void runawayDropped();
     void notifyIfChanged(const QString &before);
 

@@ -180,13 +180,14 @@ void SeriesRecorder::writeDatasetFilesAgain() {
 // A run given up after a failed sync must say so in its sidecar, or it reads as a series cut
 // short: tried until it is written.
 void SeriesRecorder::noteAbandonedRun() {
-    if (m_abandonedSidecar.isEmpty() || (m_abandonedNoted && m_abandonedNoteProblem.isEmpty()))
+    if (m_abandonedSidecar.isEmpty())
         return;
     m_abandonedNoteProblem = writeSidecar(
         m_abandonedSidecar, QStringLiteral("The disk reported a failed write to this file, which "
                                            "may have lost rows: do not analyse it. The whole "
                                            "series was written again to the next run."));
-    m_abandonedNoted = m_abandonedNoteProblem.isEmpty();
+    if (m_abandonedNoteProblem.isEmpty())
+        m_abandonedSidecar.clear(); // noted
 }
 
 QString SeriesRecorder::writeSidecar(const QString &path, QString note) {
@@ -338,7 +339,6 @@ bool SeriesRecorder::createRun(const QString &folder) {
 void SeriesRecorder::abandonFile() {
     m_abandonedFile = m_filePath;
     m_abandonedSidecar = m_sidecarPath;
-    m_abandonedNoted = false;
     noteAbandonedRun();
     closeFile();
 }

@@ -125,7 +125,6 @@ private:
     QString m_lastError;
     QString m_sharedFilesProblem;
     QString m_sidecarProblem;
-    QString m_abandonedSidecar; // the sidecar of abandonedFile(), which must carry a note
-    bool m_abandonedNoted = false;
+    QString m_abandonedSidecar; // the sidecar of abandonedFile() while it lacks its note
     QString m_abandonedNoteProblem;
 };
