@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +66,11 @@ int closeDescriptor(int fd) {
 int removeFile(const QString &path) {
     return QFile::remove(path) ? 0 : -1;
 }
+// A file open for writing here cannot be deleted or its folder removed; a drive that goes away
+// fails the writes and syncs instead.
+bool isOpenFileAt(int, const QString &) {
+    return true;
+}
 #else
 int openNewFile(const QString &path) {
     // O_EXCL: a file that exists, made by anyone at any moment, is never opened.
@@ -97,6 +103,17 @@ int closeDescriptor(int fd) {
 int removeFile(const QString &path) {
     return ::unlink(QFile::encodeName(path).constData());
 }
+// The descriptor still writes into the file its path names: not unlinked (its folder removed
+// with it), not replaced, its share still there.
+bool isOpenFileAt(int fd, const QString &path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0 || open.st_nlink == 0)
+        return false;
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
 #endif
 
 } // namespace
@@ -111,19 +128,9 @@ SeriesRecorder::~SeriesRecorder() {
 }
 
 bool SeriesRecorder::append(const RecordedMeasurement &row) {
-    if (!m_seriesStarted) {
-        m_seriesStarted = true;
-        m_setup = m_describeSeries();
-        m_rows = 0;
-        m_end = QDateTime();
-        m_finalSidecarWritten = false;
-        m_series = resultsHeader(ResultsFormat::Tsv);
-        m_abandonedFile.clear();
-        m_sharedFilesProblem.clear();
-        m_sidecarProblem.clear();
-        m_abandonedSidecar.clear();
-        m_abandonedNoteProblem.clear();
-    }
+    const bool firstRow = !m_seriesStarted;
+    if (firstRow)
+        beginSeries();
     m_series += resultsRow(ResultsFormat::Tsv, row);
     ++m_rows;
     const bool rowsWereFailing = !m_lastError.isEmpty();
@@ -133,10 +140,41 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
     // more than a try per series.
     if (saved && rowsWereFailing && !datasetProblem().isEmpty())
         writeDatasetFilesAgain();
-    const int wanted = m_setup.methods.numberOfMeasurements;
-    if (wanted > 0 && m_rows >= wanted)
-        finishSeries();
+    // A given-up run's note that its own series could not write is tried with each new series.
+    else if (saved && firstRow)
+        noteAbandonedRun();
     return saved;
+}
+
+void SeriesRecorder::beginSeries() {
+    m_seriesStarted = true;
+    m_setup = m_describeSeries();
+    m_rows = 0;
+    m_end = SeriesEnd();
+    m_finalSidecarWritten = false;
+    m_series = resultsHeader(ResultsFormat::Tsv);
+    m_sharedFilesProblem.clear();
+    m_sidecarProblem.clear();
+    // A given-up run of the last series whose note could not be written yet keeps its claim on
+    // the note: it is tried again below, and said until written.
+    if (m_abandonedSidecar.isEmpty()) {
+        m_abandonedFile.clear();
+        m_abandonedVanished = false;
+        m_abandonedNoteProblem.clear();
+    }
+}
+
+void SeriesRecorder::endSeries(const SeriesEnd &end) {
+    if (!m_seriesStarted || m_end.time.isValid())
+        return;
+    m_end = end;
+    if (!m_end.time.isValid())
+        m_end.time = m_clock();
+    if (!end.schedulingLevel.isEmpty())
+        m_setup.methods.schedulingLevel = end.schedulingLevel;
+    if (!allRowsSaved())
+        writePending();
+    finishSeries();
 }
 
 void SeriesRecorder::startNewSeries() {
@@ -153,8 +191,10 @@ void SeriesRecorder::startNewSeries() {
 // The sidecar's last word: when the series ended and whether it has every measurement. Tried
 // again when the series is left if it failed (a full disk) or the file came only later.
 void SeriesRecorder::finishSeries() {
-    if (!m_end.isValid())
-        m_end = m_clock();
+    if (!m_end.time.isValid()) {
+        m_end.time = m_clock();
+        m_end.numberOfMeasurements = m_setup.methods.numberOfMeasurements;
+    }
     if (!m_sharedFilesProblem.isEmpty())
         m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
     if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
@@ -166,7 +206,7 @@ void SeriesRecorder::finishSeries() {
 // last word.
 void SeriesRecorder::updateSidecar() {
     m_sidecarProblem = writeSidecar(m_sidecarPath, {});
-    if (m_end.isValid())
+    if (m_end.time.isValid())
         m_finalSidecarWritten = m_sidecarProblem.isEmpty();
 }
 
@@ -191,15 +231,17 @@ void SeriesRecorder::noteAbandonedRun() {
 }
 
 QString SeriesRecorder::writeSidecar(const QString &path, QString note) {
-    const int wanted = m_setup.methods.numberOfMeasurements;
-    if (m_end.isValid() && !allRowsSaved() && note.isEmpty())
+    const bool ended = m_end.time.isValid();
+    if (ended && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
                    .arg(m_lastError);
     const SeriesProgress progress{
         .start = m_setup.start,
-        .end = m_end,
+        .end = m_end.time,
         .recordedTrials = m_rows,
-        .completed = m_end.isValid() && wanted > 0 && m_rows >= wanted,
+        .completed = ended && m_end.completed,
+        .numberOfMeasurements =
+            ended ? m_end.numberOfMeasurements : m_setup.methods.numberOfMeasurements,
         .note = note,
     };
     QString error;
@@ -220,9 +262,12 @@ bool SeriesRecorder::writePending() {
         if (m_fd < 0 && !createFile())
             return false;
         const bool written = writeRest();
-        // After a short write too: the whole rows that went in are made safe.
-        if (!syncWritten()) {
-            abandonFile();
+        // After a short write too: the whole rows that went in are made safe. A file that lost
+        // its name took them nowhere.
+        const bool synced = syncWritten();
+        const bool vanished = synced && !fileStillAtPath();
+        if (!synced || vanished) {
+            abandonFile(vanished);
             continue;
         }
         if (!written)
@@ -274,6 +319,15 @@ bool SeriesRecorder::syncWritten() {
     }
     m_synced = m_written;
     return true;
+}
+
+bool SeriesRecorder::fileStillAtPath() {
+    if (isOpenFileAt(m_fd, m_filePath))
+        return true;
+    m_lastError = QStringLiteral("%1 went away (its folder was removed or its disk or share is "
+                                 "gone)")
+                      .arg(QDir::toNativeSeparators(m_filePath));
+    return false;
 }
 
 bool SeriesRecorder::createFile() {
@@ -336,10 +390,18 @@ bool SeriesRecorder::createRun(const QString &folder) {
 }
 
 // The user's data stays where it is; the series is written anew from memory.
-void SeriesRecorder::abandonFile() {
+void SeriesRecorder::abandonFile(bool vanished) {
     m_abandonedFile = m_filePath;
-    m_abandonedSidecar = m_sidecarPath;
-    noteAbandonedRun();
+    m_abandonedVanished = vanished;
+    // A file that went away has no sidecar left to take a note; writing one would make a run
+    // of a sidecar alone.
+    if (m_abandonedVanished) {
+        m_abandonedSidecar.clear();
+        m_abandonedNoteProblem.clear();
+    } else {
+        m_abandonedSidecar = m_sidecarPath;
+        noteAbandonedRun();
+    }
     closeFile();
 }
 

@@ -22,6 +22,14 @@ struct SeriesSetup {
                      // from here
 };
 
+// How a series ended, as the window knows it then.
+struct SeriesEnd {
+    QDateTime time;
+    bool completed = false;       // the trial engine recorded the last measurement it wanted
+    int numberOfMeasurements = 0; // in force at the end; the options may change it meanwhile
+    QString schedulingLevel;      // the lowest the input thread held while measuring
+};
+
 // Puts every recorded measurement on disk the moment it is recorded, so a crash, a killed process
 // or a power cut loses nothing already shown in the table.
 //
@@ -64,8 +72,12 @@ public:
     // series is on disk; else false, with lastError().
     bool append(const RecordedMeasurement &row);
 
-    // Ends the series: what is still unsaved gets one last try, the file is closed, and the next
-    // append opens a new file. Rows that fail the last try are dropped; ask allRowsSaved() first.
+    // The series is over: its sidecar gets its last word (end time, completion, the number of
+    // measurements in force and the lowest priority held). Rows are no longer expected.
+    void endSeries(const SeriesEnd &end);
+    // Leaves the series (ended as not completed unless endSeries came first): what is still
+    // unsaved gets one last try, the file is closed, and the next append opens a new file. Rows
+    // that fail the last try are dropped; ask allRowsSaved() first.
     void startNewSeries();
 
     // The file being written; empty until the series' file has been created, and after a failed
@@ -78,6 +90,8 @@ public:
     // next one's first row); empty if none. It holds only part of the series and cannot be
     // trusted; filePath() has all of it once lastError() is empty.
     QString abandonedFile() const { return m_abandonedFile; }
+    // The file given up went away from its path rather than failing a sync.
+    bool abandonedFileVanished() const { return m_abandonedVanished; }
     // Every row appended in this series is written and synced to a file still trusted. True
     // before the first row and after startNewSeries.
     bool allRowsSaved() const { return m_synced == m_series.size(); }
@@ -95,6 +109,7 @@ private:
     bool writeRest();
     void cutToWholeRows();
     bool syncWritten();
+    bool fileStillAtPath();
     bool createFile();
     bool createRun(const QString &folder);
     // Empty when written, else why not.
@@ -103,7 +118,8 @@ private:
     void updateSidecar();
     void noteAbandonedRun();
     void finishSeries();
-    void abandonFile();
+    void beginSeries();
+    void abandonFile(bool vanished);
     void closeFile();
 
     QString m_folder;
@@ -112,7 +128,7 @@ private:
     bool m_seriesStarted = false;
     SeriesSetup m_setup; // asked at the series' first row
     int m_rows = 0;
-    QDateTime m_end; // set when the series ends
+    SeriesEnd m_end; // its time is set when the series ends
     bool m_finalSidecarWritten = false;
     QString m_filePath;
     QString m_sidecarPath;
@@ -122,6 +138,7 @@ private:
     qint64 m_written = 0; // bytes of m_series in the file, whole rows once append returns
     qint64 m_synced = 0;  // of those, the ones a sync has put on disk
     QString m_abandonedFile;
+    bool m_abandonedVanished = false;
     QString m_lastError;
     QString m_sharedFilesProblem;
     QString m_sidecarProblem;

@@ -76,7 +76,6 @@ QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &pro
                                              : methods.instructions},
         {QStringLiteral("DelayMinimumMs"), methods.minimumDelayMs},
         {QStringLiteral("DelayMaximumMs"), methods.maximumDelayMs},
-        {QStringLiteral("NumberOfMeasurements"), methods.numberOfMeasurements},
         {QStringLiteral("StimulusColour"), methods.stimulusColour},
         {QStringLiteral("StimulusWidthPx"), methods.stimulusSizePx.width()},
         {QStringLiteral("StimulusHeightPx"), methods.stimulusSizePx.height()},
@@ -98,6 +97,10 @@ QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &pro
         {QStringLiteral("RecordedTrials"), progress.recordedTrials},
         {QStringLiteral("Completed"), progress.completed},
     };
+    // The options may change the number while a series runs; the series follows the new one.
+    sidecar.insert(QStringLiteral("NumberOfMeasurements"), progress.numberOfMeasurements);
+    if (progress.numberOfMeasurements != methods.numberOfMeasurements)
+        sidecar.insert(QStringLiteral("NumberOfMeasurementsAtStart"), methods.numberOfMeasurements);
     if (!progress.note.isEmpty())
         sidecar.insert(QStringLiteral("RecordingNote"), progress.note);
     const QJsonObject columns = columnDescriptions();

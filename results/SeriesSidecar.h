@@ -34,7 +34,10 @@ struct SeriesProgress {
     QDateTime end;   // invalid while the series runs
     int recordedTrials = 0;
     bool completed = false; // every measurement of the series was recorded
-    QString note;           // what else a reader must know; may be empty
+    // In force at the end (or now, while the series runs); the methods' number is the one at
+    // its start.
+    int numberOfMeasurements = 0;
+    QString note; // what else a reader must know; may be empty
 };
 
 // The series' _beh.json: every column of the TSV (long name, description, units), the task, its

@@ -219,6 +219,69 @@ private Q_SLOTS:
                  QByteArray("participant_id\nsub-p1\nsub-unassigned\nsub-p2\n"));
     }
 
+    // The file goes away under the recorder (its folder removed, a stick pulled, a share gone):
+    // the next sync still "works" on a file without a name. The recorder sees it, makes the
+    // folders again and writes the whole series to a fresh run; what stayed elsewhere is left.
+    void fileThatGoesAwayIsWrittenAnew_data() {
+        QTest::addColumn<bool>("wholeDataset"); // else the file alone is moved away
+        QTest::addColumn<int>("freshRun");
+        QTest::newRow("the dataset removed") << true << 1;
+        QTest::newRow("the file renamed") << false << 2;
+    }
+    void fileThatGoesAwayIsWrittenAnew() {
+        QFETCH(bool, wholeDataset);
+        QFETCH(int, freshRun);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("results"));
+        SeriesRecorder recorder(folder, describe(), clock());
+        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(2, 260, 130)));
+        const QString first = recorder.filePath();
+        if (wholeDataset)
+            QVERIFY(QDir(folder).removeRecursively());
+        else
+            QVERIFY(QFile::rename(first, dir.filePath(QStringLiteral("moved.tsv"))));
+
+        QVERIFY(recorder.append(trial(3, 270, 140)));
+        QCOMPARE(recorder.lastError(), QString());
+        QVERIFY(recorder.allRowsSaved());
+        QCOMPARE(recorder.abandonedFile(), first);
+        QVERIFY(recorder.abandonedFileVanished());
+        QCOMPARE(recorder.filePath(), unassignedRun(folder, freshRun));
+        QCOMPARE(contents(recorder.filePath()),
+                 header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140));
+        QVERIFY(QFileInfo::exists(unassignedRun(folder, freshRun, "_beh.json")));
+        for (const QString &shared : sharedFiles)
+            QVERIFY2(QFileInfo::exists(QDir(folder).filePath(shared)), qPrintable(shared));
+        // No note is made up for a run that is not there.
+        if (wholeDataset)
+            QCOMPARE(entries(unassignedFolder(folder)),
+                     (QStringList{QFileInfo(unassignedRun(folder, 1, "_beh.json")).fileName(),
+                                  QFileInfo(unassignedRun(folder, 1)).fileName()}));
+    }
+
+    // When the folder cannot be made again, the rows stay with the recorder and are said to be
+    // unsafe; once it can, the next row brings them all.
+    void goneFolderThatCannotBeMadeAgainKeepsTheRows() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("results"));
+        SeriesRecorder recorder(folder, describe(), clock());
+        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(setContents(folder, "a file where the dataset was\n"));
+
+        QVERIFY(!recorder.append(trial(2, 260, 130)));
+        QVERIFY(!recorder.allRowsSaved());
+        QVERIFY2(recorder.lastError().contains(folder), qPrintable(recorder.lastError()));
+        QVERIFY(recorder.abandonedFileVanished());
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(recorder.append(trial(3, 270, 140)));
+        QVERIFY(recorder.allRowsSaved());
+        QCOMPARE(contents(recorder.filePath()),
+                 header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140));
+    }
+
     // Folders that cannot be made, whoever runs the test (root included). The series goes on;
     // once the cause is gone, the next row brings the ones before it into the file.
     void unwritableFolder_data() {

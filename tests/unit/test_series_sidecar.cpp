@@ -60,6 +60,14 @@ class TestSeriesSidecar : public QObject {
     SeriesSetup m_setup;
     QDateTime m_now;
 
+    // The trial engine's word that the series is complete, with the number in force then.
+    SeriesEnd completed(int numberOfMeasurements = 3) const {
+        return {.time = m_now,
+                .completed = true,
+                .numberOfMeasurements = numberOfMeasurements,
+                .schedulingLevel = {}};
+    }
+
     std::unique_ptr<SeriesRecorder> recorder(const QString &folder) {
         return std::make_unique<SeriesRecorder>(
             folder, [this] { return m_setup; }, [this] { return m_now; });
@@ -124,6 +132,7 @@ private Q_SLOTS:
         m_now =
             QDateTime(QDate(2026, 12, 16), QTime(9, 45, 0, 250), Qt::OffsetFromUTC, offsetSeconds);
         QVERIFY(series->append(trial(3)));
+        series->endSeries(completed());
         const QString tsv = series->filePath();
         QJsonObject sidecar;
         SIDECAR(tsv, sidecar);
@@ -163,6 +172,66 @@ private Q_SLOTS:
         QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("2026-12-16T09:40:00.000+01:00"));
         QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(2));
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
+    }
+
+    // The options may change the number of measurements while a series runs, and the priority
+    // may drop: the sidecar's last word has the number in force when the engine completed the
+    // series (and the one it started with, when they differ), the rows it really has, and the
+    // lowest priority held.
+    void endSaysHowTheSeriesEnded_data() {
+        QTest::addColumn<int>("atStart");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("atEnd");
+        QTest::newRow("as set") << 3 << 3 << 3;
+        QTest::newRow("raised from 2 to 3") << 2 << 3 << 3;
+        QTest::newRow("lowered from 4 to 2") << 4 << 2 << 2;
+    }
+    void endSaysHowTheSeriesEnded() {
+        QFETCH(int, atStart);
+        QFETCH(int, rows);
+        QFETCH(int, atEnd);
+        m_setup.methods.numberOfMeasurements = atStart;
+        m_setup.methods.schedulingLevel = QStringLiteral("real-time (FIFO 5)");
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        for (int number = 1; number <= rows; ++number)
+            QVERIFY(series->append(trial(number)));
+        SeriesEnd end = completed(atEnd);
+        end.schedulingLevel = QStringLiteral("normal (real-time dropped after 150 ms busy)");
+        series->endSeries(end);
+        QJsonObject sidecar;
+        SIDECAR(series->filePath(), sidecar);
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(true));
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(rows));
+        QCOMPARE(sidecar.value(QStringLiteral("NumberOfMeasurements")), QJsonValue(atEnd));
+        QCOMPARE(sidecar.value(QStringLiteral("NumberOfMeasurementsAtStart")),
+                 atStart == atEnd ? QJsonValue(QJsonValue::Undefined) : QJsonValue(atStart));
+        QCOMPARE(text(sidecar, "SchedulingLevel"), end.schedulingLevel);
+    }
+
+    // A given-up run whose note could not be written by its series' end keeps its claim: the
+    // next series tries again, and the missing note is told until it is written.
+    void givenUpRunsNoteOutlivesItsSeries() {
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        const QString abandoned = series->filePath();
+        // A folder where its sidecar was: the note cannot replace it.
+        QVERIFY(QFile::remove(sidecarPath(abandoned)));
+        QVERIFY(QDir().mkdir(sidecarPath(abandoned)));
+        failNextSyncs(1);
+        QVERIFY(series->append(trial(2)));
+        failNextSyncs(0);
+        series->startNewSeries();
+        QVERIFY2(!series->datasetProblem().isEmpty(), "the missing note is not told");
+
+        QVERIFY(QDir().rmdir(sidecarPath(abandoned)));
+        QVERIFY(series->append(trial(1)));
+        QCOMPARE(series->datasetProblem(), QString());
+        QJsonObject sidecar;
+        SIDECAR(abandoned, sidecar);
+        QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
+                 qPrintable(text(sidecar, "RecordingNote")));
     }
 
     // Every column of the TSV, as its header names it, is described for a reader of the
@@ -217,6 +286,7 @@ private Q_SLOTS:
         const QString next = series->filePath();
         QVERIFY(next.endsWith(QStringLiteral("_run-2_beh.tsv")));
         QVERIFY(series->append(trial(3)));
+        series->endSeries(completed());
         SIDECAR(next, sidecar);
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
         QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(true));
@@ -242,7 +312,8 @@ private Q_SLOTS:
         SIDECAR(abandoned, sidecar);
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
 
-        QVERIFY(series->append(trial(3))); // the last: the series ends
+        QVERIFY(series->append(trial(3)));
+        series->endSeries(completed());
         QCOMPARE(series->datasetProblem(), QString());
         SIDECAR(abandoned, sidecar);
         QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
@@ -262,6 +333,7 @@ private Q_SLOTS:
         QVERIFY(disk.fill());
         m_now = QDateTime(QDate(2026, 12, 16), QTime(9, 45), Qt::OffsetFromUTC, 3600);
         QVERIFY(series->append(trial(3)));
+        series->endSeries(completed());
         QCOMPARE(series->lastError(), QString());
         QVERIFY2(series->datasetProblem().contains(QStringLiteral("No space left on device")),
                  qPrintable(series->datasetProblem()));
