@@ -44,6 +44,9 @@ PACKAGES=(
     # the BIDS validator that checks the results datasets (installed from npm, see
     # install_bids_validator)
     nodejs
+    # the README's analysis snippets, run on a dataset the program wrote: pandas under Debian's
+    # python3, and R
+    python3-pandas r-base-core
 )
 
 usage() {
