@@ -33,8 +33,10 @@ void SchedulingBoost::raise(const std::vector<ThreadId> &threads) {
     // First the memory: a page fault in a trial costs more than a late wake-up.
     m_memoryLocked = m_system.lockMemory();
 
-    // No real-time thread without a limit on how long it may run. Limits already stricter than
-    // ours stay; the soft one keeps room below the hard one for the guard to act first.
+    // No real-time thread without a limit on how long it may run, nor without the guard that
+    // acts at the soft limit: SIGXCPU's own action would end the process there. The guard comes
+    // first, so a process that cannot have it keeps its limit untouched. Limits already stricter
+    // than ours stay; the soft one keeps room below the hard one for the guard to act first.
     bool mayRunRealtime = false;
     if (const std::optional<RealtimeCpuLimit> current = m_system.realtimeCpuLimit()) {
         RealtimeCpuLimit limit;
@@ -42,10 +44,11 @@ void SchedulingBoost::raise(const std::vector<ThreadId> &threads) {
         limit.soft = std::min(
             {current->soft, std::uint64_t(m_wanted.cpuSoft.count()), limit.hard - limit.hard / 4});
         // A limit of nothing would end the process at its first real-time tick.
-        if (limit.soft > 0 && m_system.setRealtimeCpuLimit(limit)) {
+        if (limit.soft > 0)
+            m_guarded = m_system.startRunawayGuard(threads, [this] { runawayDropped(); });
+        if (m_guarded && m_system.setRealtimeCpuLimit(limit)) {
             m_limitBefore = current;
             mayRunRealtime = true;
-            m_guarded = m_system.startRunawayGuard(threads, [this] { runawayDropped(); });
         }
     }
 
@@ -54,29 +57,35 @@ void SchedulingBoost::raise(const std::vector<ThreadId> &threads) {
         const std::optional<ThreadScheduling> was = m_system.scheduling(thread);
         if (!was)
             continue; // gone, or not ours to read: left alone
-        const Method method = raiseThread(thread, mayRunRealtime);
-        anyRealtime =
-            anyRealtime || method == Method::Realtime || method == Method::RealtimeKitRealtime;
+        const Method method = raiseThread(thread, *was, mayRunRealtime);
+        anyRealtime = anyRealtime || isRealtime(method);
         m_threads.push_back({thread, *was, method});
     }
 
-    // The limit guards real-time threads only: with none, it goes back at once.
+    // The limit and the guard are for real-time threads only: with none, they go at once.
     if (!anyRealtime)
         endRealtimeLimit();
+    noteLowest();
     notifyIfChanged(before);
 }
 
-SchedulingBoost::Method SchedulingBoost::raiseThread(ThreadId thread, bool mayRunRealtime) {
+SchedulingBoost::Method
+SchedulingBoost::raiseThread(ThreadId thread, const ThreadScheduling &before, bool mayRunRealtime) {
     if (mayRunRealtime) {
         if (m_system.setRealtime(thread, m_wanted.realtimePriority))
             return Method::Realtime;
         if (m_system.realtimeKitRealtime(thread, m_wanted.realtimePriority))
             return Method::RealtimeKitRealtime;
     }
+    // A new thread takes its creator's nice value, and would keep the raised one after the
+    // series: reset-on-fork first, before the value is lowered.
+    if (!m_system.setResetOnFork(thread))
+        return Method::None;
     if (m_system.realtimeKitHighPriority(thread, m_wanted.nice))
         return Method::RealtimeKitNice;
     if (m_system.setNice(thread, m_wanted.nice))
         return Method::Nice;
+    m_system.setPolicy(thread, before);
     return Method::None;
 }
 
@@ -101,6 +110,7 @@ void SchedulingBoost::giveBack() {
         case Method::RealtimeKitNice:
         case Method::Nice:
             m_system.setNice(raised->thread, raised->before.nice);
+            m_system.setPolicy(raised->thread, raised->before); // reset-on-fork, where allowed
             break;
         case Method::None:
             break;
@@ -136,21 +146,29 @@ void SchedulingBoost::runawayDropped() {
         return;
     const QString before = level();
     m_dropped = true;
+    noteLowest();
     notifyIfChanged(before);
+}
+
+bool SchedulingBoost::isRealtime(Method method) {
+    return method == Method::Realtime || method == Method::RealtimeKitRealtime;
+}
+
+bool SchedulingBoost::droppedShown() const {
+    return m_dropped && !m_threads.empty() && isRealtime(m_threads.front().method);
 }
 
 QString SchedulingBoost::level() const {
     if (m_threads.empty())
         return QStringLiteral("normal");
+    if (droppedShown())
+        return QStringLiteral("normal (real-time dropped after %1 ms busy)")
+            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(m_wanted.cpuSoft).count());
     const QString priority = QString::number(m_wanted.realtimePriority);
     const QString nice = QString::number(m_wanted.nice);
     switch (m_threads.front().method) {
     case Method::Realtime:
     case Method::RealtimeKitRealtime:
-        if (m_dropped)
-            return QStringLiteral("normal (real-time dropped after %1 ms busy)")
-                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(m_wanted.cpuSoft)
-                         .count());
         return m_threads.front().method == Method::Realtime
                    ? QStringLiteral("real-time (FIFO %1)").arg(priority)
                    : QStringLiteral("RealtimeKit (FIFO %1)").arg(priority);
@@ -162,6 +180,28 @@ QString SchedulingBoost::level() const {
         break;
     }
     return QStringLiteral("normal");
+}
+
+SchedulingBoost::HeldLevel SchedulingBoost::heldLevel() const {
+    const Method method = m_threads.empty() ? Method::None : m_threads.front().method;
+    // A drop ranks below a plain "normal": it tells why real-time was lost.
+    return {droppedShown() ? int(Method::None) + 1 : int(method), level()};
+}
+
+void SchedulingBoost::noteLowest() {
+    const HeldLevel held = heldLevel();
+    if (!m_lowest || held.rank > m_lowest->rank)
+        m_lowest = held;
+}
+
+void SchedulingBoost::markSeriesStart() {
+    m_lowest.reset();
+    if (m_raised)
+        noteLowest();
+}
+
+QString SchedulingBoost::lowestLevel() const {
+    return m_lowest ? m_lowest->text : level();
 }
 
 void SchedulingBoost::notifyIfChanged(const QString &before) {

@@ -24,15 +24,18 @@ struct BoostRequest {
 //
 // Per thread, the first that works of: SCHED_FIFO at a low priority, from the process itself;
 // the same from RealtimeKit; a lower nice value from RealtimeKit; the same from the process
-// itself; else the thread stays as it was. Before any real-time attempt RLIMIT_RTTIME is set, so
-// a thread stuck in a loop cannot hold a core for ever: at its soft limit the runaway guard
-// drops the threads to the normal policy, and the hard limit (the one RealtimeKit demands) ends
-// the process should that fail. The process's memory is locked while raised, where allowed.
+// itself; else the thread stays as it was. Real-time is tried only with the runaway guard
+// running and RLIMIT_RTTIME set, so a thread stuck in a loop cannot hold a core for ever: at the
+// soft limit the guard drops the threads to the normal policy, and the hard limit (the one
+// RealtimeKit demands) ends the process should that fail. Without the guard SIGXCPU would end
+// the process at the soft limit already, so then only the nice values are tried. A lowered nice
+// value goes with reset-on-fork, so threads started while raised begin at nice 0 rather than keep
+// the raised value after restore(). The process's memory is locked while raised, where allowed.
 //
 // restore() gives back exactly what raise() obtained, in the reverse order, also when only part
-// of it was obtained; a limit that guards no real-time thread is given back at once. The one
-// thing that may stay is the lowered hard limit of RLIMIT_RTTIME, which only a privileged process
-// can raise again, as with every program that RealtimeKit raises.
+// of it was obtained; a limit that guards no real-time thread is given back at once. What may
+// stay is what only a privileged process can undo, as with every program that RealtimeKit
+// raises: the lowered hard limit of RLIMIT_RTTIME, and reset-on-fork on the raised threads.
 class SchedulingBoost {
 public:
     // levelChanged is called whenever level() changes, never from the destructor.
@@ -50,22 +53,40 @@ public:
     bool isRaised() const { return m_raised; }
 
     // What the first thread obtained: "real-time (FIFO 5)", "RealtimeKit (FIFO 5)",
-    // "RealtimeKit (nice -10)", "nice -10", or "normal" (also while not raised).
+    // "RealtimeKit (nice -10)", "nice -10", or "normal" (also while not raised; "normal (real-time
+    // dropped after 150 ms busy)" after the runaway guard acted).
     QString level() const;
 
+    // A series' measurements start: the lowest level so far is forgotten.
+    void markSeriesStart();
+    // The lowest level() held while raised since markSeriesStart(), so a series' records tell
+    // the worst it was measured at: a runaway drop counts, the return to "normal" at restore()
+    // does not. level() when nothing was raised since.
+    QString lowestLevel() const;
+
 private:
-    enum class Method { None, Realtime, RealtimeKitRealtime, RealtimeKitNice, Nice };
+    // Highest first: the order raiseThread tries them in and lowestLevel ranks them by.
+    enum class Method { Realtime, RealtimeKitRealtime, RealtimeKitNice, Nice, None };
     struct RaisedThread {
         ThreadId thread;
         ThreadScheduling before;
         Method method;
     };
 
-    Method raiseThread(ThreadId thread, bool mayRunRealtime);
+    struct HeldLevel {
+        int rank; // larger is lower
+        QString text;
+    };
+
+    Method raiseThread(ThreadId thread, const ThreadScheduling &before, bool mayRunRealtime);
     void giveBack();
     // The runaway guard stopped and RLIMIT_RTTIME put back.
     void endRealtimeLimit();
     void runawayDropped();
+    static bool isRealtime(Method method);
+    bool droppedShown() const;
+    HeldLevel heldLevel() const;
+    void noteLowest();
     void notifyIfChanged(const QString &before);
 
     SchedulingSystem &m_system;
@@ -78,4 +99,5 @@ private:
     bool m_guarded = false;
     bool m_dropped = false; // the runaway guard has taken real-time away
     std::vector<RaisedThread> m_threads;
+    std::optional<HeldLevel> m_lowest; // while raised since the mark
 };

@@ -45,9 +45,14 @@ public:
     // SCHED_FIFO at priority, where the process may (CAP_SYS_NICE or RLIMIT_RTPRIO); threads and
     // processes the thread starts do not inherit it.
     virtual bool setRealtime(ThreadId thread, int priority) = 0;
-    // Back to a policy and priority it had (its nice value untouched).
+    // Back to a policy and priority it had (its nice value untouched), without reset-on-fork
+    // where the process may clear it.
     virtual bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) = 0;
     virtual bool setNice(ThreadId thread, int nice) = 0;
+    // Threads and processes the thread starts from now on begin at the normal policy and at a nice
+    // value no lower than 0 (SCHED_RESET_ON_FORK) instead of inheriting its own. Only a
+    // privileged process may clear the flag again, through setPolicy.
+    virtual bool setResetOnFork(ThreadId thread) = 0;
 
     virtual std::optional<RealtimeCpuLimit> realtimeCpuLimit() const = 0;
     virtual bool setRealtimeCpuLimit(const RealtimeCpuLimit &limit) = 0;

@@ -108,6 +108,13 @@ public:
         return setpriority(PRIO_PROCESS, id_t(thread), nice) == 0;
     }
 
+    bool setResetOnFork(ThreadId thread) override {
+        const int policy = sched_getscheduler(pid_t(thread));
+        sched_param param{};
+        return policy >= 0 && sched_getparam(pid_t(thread), &param) == 0 &&
+               sched_setscheduler(pid_t(thread), policy | SCHED_RESET_ON_FORK, &param) == 0;
+    }
+
     std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override {
         rlimit limit{};
         if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
@@ -145,6 +152,7 @@ public:
             m_noticeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (m_noticeFd < 0)
             return false;
+        readNotice(); // a late drop of an earlier guard is no drop of this one
         for (std::size_t i = 0; i < threads.size(); ++i)
             guardedThreads[i].store(pid_t(threads[i]));
         guardedCount.store(threads.size());
@@ -168,8 +176,20 @@ public:
     void stopRunawayGuard() override {
         if (!m_guarding)
             return;
-        sigaction(SIGXCPU, &m_previousAction, nullptr);
+        // A SIGXCPU raised at the soft limit shortly before may still wait for a thread to take
+        // it. It must meet our handler, never the previous action, which by default ends the
+        // process. So the handler first stops touching the threads (given back to normal by now,
+        // their ids free for new threads once they end), then such a signal is taken here, and
+        // only then the previous action comes back. Putting the action back first would leave a
+        // moment in which that signal ends the process with nothing dropped.
         guardedCount.store(0);
+        sigset_t late;
+        sigemptyset(&late);
+        sigaddset(&late, SIGXCPU);
+        const timespec now{};
+        while (sigtimedwait(&late, nullptr, &now) == SIGXCPU) {
+        }
+        sigaction(SIGXCPU, &m_previousAction, nullptr);
         m_notifier.reset();
         readNotice(); // a drop that came before the stop is told no more
         m_dropped = nullptr;
@@ -209,6 +229,7 @@ public:
     bool setRealtime(ThreadId, int) override { return false; }
     bool setPolicy(ThreadId, const ThreadScheduling &) override { return false; }
     bool setNice(ThreadId, int) override { return false; }
+    bool setResetOnFork(ThreadId) override { return false; }
     std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return std::nullopt; }
     bool setRealtimeCpuLimit(const RealtimeCpuLimit &) override { return false; }
     bool realtimeKitRealtime(ThreadId, int) override { return false; }

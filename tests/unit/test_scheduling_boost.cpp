@@ -8,12 +8,19 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #if defined(__linux__)
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 #endif
 
 namespace {
@@ -68,13 +75,22 @@ public:
             return false;
         state.threads[thread].policy = fifo;
         state.threads[thread].priority = priority;
+        resetOnFork.insert(thread);
         return true;
     }
 
+    // As for a privileged process, which may clear reset-on-fork.
     bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) override {
         log("policy back", thread);
         state.threads[thread].policy = scheduling.policy;
         state.threads[thread].priority = scheduling.priority;
+        resetOnFork.erase(thread);
+        return true;
+    }
+
+    bool setResetOnFork(ThreadId thread) override {
+        log("reset on fork", thread);
+        resetOnFork.insert(thread);
         return true;
     }
 
@@ -104,6 +120,7 @@ public:
             return false;
         state.threads[thread].policy = fifo;
         state.threads[thread].priority = priority;
+        resetOnFork.insert(thread);
         return true;
     }
 
@@ -129,6 +146,8 @@ public:
     bool startRunawayGuard(const std::vector<ThreadId> &threads,
                            std::function<void()> dropped) override {
         log("guard");
+        if (!guardStarts)
+            return false;
         state.guarding = true;
         m_guarded = threads;
         m_dropped = std::move(dropped);
@@ -150,6 +169,21 @@ public:
         m_dropped();
     }
 
+    // A thread that creator starts now, set up as the kernel does: it inherits the creator's
+    // policy and nice value, but with reset-on-fork a real-time policy or a negative nice value
+    // goes back to normal.
+    ThreadId startThread(ThreadId creator) {
+        ThreadScheduling started = state.threads.at(creator);
+        if (resetOnFork.contains(creator)) {
+            if (started.policy == fifo)
+                started = {other, 0, 0};
+            started.nice = std::max(started.nice, 0);
+        }
+        const ThreadId thread = 200 + ThreadId(state.threads.size());
+        state.threads[thread] = started;
+        return thread;
+    }
+
     // The position of the first call of that name (and thread), or -1.
     int firstCall(const std::string &call) const {
         for (std::size_t i = 0; i < calls.size(); ++i)
@@ -166,7 +200,9 @@ public:
     }
 
     unsigned may;
+    bool guardStarts = true;
     MachineState state;
+    std::set<ThreadId> resetOnFork; // SCHED_RESET_ON_FORK
     std::vector<std::string> calls;
 
 private:
@@ -176,6 +212,36 @@ private:
 
     std::vector<ThreadId> m_guarded;
     std::function<void()> m_dropped;
+};
+
+// The machine's own calls for a process that may lower its nice value and nothing more.
+class NiceOnly final : public SchedulingSystem {
+public:
+    explicit NiceOnly(SchedulingSystem &system) : m_system(system) {}
+
+    ThreadId currentThread() const override { return m_system.currentThread(); }
+    std::optional<ThreadScheduling> scheduling(ThreadId thread) const override {
+        return m_system.scheduling(thread);
+    }
+    bool setRealtime(ThreadId, int) override { return false; }
+    bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) override {
+        return m_system.setPolicy(thread, scheduling);
+    }
+    bool setNice(ThreadId thread, int nice) override { return m_system.setNice(thread, nice); }
+    bool setResetOnFork(ThreadId thread) override { return m_system.setResetOnFork(thread); }
+    std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return std::nullopt; }
+    bool setRealtimeCpuLimit(const RealtimeCpuLimit &) override { return false; }
+    bool realtimeKitRealtime(ThreadId, int) override { return false; }
+    bool realtimeKitHighPriority(ThreadId, int) override { return false; }
+    bool lockMemory() override { return false; }
+    void unlockMemory() override {}
+    bool startRunawayGuard(const std::vector<ThreadId> &, std::function<void()>) override {
+        return false;
+    }
+    void stopRunawayGuard() override {}
+
+private:
+    SchedulingSystem &m_system;
 };
 
 } // namespace
@@ -288,6 +354,62 @@ private Q_SLOTS:
         QVERIFY(system.lastCall("limit") > back);
     }
 
+    // Without the runaway guard, SIGXCPU at the soft limit would end the process: no thread goes
+    // real-time, the nice values are tried instead, and RLIMIT_RTTIME is left as it was.
+    void realtimeOnlyWithTheGuard_data() {
+        QTest::addColumn<unsigned>("permissions");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("root") << unsigned(Everything) << "RealtimeKit (nice -10)";
+        QTest::newRow("RLIMIT_RTPRIO and RLIMIT_NICE")
+            << unsigned(OwnRealtime | OwnNice | SetLimit) << "nice -10";
+        QTest::newRow("RealtimeKit real-time only") << unsigned(KitRealtime | SetLimit) << "normal";
+    }
+    void realtimeOnlyWithTheGuard() {
+        QFETCH(unsigned, permissions);
+        QFETCH(QString, level);
+        FakeScheduling system(permissions);
+        system.guardStarts = false;
+        const MachineState before = system.state;
+        SchedulingBoost boost(system);
+        boost.raise({window, input});
+        QCOMPARE(boost.level(), level);
+        for (const ThreadId thread : {window, input}) {
+            QCOMPARE(system.state.threads[thread].policy, other);
+            QCOMPARE(system.firstCall("own real-time " + std::to_string(thread)), -1);
+            QCOMPARE(system.firstCall("kit real-time " + std::to_string(thread)), -1);
+        }
+        QCOMPARE(system.state.limit, before.limit);
+        boost.restore();
+        QVERIFY(system.state == before);
+    }
+
+    // A thread inherits its creator's nice value: one started by a raised thread must not keep
+    // the raised value after the series, nor run raised meanwhile.
+    void threadsStartedWhileRaisedStartNormal_data() {
+        QTest::addColumn<unsigned>("permissions");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("own nice") << unsigned(OwnNice | SetLimit) << "nice -10";
+        QTest::newRow("RealtimeKit nice") << unsigned(KitNice) << "RealtimeKit (nice -10)";
+        QTest::newRow("own real-time") << unsigned(Everything) << "real-time (FIFO 5)";
+        QTest::newRow("RealtimeKit real-time")
+            << unsigned(KitRealtime | SetLimit) << "RealtimeKit (FIFO 5)";
+    }
+    void threadsStartedWhileRaisedStartNormal() {
+        QFETCH(unsigned, permissions);
+        QFETCH(QString, level);
+        FakeScheduling system(permissions);
+        const ThreadScheduling normal = system.state.threads[window];
+        SchedulingBoost boost(system);
+        boost.raise({window, input});
+        QCOMPARE(boost.level(), level);
+        const ThreadId started = system.startThread(window);
+        QCOMPARE(system.state.threads[started], normal);
+        boost.restore();
+        QCOMPARE(system.state.threads[started], normal);
+        QCOMPARE(system.state.threads[window], normal);
+        QCOMPARE(system.resetOnFork.contains(window), false);
+    }
+
     // A limit the process had that is stricter than ours stays in force, and comes back as it
     // was.
     void keepsAStricterLimit() {
@@ -320,6 +442,68 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("real-time (FIFO 5)"),
                               QStringLiteral("normal (real-time dropped after 150 ms busy)"),
                               QStringLiteral("normal")}));
+    }
+
+    // The level a series was measured at is the lowest held while raised since its start:
+    // a runaway drop counts, the return to normal at its end does not, a higher level later does
+    // not lift it.
+    void lowestLevelSinceTheMark_data() {
+        QTest::addColumn<unsigned>("permissions");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("lowest");
+        const unsigned all = Everything;
+        const QString dropped = QStringLiteral("normal (real-time dropped after 150 ms busy)");
+        QTest::newRow("nothing raised") << all << steps("") << "normal";
+        QTest::newRow("real-time held") << all << steps("raise") << "real-time (FIFO 5)";
+        QTest::newRow("real-time dropped, then restored")
+            << all << steps("raise, run away, restore") << dropped;
+        QTest::newRow("nice, then restored")
+            << unsigned(OwnNice) << steps("raise, restore") << "nice -10";
+        QTest::newRow("nothing obtained") << 0U << steps("raise, restore") << "normal";
+        QTest::newRow("the mark forgets")
+            << all << steps("raise, run away, restore, mark") << "normal";
+        QTest::newRow("marked while raised")
+            << all << steps("allow nice, raise, restore, allow all, raise, mark, restore")
+            << "real-time (FIFO 5)";
+        QTest::newRow("a higher second raise")
+            << unsigned(OwnNice) << steps("raise, restore, allow all, raise") << "nice -10";
+        QTest::newRow("a lower second raise")
+            << all << steps("raise, restore, allow nice, raise, restore") << "nice -10";
+        QTest::newRow("RealtimeKit real-time above RealtimeKit nice")
+            << unsigned(KitRealtime | SetLimit)
+            << steps("raise, restore, allow RealtimeKit nice, raise") << "RealtimeKit (nice -10)";
+        QTest::newRow("RealtimeKit nice above own nice")
+            << unsigned(KitNice) << steps("raise, restore, allow nice, raise") << "nice -10";
+        // Both are normal; the drop tells why.
+        QTest::newRow("a drop stays below normal")
+            << all << steps("raise, run away, restore, allow nothing, raise") << dropped;
+    }
+    void lowestLevelSinceTheMark() {
+        QFETCH(unsigned, permissions);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, lowest);
+        const std::map<QString, unsigned> allowed = {
+            {QStringLiteral("allow all"), Everything},
+            {QStringLiteral("allow nice"), OwnNice | SetLimit},
+            {QStringLiteral("allow RealtimeKit nice"), KitNice | SetLimit},
+            {QStringLiteral("allow nothing"), 0U},
+        };
+        FakeScheduling system(permissions);
+        SchedulingBoost boost(system);
+        boost.markSeriesStart();
+        for (const QString &step : steps) {
+            if (step == QStringLiteral("raise"))
+                boost.raise({window, input});
+            else if (step == QStringLiteral("restore"))
+                boost.restore();
+            else if (step == QStringLiteral("run away"))
+                system.runAway();
+            else if (step == QStringLiteral("mark"))
+                boost.markSeriesStart();
+            else
+                system.may = allowed.at(step);
+        }
+        QCOMPARE(boost.lowestLevel(), lowest);
     }
 
     // Raising what is raised, restoring what is not, and a second boost while one is raised
@@ -425,7 +609,111 @@ private Q_SLOTS:
 #endif
     }
 
+    // The one guard a process can have is taken: the boost must not go real-time without one,
+    // and leaves RLIMIT_RTTIME as it was.
+    void withoutTheGuardThisThreadStaysOffRealtime() {
+#if defined(__linux__)
+        rlimit limitBefore{};
+        QCOMPARE(getrlimit(RLIMIT_RTTIME, &limitBefore), 0);
+        SchedulingSystem &system = systemScheduling();
+        QVERIFY(system.startRunawayGuard({system.currentThread()}, []{}));
+        SchedulingBoost boost(system);
+        boost.raise({system.currentThread()});
+        const QString level = boost.level();
+        const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_RTTIME, &limit), 0);
+        boost.restore();
+        system.stopRunawayGuard();
+        QVERIFY2(!level.contains(QStringLiteral("FIFO")), qPrintable(level));
+        QVERIFY(policy != SCHED_FIFO);
+        QCOMPARE(limit.rlim_cur, limitBefore.rlim_cur);
+        QCOMPARE(limit.rlim_max, limitBefore.rlim_max);
+#else
+        QSKIP("raising a thread is implemented for Linux only");
+#endif
+    }
+
+    // A thread started by this thread while it runs at nice -10 begins at 0, as the kernel
+    // starts it with reset-on-fork; restoring clears the flag again where the process may.
+    void threadStartedWhileRaisedByNiceStartsNormal() {
+#if defined(__linux__)
+        const int policyBefore = sched_getscheduler(0);
+        errno = 0;
+        const int niceBefore = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        NiceOnly system(systemScheduling());
+        SchedulingBoost boost(system);
+        boost.raise({system.currentThread()});
+        if (boost.level() != QStringLiteral("nice -10"))
+            QSKIP("this process may not lower its nice value (it needs root, CAP_SYS_NICE or "
+                  "RLIMIT_NICE)");
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), -10);
+        const ThreadScheduling started = startedThread();
+        boost.restore();
+        QCOMPARE(started.policy, SCHED_OTHER);
+        QCOMPARE(started.nice, 0);
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), niceBefore);
+        // Only a privileged process may clear reset-on-fork.
+        constexpr int capSysNice = 23;
+        if (hasCapability(capSysNice))
+            QCOMPARE(sched_getscheduler(0), policyBefore & ~SCHED_RESET_ON_FORK);
+#else
+        QSKIP("raising a thread is implemented for Linux only");
+#endif
+    }
+
+    // A SIGXCPU raised at the soft limit but not yet taken when the guard stops (blocked here
+    // until then) must not reach SIGXCPU's own action, which ends the process. In a child
+    // process, so that a fault ends the child only.
+    void aLateSigxcpuDoesNotEndTheProcess() {
+#if defined(__linux__)
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(SIGXCPU, SIG_DFL);
+            sigset_t xcpu;
+            sigemptyset(&xcpu);
+            sigaddset(&xcpu, SIGXCPU);
+            pthread_sigmask(SIG_BLOCK, &xcpu, nullptr);
+            SchedulingSystem &system = systemScheduling();
+            if (!system.startRunawayGuard({system.currentThread()}, []{}))
+                _exit(2);
+            kill(getpid(), SIGXCPU);
+            system.stopRunawayGuard();
+            pthread_sigmask(SIG_UNBLOCK, &xcpu, nullptr);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(!WIFSIGNALED(status),
+                 qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
+#else
+        QSKIP("the runaway guard is implemented for Linux only");
+#endif
+    }
+
 private:
+#if defined(__linux__)
+    // The policy (reset-on-fork included) and nice value a thread started now begins with.
+    static ThreadScheduling startedThread() {
+        ThreadScheduling seen;
+        std::thread([&seen] {
+            seen.policy = sched_getscheduler(0);
+            seen.nice = getpriority(PRIO_PROCESS, 0);
+        }).join();
+        return seen;
+    }
+#endif
+
+    // Steps as "raise, run away, restore".
+    static QStringList steps(const char *list) {
+        return QString::fromLatin1(list).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    }
+
     static QString notPermitted(const SchedulingBoost &boost) {
         return QStringLiteral("this process may not use SCHED_FIFO (it needs root, CAP_SYS_NICE "
                               "or RLIMIT_RTPRIO); it obtained \"%1\"")
@@ -445,9 +733,12 @@ private:
     static QByteArray lockedMemory() {
         return processStatus("VmLck");
     }
+    static bool hasCapability(int capability) {
+        return (processStatus("CapEff").toULongLong(nullptr, 16) >> capability) & 1;
+    }
     static bool mayRaiseLimits() {
         constexpr int capSysResource = 24;
-        return (processStatus("CapEff").toULongLong(nullptr, 16) >> capSysResource) & 1;
+        return hasCapability(capSysResource);
     }
 };
 
