@@ -25,7 +25,7 @@ SchedulingBoost::~SchedulingBoost() {
 void SchedulingBoost::raise(const std::vector<ThreadId> &threads) {
     if (m_raised || threads.empty() || raisedBoost != nullptr)
         return;
-    const QString before = level();
+    const QStringList before = shown();
     m_raised = true;
     raisedBoost = this;
     m_dropped = false;
@@ -92,7 +92,7 @@ SchedulingBoost::raiseThread(ThreadId thread, const ThreadScheduling &before, bo
 void SchedulingBoost::restore() {
     if (!m_raised)
         return;
-    const QString before = level();
+    const QStringList before = shown();
     giveBack();
     notifyIfChanged(before);
 }
@@ -144,7 +144,7 @@ void SchedulingBoost::endRealtimeLimit() {
 void SchedulingBoost::runawayDropped() {
     if (!m_raised)
         return;
-    const QString before = level();
+    const QStringList before = shown();
     m_dropped = true;
     noteLowest();
     notifyIfChanged(before);
@@ -204,7 +204,11 @@ QString SchedulingBoost::lowestLevel() const {
     return m_lowest ? m_lowest->text : level();
 }
 
-void SchedulingBoost::notifyIfChanged(const QString &before) {
-    if (m_levelChanged && level() != before)
+QStringList SchedulingBoost::shown() const {
+    return {level(), lowestLevel()};
+}
+
+void SchedulingBoost::notifyIfChanged(const QStringList &before) {
+    if (m_levelChanged && shown() != before)
         m_levelChanged();
 }

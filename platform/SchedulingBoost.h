@@ -6,6 +6,7 @@
 #include "platform/SchedulingSystem.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -38,7 +39,8 @@ struct BoostRequest {
 // raises: the lowered hard limit of RLIMIT_RTTIME, and reset-on-fork on the raised threads.
 class SchedulingBoost {
 public:
-    // levelChanged is called whenever level() changes, never from the destructor.
+    // levelChanged is called whenever level() or lowestLevel() changes, but for
+    // markSeriesStart() and the destructor.
     explicit SchedulingBoost(SchedulingSystem &system, std::function<void()> levelChanged = {},
                              BoostRequest wanted = BoostRequest());
     // Gives everything back.
@@ -87,7 +89,8 @@ private:
     bool droppedShown() const;
     HeldLevel heldLevel() const;
     void noteLowest();
-    void notifyIfChanged(const QString &before);
+    QStringList shown() const; // level() and lowestLevel()
+    void notifyIfChanged(const QStringList &before);
 
     SchedulingSystem &m_system;
     std::function<void()> m_levelChanged;

@@ -474,6 +474,8 @@ private Q_SLOTS:
             << steps("raise, restore, allow RealtimeKit nice, raise") << "RealtimeKit (nice -10)";
         QTest::newRow("RealtimeKit nice above own nice")
             << unsigned(KitNice) << steps("raise, restore, allow nice, raise") << "nice -10";
+        QTest::newRow("nothing obtained the second time")
+            << all << steps("raise, restore, allow nothing, raise") << "normal";
         // Both are normal; the drop tells why.
         QTest::newRow("a drop stays below normal")
             << all << steps("raise, run away, restore, allow nothing, raise") << dropped;
@@ -489,9 +491,12 @@ private Q_SLOTS:
             {QStringLiteral("allow nothing"), 0U},
         };
         FakeScheduling system(permissions);
-        SchedulingBoost boost(system);
+        int changes = 0;
+        SchedulingBoost boost(system, [&changes] { ++changes; });
         boost.markSeriesStart();
         for (const QString &step : steps) {
+            const QStringList before = {boost.level(), boost.lowestLevel()};
+            const int changesBefore = changes;
             if (step == QStringLiteral("raise"))
                 boost.raise({window, input});
             else if (step == QStringLiteral("restore"))
@@ -502,6 +507,10 @@ private Q_SLOTS:
                 boost.markSeriesStart();
             else
                 system.may = allowed.at(step);
+            // Told of every change but the mark's, which its caller makes.
+            const bool changed = step != QStringLiteral("mark") &&
+                                 QStringList({boost.level(), boost.lowestLevel()}) != before;
+            QCOMPARE(changes - changesBefore, changed ? 1 : 0);
         }
         QCOMPARE(boost.lowestLevel(), lowest);
     }
