@@ -103,6 +103,8 @@ void TMainForm::buildBeyondFirstPage() {
             &TMainForm::StimulurSLHColorPickerChange);
     connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
             [this] { m_resultsPanel->autoSaveChanged(); });
+    connect(this, &TMainForm::schedulingLevelChanged, this,
+            [this] { m_resultsPanel->schedulingLevelChanged(); });
     // The Data page first: the Options page hands it the results folder.
     m_resultsPanel.emplace(
         m_series, ui.TabItemData, resultsTable(), defaultResultsFolder(), m_decimalSeparator,
@@ -146,7 +148,7 @@ SeriesMethods TMainForm::seriesMethods() const {
         .fixationPoint = !ui.FixationPointImage->isHidden(),
         .virtualButtons = m_state.show_virtual_mouse_buttons,
         .timerPeriodMs = ui.Timer1->interval(),
-        .schedulingLevel = schedulingLevel(),
+        .schedulingLevel = m_schedulingBoost.lowestLevel(),
         .screenSizePx = shownOn->size(),
         .devicePixelRatio = shownOn->devicePixelRatio(),
         .refreshRateHz = shownOn->refreshRate(),
@@ -191,6 +193,14 @@ void TMainForm::FormCreate() {
     m_experimentPage->drawImages();
 
     m_engine.rewindSeries();
+    startSeries();
+}
+
+// The series' start is one moment: the engine's zero of the onsets, the files' start time, and
+// the mark from which the lowest priority held counts.
+void TMainForm::startSeries() {
+    m_schedulingBoost.markSeriesStart();
+    m_series.clear(m_engine.seriesStartTime()); // the table emptied, the next row to a new file
 }
 
 void TMainForm::settingsLoad() {
@@ -276,7 +286,7 @@ void TMainForm::ClearDataTableButtonClick() {
         return;
     m_engine.startNewSeries();
     m_experimentPage->releaseVirtualButtons();
-    m_series.clear(); // the table emptied, the next row going to a new file
+    startSeries();
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 }
 
@@ -392,6 +402,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
         return;
     }
     FormClose();
+    m_resultsPanel->closeSeries();
     event->accept();
 }
 
@@ -452,6 +463,10 @@ void TMainForm::writeResultRow(const RecordedMeasurement &row) {
     buildBeyondFirstPage(); // were the row quicker than the first paint
     // The Data page writes it into the table and keeps it on disk.
     m_series.add(row);
+}
+
+void TMainForm::seriesCompleted() {
+    m_series.complete();
 }
 
 bool TMainForm::autoViewDataTable() const {

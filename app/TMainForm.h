@@ -54,7 +54,8 @@ public:
     // The controls, for the program's own handlers and for tests.
     const MainFormDesign &controls() const { return ui; }
     StateRecord &state() { return m_state; }
-    // How the next series is measured, for its results' sidecar.
+    // How the series is measured, for its results' sidecar; its scheduling level is the lowest
+    // held since the series started.
     SeriesMethods seriesMethods() const;
     ResultsTable resultsTable() const;
     ResultsPanel *resultsPanel() { return &*m_resultsPanel; }
@@ -130,6 +131,7 @@ private:
     void repaintInstructions() override;
     void processPendingEvents() override;
     void writeResultRow(const RecordedMeasurement &row) override;
+    void seriesCompleted() override;
     bool autoViewDataTable() const override;
     void showDataPage() override;
 
@@ -141,6 +143,7 @@ private:
     // What the first page does not show, once: the Data, Options and About pages' contents and
     // controllers, and the main menu.
     void buildBeyondFirstPage();
+    void startSeries();
 
     MainFormDesign ui;
     StateRecord m_state;

@@ -42,6 +42,7 @@ public:
     void writeResultRow(const RecordedMeasurement &row) override {
         last = QString::number(row.number) + row.stimulusText + row.secondButtonText;
     }
+    void seriesCompleted() override {}
     bool autoViewDataTable() const override { return false; }
     void showDataPage() override {}
 

@@ -58,6 +58,7 @@ void TrialEngine::clearTrialFlags() {
 void TrialEngine::rewindSeries() {
     m_state.step_data_point = 1;
     m_seriesStart = m_clock.now();
+    m_seriesStartTime = QDateTime::currentDateTime();
     m_prematureReleases = 0;
 }
 
@@ -186,6 +187,7 @@ void TrialEngine::rightPress() {
         m_view.setStimulusVisible(false);
         m_view.setInstructions(InstructionTexts::seriesCompleted());
         m_view.setArmed(false);
+        m_view.seriesCompleted();
         if (m_view.autoViewDataTable())
             m_view.showDataPage();
     } else {

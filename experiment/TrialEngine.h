@@ -5,6 +5,7 @@
 
 #include "experiment/MouseButton.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -40,6 +41,8 @@ public:
     void clearStopwatches();
     void clearTrialFlags();
     void rewindSeries();
+    // When the series was last rewound, on the wall clock: the moment its onsets count from.
+    QDateTime seriesStartTime() const { return m_seriesStartTime; }
 
     // Gives up the trial in progress, if any (a page switch, a lost release): its flags and
     // stopwatches are cleared and the circle hidden, so no queued input can record it later.
@@ -62,6 +65,7 @@ private:
     // each tick evaluates, so it cannot tell the foreperiod: the moments of its first start and
     // of the visual stopwatch's start do.
     std::chrono::nanoseconds m_seriesStart{0};
+    QDateTime m_seriesStartTime;              // the same moment on the wall clock
     std::chrono::nanoseconds m_delayStart{0}; // this trial's delay began
     std::chrono::nanoseconds m_onset{0};      // this trial's circle was shown
     std::int32_t m_drawnDelayMs = 0;          // delay_for_stimulus_showup is set to 0 at the onset

@@ -30,6 +30,9 @@ public:
     // table, keeping it on disk) cannot enter a measured interval.
     virtual void writeResultRow(const RecordedMeasurement &row) = 0;
 
+    // The row just written was the series' last: the series is complete.
+    virtual void seriesCompleted() = 0;
+
     virtual bool autoViewDataTable() const = 0;
     virtual void showDataPage() = 0;
 };

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -42,11 +43,12 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
                            QObject *parent)
     : QObject(parent), m_series(series), m_page(dataPage), m_table(table),
       m_resultsFolder(resultsFolder), m_decimalSeparator(decimalSeparator),
-      m_autoSave(std::move(autoSave)), m_methods(std::move(methods)),
-      m_seriesStart(QDateTime::currentDateTime()) {
-    makeRecorder();
+      m_autoSave(std::move(autoSave)), m_methods(std::move(methods)) {
     connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
+    connect(&series, &Series::completed, this, [this] { endSeries(true); });
     connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
+    // Emitted on the writer's thread: queued to this one.
+    connect(&m_writer, &SeriesWriter::statusChanged, this, &ResultsPanel::takeWriterStatus);
 
     m_saveDataButton = new QPushButton(QStringLiteral("Save data..."), dataPage);
     m_saveDataButton->setObjectName(QStringLiteral("SaveDataButton"));
@@ -104,16 +106,10 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
     // How the series is measured, as its first row finds it: its sidecar and the summary say so.
     if (m_series.measurements().size() == 1)
         m_seriesMethods = m_methods();
-    // On disk first: the rest is only for reading.
-    if (m_autoSave()) {
-        // Another folder takes effect at a series' first row, when the last series' file is
-        // closed: a series stays in one folder.
-        if (!m_recorder->seriesStarted() && m_recorder->folder() != m_resultsFolder)
-            makeRecorder();
-        const bool saved = m_recorder->append(measurement);
-        if (saved && m_recorder->folder() == m_resultsFolder)
-            m_folderProblem.clear(); // the folder can be written now
-    }
+    // To the disk first, on the writer's thread; the rest is only for reading. The folder and
+    // labels count at the series' first saved row.
+    if (m_autoSave())
+        m_writer.append(m_resultsFolder, describeSeries(), measurement);
     const int row = measurement.number;
     m_table.setCell(0, row, QString::number(measurement.number));
     m_table.setCell(1, row, measurement.stimulusText);
@@ -126,12 +122,74 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
     showFileLine();
 }
 
-void ResultsPanel::makeRecorder() {
-    m_recorder.emplace(m_resultsFolder, [this] { return describeSeries(); });
+SeriesSetup ResultsPanel::describeSeries() const {
+    return {.labels = m_labels, .methods = m_seriesMethods, .start = m_series.start()};
 }
 
-SeriesSetup ResultsPanel::describeSeries() const {
-    return {.labels = m_labels, .methods = m_seriesMethods, .start = m_seriesStart};
+void ResultsPanel::endSeries(bool completed) {
+    if (m_seriesEnded || m_series.measurements().isEmpty())
+        return;
+    m_seriesEnded = true;
+    const SeriesMethods now = m_methods();
+    m_seriesMethods.schedulingLevel = now.schedulingLevel;
+    m_writer.endSeries({.time = QDateTime::currentDateTime(),
+                        .completed = completed,
+                        .numberOfMeasurements = now.numberOfMeasurements,
+                        .schedulingLevel = now.schedulingLevel});
+    showSummary();
+}
+
+void ResultsPanel::schedulingLevelChanged() {
+    if (m_series.measurements().isEmpty() || m_seriesEnded)
+        return;
+    m_seriesMethods.schedulingLevel = m_methods().schedulingLevel;
+    showSummary();
+}
+
+void ResultsPanel::takeWriterStatus() {
+    m_status = m_writer.status();
+    // A file made in the chosen folder: it can be written now.
+    if (m_status.lastError.isEmpty() && !m_status.filePath.isEmpty() &&
+        m_status.folder == m_resultsFolder)
+        m_folderProblem.clear();
+    showFileLine();
+}
+
+bool ResultsPanel::finishWriting(std::chrono::milliseconds timeout) {
+    const bool done = m_writer.waitUntilDone(timeout);
+    takeWriterStatus();
+    return done;
+}
+
+bool ResultsPanel::waitForDisk() {
+    using namespace std::chrono_literals;
+    if (finishWriting(250ms))
+        return true;
+    QMessageBox box(QMessageBox::Information, m_page->window()->windowTitle(),
+                    QStringLiteral("Waiting for the disk: measurements are still being written to "
+                                   "%1.")
+                        .arg(QDir::toNativeSeparators(m_status.folder.isEmpty() ? m_resultsFolder
+                                                                                : m_status.folder)),
+                    QMessageBox::NoButton, m_page->window());
+    box.addButton(QStringLiteral("Stop waiting"), QMessageBox::RejectRole);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &box, [this, &box] {
+        if (m_writer.pending() == 0)
+            box.done(QDialog::Accepted);
+    });
+    poll.start(50);
+    box.exec();
+    const bool done = finishWriting(0ms);
+    m_diskStalled = !done;
+    return done;
+}
+
+void ResultsPanel::closeSeries() {
+    endSeries(false);
+    m_writer.startNewSeries();
+    // A disk the user has given up on already is not waited for again.
+    if (m_diskStalled || !waitForDisk())
+        m_writer.abandon();
 }
 
 void ResultsPanel::takeLabel(QLineEdit *field, QString *label, const QString &fieldName) {
@@ -150,8 +208,14 @@ void ResultsPanel::takeLabel(QLineEdit *field, QString *label, const QString &fi
 }
 
 void ResultsPanel::showNewSeries() {
-    m_recorder->startNewSeries();
-    m_seriesStart = QDateTime::currentDateTime();
+    // The series is empty already: it is ended from what the writer has of it.
+    if (!m_seriesEnded)
+        m_writer.endSeries({.time = QDateTime::currentDateTime(),
+                            .completed = false,
+                            .numberOfMeasurements = m_methods().numberOfMeasurements,
+                            .schedulingLevel = m_seriesMethods.schedulingLevel});
+    m_writer.startNewSeries();
+    m_seriesEnded = false;
     m_table.clearMeasurements();
     showSummary();
     showFileLine();
@@ -174,11 +238,15 @@ QString ResultsPanel::checkResultsFolder() {
 }
 
 bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
-    if (m_recorder->allRowsSaved())
+    const bool written = waitForDisk();
+    if (written && m_status.allRowsSaved)
         return true;
-    const QString reason = m_recorder->lastError().isEmpty()
-                               ? QStringLiteral("they could not be saved")
-                               : m_recorder->lastError();
+    const QString reason =
+        !written ? QStringLiteral("the disk has not answered; the last rows are still waiting to "
+                                  "be written to %1")
+                       .arg(QDir::toNativeSeparators(m_status.folder))
+        : m_status.lastError.isEmpty() ? QStringLiteral("they could not be saved")
+                                       : m_status.lastError;
     const QString fate = dropping == Dropping::NewMeasurement
                              ? QStringLiteral("is emptied by the new measurement")
                              : QStringLiteral("is lost when the window closes");
@@ -200,8 +268,8 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
 
 QString ResultsPanel::saveDataTo(const QString &path) {
     std::error_code unused;
-    if (!m_recorder->filePath().isEmpty() &&
-        std::filesystem::equivalent(path.toStdU16String(), m_recorder->filePath().toStdU16String(),
+    if (!m_status.filePath.isEmpty() &&
+        std::filesystem::equivalent(path.toStdU16String(), m_status.filePath.toStdU16String(),
                                     unused))
         return QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
                               "another name: replacing it would lose the rows still to come.")
@@ -236,12 +304,12 @@ void ResultsPanel::showSummary() {
 }
 
 void ResultsPanel::showFileLine() {
-    const QString file = QDir::toNativeSeparators(m_recorder->filePath());
+    const QString file = QDir::toNativeSeparators(m_status.filePath);
     const QString folder = QDir::toNativeSeparators(m_resultsFolder);
     QString text;
-    if (!m_recorder->lastError().isEmpty())
+    if (!m_status.lastError.isEmpty())
         text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
-                   .arg(m_recorder->lastError());
+                   .arg(m_status.lastError);
     else if (!m_autoSave())
         text = file.isEmpty()
                    ? QStringLiteral("Measurements are not saved automatically (see Options).")
@@ -257,22 +325,29 @@ void ResultsPanel::showFileLine() {
                    .arg(folder, m_folderProblem);
     else
         text = QStringLiteral("Each measurement will be saved in %1").arg(folder);
-    if (!m_recorder->abandonedFile().isEmpty())
+    const QString abandoned = QDir::toNativeSeparators(m_status.abandonedFile);
+    if (!abandoned.isEmpty() && m_status.abandonedFileVanished)
+        text += QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
+                               "gone%2)")
+                    .arg(abandoned, m_status.lastError.isEmpty()
+                                        ? QStringLiteral("; the whole series was written anew")
+                                        : QString());
+    else if (!abandoned.isEmpty())
         text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
                                "whole series was written anew)")
-                    .arg(QDir::toNativeSeparators(m_recorder->abandonedFile()));
-    if (!m_recorder->datasetProblem().isEmpty())
+                    .arg(abandoned);
+    if (!m_status.datasetProblem.isEmpty())
         text += QStringLiteral(" (the rows are safe, but the dataset's other files are not all "
                                "written: %1)")
-                    .arg(m_recorder->datasetProblem());
+                    .arg(m_status.datasetProblem);
     // New labels file the next series.
-    if (m_recorder->seriesStarted() && !file.isEmpty() &&
-        (m_recorder->labels().participant != m_labels.participant ||
-         m_recorder->labels().session != m_labels.session))
+    if (m_status.seriesStarted && !file.isEmpty() &&
+        (m_status.labels.participant != m_labels.participant ||
+         m_status.labels.session != m_labels.session))
         text += QStringLiteral("\nThe next series will be filed under the new participant and "
                                "session; this one keeps its labels.");
     // The folder changed during this series, which stays where it began.
-    if (m_recorder->seriesStarted() && m_recorder->folder() != m_resultsFolder)
+    if (m_status.seriesStarted && m_status.folder != m_resultsFolder)
         text += m_folderProblem.isEmpty()
                     ? QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
                                      "file.")

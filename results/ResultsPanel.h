@@ -6,12 +6,12 @@
 #include "experiment/RecordedMeasurement.h"
 #include "results/ResultsTable.h"
 #include "results/SeriesRecorder.h"
+#include "results/SeriesWriter.h"
 
 #include <QDateTime>
 #include <QObject>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -32,6 +32,11 @@ class Series;
 //
 // The results folder can change at any time; a series is never split across folders: the series
 // in progress keeps its file, and the change applies from the next series' first row.
+//
+// The disk work is the SeriesWriter's, on a thread of its own: the window's thread hands each row
+// over and goes on; what the disk said comes back and the file line shows it. Before a series is
+// dropped (a new measurement, closing) every row handed over is waited for, and the user is told
+// while the disk keeps them waiting.
 class ResultsPanel : public QObject {
     Q_OBJECT
 
@@ -58,6 +63,15 @@ public:
     // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
     enum class Dropping { NewMeasurement, Closing };
     bool mayDiscardSeries(Dropping dropping);
+    // The window closes: the series ends as it stands, and its last word reaches the disk (or
+    // the user stops waiting for a disk that does not answer).
+    void closeSeries();
+    // The priority the measurements run at changed: the summary names the lowest held.
+    void schedulingLevelChanged();
+    // Until every row handed over is written (or timeout): the file line then says how it went.
+    // For tests and benchmarks that look at the disk; the program itself never waits but to
+    // drop a series.
+    bool finishWriting(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     QPushButton *saveDataButton() const { return m_saveDataButton; }
     QLineEdit *participantField() const { return m_participantField; }
@@ -81,10 +95,16 @@ private:
     // next measurement going to a new file.
     void showMeasurement(const RecordedMeasurement &measurement);
     void showNewSeries();
+    // The series is over, completed by the trial engine or left: the writer is told how.
+    void endSeries(bool completed);
+    // The writer finished a step: its outcome on the file line.
+    void takeWriterStatus();
+    // Waits for every row handed over, telling the user when the disk is slow; false when the
+    // user stopped waiting.
+    bool waitForDisk();
     // A label field was edited: kept when it is a label (or empty), else put back and said why.
     void takeLabel(QLineEdit *field, QString *label, const QString &fieldName);
     SeriesSetup describeSeries() const;
-    void makeRecorder();
     // True when the series was saved.
     bool chooseFileAndSave();
     void layOut();
@@ -99,11 +119,12 @@ private:
     std::function<bool()> m_autoSave;
     std::function<SeriesMethods()> m_methods;
     SeriesLabels m_labels;         // the fields' labels, for the next series' first row
-    QDateTime m_seriesStart;       // the window opened or the series was cleared
     SeriesMethods m_seriesMethods; // asked at the series' first row
-    // Made anew for another folder only between series.
-    std::optional<SeriesRecorder> m_recorder;
-    QString m_folderProblem; // why m_resultsFolder cannot be written, when tried
+    bool m_seriesEnded = false;    // the writer has been told how this series ended
+    QString m_folderProblem;       // why m_resultsFolder cannot be written, when tried
+    SeriesWriter m_writer;
+    RecorderStatus m_status;    // what the writer said last
+    bool m_diskStalled = false; // the user stopped waiting for the disk
 
     QPushButton *m_saveDataButton;
     QLabel *m_participantCaption;

@@ -8,7 +8,16 @@ void Series::add(const RecordedMeasurement &measurement) {
     Q_EMIT added(measurement);
 }
 
-void Series::clear() {
+void Series::complete() {
+    if (m_completed)
+        return;
+    m_completed = true;
+    Q_EMIT completed();
+}
+
+void Series::clear(const QDateTime &start) {
     m_measurements.clear();
+    m_completed = false;
+    m_start = start;
     Q_EMIT cleared();
 }

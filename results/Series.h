@@ -5,13 +5,15 @@
 
 #include "experiment/RecordedMeasurement.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 
 // The measurements of the current series, kept here and nowhere else. The window adds each one
-// the engine records and clears the series for "Start new measurement"; whatever shows or keeps
-// the series (the table and the results file through the ResultsPanel, the summary, the plot)
-// reads it here and is told of every change through the signals.
+// the engine records, says when the engine has completed the series, and clears the series for
+// "Start new measurement"; whatever shows or keeps the series (the table and the results file
+// through the ResultsPanel, the summary, the plot) reads it here and is told of every change
+// through the signals.
 class Series : public QObject {
     Q_OBJECT
 
@@ -19,17 +21,26 @@ public:
     explicit Series(QObject *parent = nullptr) : QObject(parent) {}
 
     void add(const RecordedMeasurement &measurement);
-    void clear();
+    // The trial engine recorded the last measurement it wanted.
+    void complete();
+    // Empties the series; the next one started at start (the zero of its onsets).
+    void clear(const QDateTime &start);
 
     // In the order recorded: number 1 first.
     const QList<RecordedMeasurement> &measurements() const { return m_measurements; }
+    bool isCompleted() const { return m_completed; }
+    // When the series started, on the wall clock: the moment its onsets count from.
+    QDateTime start() const { return m_start; }
 
 Q_SIGNALS:
     // After the measurement was added.
     void added(const RecordedMeasurement &measurement);
+    void completed();
     // After the series was emptied.
     void cleared();
 
 private:
     QList<RecordedMeasurement> m_measurements;
+    bool m_completed = false;
+    QDateTime m_start = QDateTime::currentDateTime();
 };

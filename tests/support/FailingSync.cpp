@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <dlfcn.h>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +28,18 @@ bool takeFailure() {
     return false;
 }
 
+std::mutex holdMutex;
+std::condition_variable holdReleased;
+bool held = false;
+int waiting = 0;
+
+void waitWhileHeld() {
+    std::unique_lock lock(holdMutex);
+    ++waiting;
+    holdReleased.wait(lock, [] { return !held; });
+    --waiting;
+}
+
 template <typename Function> Function next(const char *name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -41,7 +55,24 @@ int failedSyncs() {
     return failed.load();
 }
 
+void holdSyncs() {
+    std::lock_guard lock(holdMutex);
+    held = true;
+}
+
+void releaseSyncs() {
+    std::lock_guard lock(holdMutex);
+    held = false;
+    holdReleased.notify_all();
+}
+
+int syncsWaiting() {
+    std::lock_guard lock(holdMutex);
+    return waiting;
+}
+
 extern "C" int fsync(int fd) {
+    waitWhileHeld();
     if (takeFailure())
         return -1;
     static const auto real = next<int (*)(int)>("fsync");
@@ -49,6 +80,7 @@ extern "C" int fsync(int fd) {
 }
 
 extern "C" int fdatasync(int fd) {
+    waitWhileHeld();
     if (takeFailure())
         return -1;
     static const auto real = next<int (*)(int)>("fdatasync");

@@ -16,3 +16,9 @@
 void failNextSyncs(int count, int error = 5 /* EIO */);
 // How many syncs have failed since the program started.
 int failedSyncs();
+
+// A disk or share that stalls: while held, every sync waits (as on a server that does not
+// answer) until released. syncsWaiting() tells how many are waiting now.
+void holdSyncs();
+void releaseSyncs();
+int syncsWaiting();

@@ -47,7 +47,11 @@ struct TestWindow {
         clock.advance(second);
         QTest::mousePress(panel, Qt::RightButton);
         QTest::mouseRelease(panel, Qt::RightButton);
+        settle();
     }
+    // The rows handed to the disk are written and the Data page says how it went: the program
+    // goes on at once, a test that looks at the disk waits.
+    void settle() { QVERIFY(form.resultsPanel()->finishWriting()); }
 
     FakeClock clock;
     TMainForm form;

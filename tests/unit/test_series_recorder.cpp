@@ -52,9 +52,10 @@ QString unassignedRun(const QString &root, int run, const char *suffix = "_beh.t
                                         .arg(QLatin1String(suffix));
 }
 
-const QStringList sharedFiles{QStringLiteral("README"), QStringLiteral("dataset_description.json"),
-                              QStringLiteral("participants.json"),
-                              QStringLiteral("participants.tsv")};
+// The dataset's lock file, then its shared files, as a folder listing sorts them.
+const QStringList sharedFiles{
+    datasetLockName(), QStringLiteral("README"), QStringLiteral("dataset_description.json"),
+    QStringLiteral("participants.json"), QStringLiteral("participants.tsv")};
 
 } // namespace
 

@@ -57,10 +57,12 @@ public:
         rows[m.number] = {QString::number(m.number), m.stimulusText, m.secondButtonText};
         recorded.push_back(m);
     }
+    void seriesCompleted() override { completedAtRow.push_back(recorded.back().number); }
     bool autoViewDataTable() const override { return autoView; }
     void showDataPage() override { dataPageShown = true; }
 
     bool armed = true;
+    std::vector<int> completedAtRow; // the row each completion came after
     bool circleVisible = false;
     QString caption;
     int repaints = 0;
@@ -516,6 +518,7 @@ private Q_SLOTS:
         QVERIFY(!rig.view.armed);
         QCOMPARE(rig.view.dataPageShown, autoView);
         QCOMPARE(rig.state.step_data_point, 4);
+        QCOMPARE(rig.view.completedAtRow, std::vector<int>{3});
 
         // Disarmed: every mouse event and tick is ignored.
         rig.press(MouseButton::Left);
@@ -533,15 +536,29 @@ private Q_SLOTS:
         QCOMPARE(rig.view.rows.at(1).visual, QStringLiteral("210"));
     }
 
-    void loweringNCompletesAtTheNextRecording() {
+    // The number in force decides, whenever it changed: the series is complete at the first row
+    // that reaches it, and only then.
+    void theNumberInForceCompletesTheSeries_data() {
+        QTest::addColumn<int>("atStart");
+        QTest::addColumn<int>("afterFirstRow");
+        QTest::addColumn<int>("completedAt");
+        QTest::newRow("raised from 2 to 3") << 2 << 3 << 3;
+        QTest::newRow("lowered from 4 to 2") << 4 << 2 << 2;
+        QTest::newRow("lowered below the rows recorded") << 6 << 1 << 2;
+    }
+    void theNumberInForceCompletesTheSeries() {
+        QFETCH(int, atStart);
+        QFETCH(int, afterFirstRow);
+        QFETCH(int, completedAt);
         Rig rig;
-        for (int i = 0; i < 5; ++i)
-            rig.trial(200ms, 100ms);
-        rig.state.number_of_measurements = 3;
+        rig.state.number_of_measurements = atStart;
         rig.trial(200ms, 100ms);
-        QCOMPARE(rig.view.rows.size(), std::size_t(6));
+        rig.state.number_of_measurements = afterFirstRow;
+        while (rig.view.armed && rig.view.recorded.size() < 10)
+            rig.trial(200ms, 100ms);
+        QCOMPARE(rig.view.rows.size(), std::size_t(completedAt));
+        QCOMPARE(rig.view.completedAtRow, std::vector<int>{completedAt});
         QCOMPARE(rig.view.caption, InstructionTexts::seriesCompleted());
-        QVERIFY(!rig.view.armed);
     }
 
     // The foreperiod is what the subject really waited, on the clock of the reaction times: from

@@ -307,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(picture(grown.plot), picture(whole.plot));
         QVERIFY(picture(grown.plot) != empty);
 
-        grown.shown.clear();
+        grown.shown.clear(QDateTime::currentDateTime());
         QCOMPARE(picture(grown.plot), empty);
     }
 
@@ -325,7 +325,7 @@ private Q_SLOTS:
         plotted.shown.add({1, 300, 150});
         QVERIFY(QTest::qWaitFor([&] { return paints.count > 0; }));
         paints.count = 0;
-        plotted.shown.clear();
+        plotted.shown.clear(QDateTime::currentDateTime());
         QVERIFY(QTest::qWaitFor([&] { return paints.count > 0; }));
     }
 

@@ -204,6 +204,7 @@ private Q_SLOTS:
         QCOMPARE(seriesFiles(lab.path()).size(), 0);
 
         w.ui().ClearDataTableButton->click();
+        w.settle();
         QCOMPARE(fileLine(w),
                  QStringLiteral("Each measurement will be saved in %1").arg(shown(lab.path())));
         w.trial(230ms, 130ms);

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,6 +62,13 @@ QString firstRun(const QString &participant, const QString &session = {}) {
 }
 
 const QByteArray csvHeader = "number,stimulus_ms,second_button_ms\n";
+
+// The sidecar beside a series' TSV, parsed; empty when it does not parse.
+QJsonObject sidecarOf(QString tsv) {
+    QFile file(tsv.replace(QStringLiteral("_beh.tsv"), QStringLiteral("_beh.json")));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
 
 // The Data page's field a screen reader announces by that name; null unless there is one only.
 QLineEdit *fieldNamed(TestWindow &w, const QString &name) {
@@ -116,6 +125,8 @@ class TestResultsPanel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { releaseSyncs(); }
+
     void eachMeasurementIsOnDiskWhenRecorded() {
         DataRoot root;
         TestWindow w;
@@ -142,6 +153,7 @@ private Q_SLOTS:
         QTest::mouseRelease(panel, Qt::LeftButton);
         clock.advance(198770us);
         QTest::mousePress(panel, Qt::RightButton);
+        QVERIFY(form.resultsPanel()->finishWriting());
 
         QCOMPARE(form.resultsTable().cell(1, 1), QStringLiteral("312,456"));
         form.controls().CopyDataToClipboardButton->click();
@@ -360,6 +372,7 @@ private Q_SLOTS:
         QVERIFY(w.form.resultsPanel()->summary()->text().contains(QStringLiteral("mean 250")));
         QVERIFY(plot->grab().toImage() != empty);
         w.ui().ClearDataTableButton->click();
+        w.settle();
         QCOMPARE(plot->grab().toImage(), empty);
         QVERIFY(!w.form.resultsPanel()->summary()->text().contains(QStringLiteral("mean 250")));
     }
@@ -391,6 +404,155 @@ private Q_SLOTS:
         disk.makeRoom();
         w.reset();
         QCOMPARE(tableColumnsOf(results.filePath(names.first())), expected);
+    }
+
+    // The series' sidecar, as the disk has it after the series' end: the options may change the
+    // number of measurements meanwhile, and the trial engine's completion is what the file says.
+    void sidecarFollowsTheNumberInForce_data() {
+        QTest::addColumn<int>("atStart");
+        QTest::addColumn<int>("afterFirstRow");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("raised from 2 to 3") << 2 << 3 << 3;
+        QTest::newRow("lowered from 4 to 2") << 4 << 2 << 2;
+    }
+    void sidecarFollowsTheNumberInForce() {
+        QFETCH(int, atStart);
+        QFETCH(int, afterFirstRow);
+        QFETCH(int, rows);
+        DataRoot root;
+        TestWindow w;
+        w.form.state().number_of_measurements = atStart;
+        w.trial(200ms, 100ms);
+        w.form.state().number_of_measurements = afterFirstRow;
+        for (int row = 2; w.ui().Timer1->isActive() && row <= 10; ++row)
+            w.trial(200ms, 100ms);
+        w.settle();
+        const QJsonObject sidecar = sidecarOf(root.results().filePath(root.files().first()));
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(rows));
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(true));
+        QCOMPARE(sidecar.value(QStringLiteral("NumberOfMeasurements")), QJsonValue(afterFirstRow));
+        QCOMPARE(sidecar.value(QStringLiteral("NumberOfMeasurementsAtStart")), QJsonValue(atStart));
+        QVERIFY(!sidecar.value(QStringLiteral("EndTime")).toString().startsWith(u'n'));
+    }
+
+    // The sidecar's start time is the zero of the onsets: the moment the series started (here
+    // the window made), not when the Data page or the file came later.
+    void startTimeIsTheSeriesStart() {
+        DataRoot root;
+        FakeClock clock;
+        const QDateTime before = QDateTime::currentDateTime();
+        TMainForm form(clock, QStringLiteral("."), TMainForm::Startup::FirstPageFirst);
+        const QDateTime made = QDateTime::currentDateTime();
+        form.state().delay_for_stimulus_showup_start = 300;
+        form.state().delay_for_stimulus_showup_end = 300;
+        form.show();
+        QTest::qWait(100); // the pages beyond the first are built after the first paint
+        QWidget *panel = form.controls().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        clock.advance(301ms);
+        form.Timer1Timer();
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        QTest::mousePress(panel, Qt::RightButton);
+        QVERIFY(form.resultsPanel()->finishWriting());
+        const QJsonObject sidecar = sidecarOf(root.results().filePath(root.files().first()));
+        const QDateTime start = QDateTime::fromString(
+            sidecar.value(QStringLiteral("StartTime")).toString(), Qt::ISODateWithMs);
+        QVERIFY2(start.isValid(),
+                 qPrintable(sidecar.value(QStringLiteral("StartTime")).toString()));
+        QVERIFY2(start >= before.addMSecs(-1) && start <= made,
+                 qPrintable(QStringLiteral("%1 is not between %2 and %3")
+                                .arg(start.toString(Qt::ISODateWithMs),
+                                     before.toString(Qt::ISODateWithMs),
+                                     made.toString(Qt::ISODateWithMs))));
+    }
+
+    // The results folder removed during a series: the Data page says so and where the series is
+    // now; the whole series is there.
+    void folderRemovedDuringASeriesIsToldAndWrittenAnew() {
+        DataRoot root;
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        QVERIFY(root.results().removeRecursively());
+        w.trial(210ms, 110ms);
+        QCOMPARE(root.onlyFile(), QByteArray("1,200,100\n2,210,110\n"));
+        const QString line = w.form.resultsPanel()->fileLine()->text();
+        QVERIFY2(line.startsWith(QStringLiteral("Saving each measurement to")) &&
+                     line.contains(QStringLiteral("went away")) &&
+                     line.contains(QStringLiteral("written anew")),
+                 qPrintable(line));
+    }
+
+    // The disk stalls (a share whose server does not answer): trials go on without waiting for
+    // it, and closing waits for the rows and says so, until the disk answers.
+    void closingWaitsForAStalledDisk() {
+        DataRoot root;
+        TestWindow w;
+        w.trial(200ms, 100ms);
+        holdSyncs();
+        // Rows while every sync waits: the window's thread never syncs, or this would not return.
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        for (int trial = 0; trial < 2; ++trial) {
+            QTest::mousePress(panel, Qt::LeftButton);
+            w.tickAfter(301ms);
+            w.clock.advance(200ms);
+            QTest::mouseRelease(panel, Qt::LeftButton);
+            QTest::mousePress(panel, Qt::RightButton);
+        }
+        QCOMPARE(w.row(3).first(), QStringLiteral("3"));
+        QTRY_VERIFY(syncsWaiting() > 0);
+
+        QString told;
+        ModalAnswer waiting([&](QWidget *box) {
+            auto *message = qobject_cast<QMessageBox *>(box);
+            if (!message)
+                return false;
+            told = message->text();
+            releaseSyncs(); // the server answers; the message goes by itself
+            return true;
+        });
+        w.form.close();
+        QVERIFY2(told.startsWith(QStringLiteral("Waiting for the disk")), qPrintable(told));
+        QVERIFY(!w.form.isVisible());
+        QCOMPARE(root.onlyFile(), QByteArray("1,200,100\n2,200,0\n3,200,0\n"));
+    }
+
+    // The user stops waiting for a disk that does not answer: the rows are not safe, so the
+    // question comes as for a failed disk, and cancelling keeps the window and every row.
+    void stoppingTheWaitAsksBeforeRowsAreDropped() {
+        DataRoot root;
+        TestWindow w;
+        holdSyncs();
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        w.tickAfter(301ms);
+        w.clock.advance(200ms);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        QTest::mousePress(panel, Qt::RightButton);
+        QTRY_VERIFY(syncsWaiting() > 0);
+
+        ModalAnswer question([](QWidget *box) {
+            return qobject_cast<QMessageBox *>(box) &&
+                   qobject_cast<QMessageBox *>(box)->text().contains(QStringLiteral("not saved")) &&
+                   ModalAnswer::clickButton(box, QStringLiteral("Cancel"));
+        });
+        ModalAnswer waiting([](QWidget *box) {
+            return qobject_cast<QMessageBox *>(box) &&
+                   qobject_cast<QMessageBox *>(box)->text().startsWith(
+                       QStringLiteral("Waiting for the disk")) &&
+                   ModalAnswer::clickButton(box, QStringLiteral("Stop waiting"));
+        });
+        w.form.close();
+        QCOMPARE(question.texts.size(), 1);
+        QVERIFY2(question.texts.first().contains(QStringLiteral("the disk has not answered")),
+                 qPrintable(question.texts.first()));
+        QVERIFY(w.form.isVisible());
+        QCOMPARE(w.row(1).first(), QStringLiteral("1"));
+
+        releaseSyncs();
+        w.settle();
+        w.form.close(); // nothing left to wait for or to ask
+        QVERIFY(!w.form.isVisible());
+        QCOMPARE(root.onlyFile(), QByteArray("1,200,0\n"));
     }
 
     // "Save data...", through its button and the file dialog: TSV with every column for a name
