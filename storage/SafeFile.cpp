@@ -14,6 +14,10 @@
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +41,14 @@ bool fail(QString *error, const QString &text) {
 }
 
 } // namespace
+
+int FileAccess::folderMode() const {
+    return 0700 | (groupBits & 070) | (inheritGroup ? 02000 : 0);
+}
+
+int FileAccess::fileMode() const {
+    return 0600 | (groupBits & 060);
+}
 
 #ifdef Q_OS_WIN
 
@@ -73,7 +85,12 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes) {
     return result;
 }
 
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
+FileAccess accessInside(const QString &) {
+    return {};
+}
+
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                           const FileAccess &) {
     QSaveFile file(path);
     const auto failed = [&] {
         return fail(error,
@@ -88,10 +105,23 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
     return file.commit() || failed();
 }
 
-bool createPrivateFolders(const QString &folder, QString *error) {
+bool createPrivateFolders(const QString &folder, QString *error, const FileAccess &) {
     if (QDir().mkpath(folder))
         return true;
     return fail(error, QStringLiteral("cannot create folder %1").arg(native(folder)));
+}
+
+int createNewFile(const QString &path, const FileAccess &) {
+    const QString name = native(path);
+    int fd = -1;
+    const errno_t error = _wsopen_s(&fd, reinterpret_cast<const wchar_t *>(name.utf16()),
+                                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                                    _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 bool syncFolder(const QString &) {
@@ -124,7 +154,40 @@ bool writeAll(int fd, const QByteArray &bytes) {
     return true;
 }
 
+// Gives a folder it has just made its mode; the umask narrowed mkdir's. A private folder keeps
+// mkdir's 0700, as some file systems (exFAT, SMB without POSIX extensions) refuse any chmod.
+bool setFolderMode(const QString &path, const FileAccess &access) {
+    const int mode = access.folderMode();
+    return mode == 0700 || ::chmod(encoded(path).constData(), mode_t(mode)) == 0;
+}
+
 } // namespace
+
+FileAccess accessInside(const QString &root) {
+    struct stat status {};
+    if (::stat(encoded(root).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return {};
+    FileAccess access;
+    access.groupBits = int(status.st_mode & 070);
+    access.inheritGroup = access.groupBits != 0 && (status.st_mode & S_ISGID) != 0;
+    return access;
+}
+
+int createNewFile(const QString &path, const FileAccess &access) {
+    const QByteArray name = encoded(path);
+    const int mode = access.fileMode();
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode_t(mode));
+    // The umask may have taken the group's bits: fchmod is not narrowed by it. A private file
+    // needs none (see setFolderMode).
+    if (fd < 0 || mode == 0600 || ::fchmod(fd, mode_t(mode)) == 0)
+        return fd;
+    const int chmodError = errno;
+    ::close(fd);
+    ::unlink(name.constData());
+    errno = chmodError;
+    return -1;
+}
 
 FileRead readRegularFile(const QString &path, qint64 maxBytes) {
     FileRead result;
@@ -182,7 +245,8 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes) {
     return result;
 }
 
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                           const FileAccess &access) {
     const auto failed = [&](const QString &why) {
         return fail(error, QStringLiteral("cannot write %1: %2").arg(native(path), why));
     };
@@ -191,12 +255,12 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
     const QFileInfo info(path);
     if (info.isSymLink())
         target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
-    mode_t mode = 0600;
+    mode_t mode = mode_t(access.fileMode());
     struct stat status {};
     if (::stat(encoded(target).constData(), &status) == 0) {
         if (!S_ISREG(status.st_mode))
             return failed(QStringLiteral("not a regular file"));
-        mode = status.st_mode & 07777;
+        mode = (status.st_mode & 07777) | mode_t(access.fileMode() & 070);
     } else if (errno != ENOENT) {
         return failed(systemErrorText(errno));
     }
@@ -210,7 +274,7 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
             QStringLiteral(".%1.%2.tmp")
                 .arg(baseName)
                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        fd = ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = createNewFile(temporary, FileAccess());
         if (fd < 0 && errno != EEXIST)
             return failed(systemErrorText(errno));
     }
@@ -223,7 +287,8 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
         ::unlink(encoded(temporary).constData());
         return failed(systemErrorText(why));
     };
-    // fchmod is not narrowed by the umask: a replaced file keeps exactly what it had.
+    // fchmod is not narrowed by the umask: a replaced file keeps exactly what it had (and the
+    // group's bits of a shared folder).
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
         return discard(errno);
     const int closed = ::close(fd);
@@ -240,7 +305,7 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
     return true;
 }
 
-bool createPrivateFolders(const QString &folder, QString *error) {
+bool createPrivateFolders(const QString &folder, QString *error, const FileAccess &access) {
     if (folder.isEmpty())
         return fail(error, QStringLiteral("no folder given"));
     // The missing folders, outermost first.
@@ -263,6 +328,11 @@ bool createPrivateFolders(const QString &folder, QString *error) {
             if (mkdirError != EEXIST || !QFileInfo(path).isDir())
                 return fail(error, QStringLiteral("cannot create folder %1: %2")
                                        .arg(native(path), systemErrorText(mkdirError)));
+        } else if (!setFolderMode(path, access)) {
+            const int chmodError = errno;
+            ::rmdir(encoded(path).constData());
+            return fail(error, QStringLiteral("cannot give folder %1 its group's access: %2")
+                                   .arg(native(path), systemErrorText(chmodError)));
         }
         const QString parent = QFileInfo(path).absolutePath();
         if (!syncFolder(parent)) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 
 #include <sys/stat.h>
@@ -256,6 +257,56 @@ private Q_SLOTS:
         QCOMPARE(modeOf(folder), 0700);
         // Already there: nothing to do, nothing to say.
         QVERIFY(createPrivateFolders(folder, &error));
+    }
+
+    // Inside a folder its group shares (a study folder of several stations' accounts), folders
+    // take the root's group bits and set-group-ID bit and files the group's read and write bits,
+    // whatever the umask; a root that is the user's alone keeps all private. Others never get
+    // anything. A file that was there gains the group's bits; one that is there is never opened.
+    void madeInsideARootTakeItsGroupAccess_data() {
+        QTest::addColumn<int>("root");
+        QTest::addColumn<int>("folder");
+        QTest::addColumn<int>("file");
+        QTest::newRow("the user's alone") << 0700 << 0700 << 0600;
+        QTest::newRow("shared with the group, set-group-ID") << 02770 << 02770 << 0660;
+        QTest::newRow("the group may read") << 02750 << 02750 << 0640;
+        QTest::newRow("group and others may read") << 0755 << 0750 << 0640;
+        QTest::newRow("the group may only pass through") << 0710 << 0710 << 0600;
+    }
+    void madeInsideARootTakeItsGroupAccess() {
+        QFETCH(int, root);
+        QFETCH(int, file);
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(root)), 0);
+        const FileAccess access = accessInside(dir.path());
+        const mode_t savedMask = ::umask(077);
+        QString error;
+        const bool folders =
+            createPrivateFolders(dir.filePath(QStringLiteral("sub-a/ses-1/beh")), &error, access);
+        const QString made = dir.filePath(QStringLiteral("sub-a/made.tsv"));
+        const QString replaced = dir.filePath(QStringLiteral("sub-a/replaced.tsv"));
+        const bool written = setContents(replaced, "old\n") &&
+                             ::chmod(QFile::encodeName(replaced).constData(), 0600) == 0 &&
+                             replaceFileAtomically(replaced, "new\n", &error, access);
+        const int fd = createNewFile(dir.filePath(QStringLiteral("sub-a/run-1.tsv")), access);
+        const int again = createNewFile(dir.filePath(QStringLiteral("sub-a/run-1.tsv")), access);
+        const int againError = errno;
+        const bool replacedNew = replaceFileAtomically(made, "new\n", &error, access);
+        ::umask(savedMask);
+        QVERIFY2(folders && written && replacedNew, qPrintable(error));
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QCOMPARE(again, -1);
+        QCOMPARE(againError, EEXIST);
+
+        for (const char *folder : {"sub-a", "sub-a/ses-1", "sub-a/ses-1/beh"})
+            QTEST(modeOf(dir.filePath(QLatin1String(folder))), "folder");
+        for (const char *name : {"sub-a/made.tsv", "sub-a/replaced.tsv", "sub-a/run-1.tsv"})
+            QVERIFY2(modeOf(dir.filePath(QLatin1String(name))) == file, name);
+        QCOMPARE(contents(replaced), QByteArray("new\n"));
+        QCOMPARE(entries(dir.filePath(QStringLiteral("sub-a"))),
+                 (QStringList{QStringLiteral("made.tsv"), QStringLiteral("replaced.tsv"),
+                              QStringLiteral("run-1.tsv"), QStringLiteral("ses-1")}));
     }
 
     // Nothing can be made below a regular file, whoever runs the test; the reason names it.
