@@ -3,6 +3,7 @@
 
 #include "results/BidsDataset.h"
 
+#include "storage/FileLock.h"
 #include "storage/SafeFile.h"
 #include "version.h"
 
@@ -14,6 +15,9 @@
 #include <QList>
 
 namespace {
+
+// Larger than any participants table a study keeps.
+constexpr qint64 participantsLimit = 16 * 1024 * 1024;
 
 QString participantOrDefault(const SeriesLabels &labels) {
     return labels.participant.isEmpty() ? unassignedParticipant() : labels.participant;
@@ -61,55 +65,122 @@ QByteArray participantsSidecar() {
         .toJson(QJsonDocument::Indented);
 }
 
-QString createIfMissing(const QString &path, const QByteArray &bytes) {
+QString createIfMissing(const QString &path, const QByteArray &bytes, const FileAccess &access) {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return {};
     QString error;
-    replaceFileAtomically(path, bytes, &error);
+    replaceFileAtomically(path, bytes, &error, access);
     return error;
+}
+
+// participants.tsv as read, and whether a row can be added to it that lines up with the rest.
+struct ParticipantsTable {
+    QByteArray lineEnd = "\n";
+    QList<QByteArray> header;
+    qsizetype idColumn = -1;
+    // The rows after the header, their line ends taken off; blank lines after the last row do not
+    // count.
+    QList<QList<QByteArray>> rows;
+    // Why a row added to the file would not line up with it; empty when it would.
+    QString problem;
+
+    bool has(const QByteArray &id) const {
+        for (const QList<QByteArray> &row : rows)
+            if (idColumn < row.size() && row[idColumn].trimmed() == id)
+                return true;
+        return false;
+    }
+};
+
+QString cellCount(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(count);
+}
+
+// Only the line end and a spreadsheet's UTF-8 byte order mark are taken off: every cell counts,
+// an empty one too (a trailing tab, the empty name of a pandas index column), so that a new row
+// has as many cells as the header.
+ParticipantsTable readParticipants(QByteArray bytes) {
+    ParticipantsTable table;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    for (qsizetype cr = bytes.indexOf('\r'); cr >= 0; cr = bytes.indexOf('\r', cr + 1)) {
+        if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') {
+            table.problem = QStringLiteral("its lines end in a carriage return alone, which "
+                                           "does not tell its rows apart for every reader");
+            return table;
+        }
+    }
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.first().endsWith('\r'))
+        table.lineEnd = "\r\n";
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    while (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    table.header = lines.first().split('\t');
+    table.idColumn = table.header.indexOf(QByteArrayLiteral("participant_id"));
+    if (table.idColumn < 0) {
+        table.problem = table.header.contains(QByteArrayLiteral("\"participant_id\""))
+                            ? QStringLiteral("its column names are in quotes")
+                            : QStringLiteral("it has no participant_id column");
+        return table;
+    }
+    for (qsizetype number = 1; number < lines.size(); ++number) {
+        const QList<QByteArray> cells = lines[number].split('\t');
+        if (table.problem.isEmpty() && cells.size() != table.header.size())
+            table.problem = QStringLiteral("its line %1 has %2 where the header has %3")
+                                .arg(number + 1)
+                                .arg(cellCount(cells.size()), cellCount(table.header.size()));
+        if (table.problem.isEmpty() && table.idColumn < cells.size() &&
+            cells[table.idColumn].startsWith('"'))
+            table.problem = QStringLiteral("its participant ids are in quotes, which cannot be "
+                                           "matched safely");
+        table.rows.append(cells);
+    }
+    return table;
 }
 
 // participants.tsv with a row for participant: the file as it is, one line added (and the line
 // end its last line lacked, without the blank lines it ended in); the lab's columns get "n/a".
-QString addParticipant(const QString &path, const QString &participant) {
+// The caller holds the dataset's lock.
+QString addParticipant(const QString &path, const QString &participant, const FileAccess &access) {
     const QByteArray id = "sub-" + participant.toLatin1();
-    const FileRead read = readRegularFile(path, 16 * 1024 * 1024);
+    const FileRead read = readRegularFile(path, participantsLimit);
     // The reason names the file already.
     if (read.status == FileRead::Status::Unreadable)
         return read.reason;
     QByteArray bytes = read.status == FileRead::Status::Missing
                            ? QByteArrayLiteral("participant_id\n")
                            : read.bytes;
-    const QList<QByteArray> lines = bytes.split('\n');
-    // A file saved by a spreadsheet may end its lines in CR LF: the added row does too.
-    const QByteArray lineEnd = lines.first().endsWith('\r') ? "\r\n" : "\n";
-    QByteArray headerLine = lines.first().trimmed();
-    // A spreadsheet's UTF-8 byte order mark is not part of the first column's name.
-    if (headerLine.startsWith("\xEF\xBB\xBF"))
-        headerLine.remove(0, 3);
-    const QList<QByteArray> header = headerLine.split('\t');
-    const qsizetype idColumn = header.indexOf(QByteArrayLiteral("participant_id"));
-    if (idColumn < 0)
-        return QStringLiteral("%1 has no participant_id column; it was left as it is")
-            .arg(QDir::toNativeSeparators(path));
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> cells = line.split('\t');
-        if (cells.size() > idColumn && cells[idColumn].trimmed() == id)
-            return {};
-    }
-    QList<QByteArray> row(header.size(), QByteArrayLiteral("n/a"));
-    row[idColumn] = id;
+    const ParticipantsTable table = readParticipants(bytes);
+    if (!table.problem.isEmpty())
+        return QStringLiteral("cannot add %1 to %2: %3; the file was left as it is")
+            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path), table.problem);
+    if (table.has(id))
+        return {};
+    QList<QByteArray> row(table.header.size(), QByteArrayLiteral("n/a"));
+    row[table.idColumn] = id;
     // A blank line before the new row would end the table for a reader: the line ends after the
     // last row go, and one comes back.
     qsizetype end = bytes.size();
     while (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
         --end;
     bytes.truncate(end);
-    bytes += lineEnd;
-    bytes += row.join('\t') + lineEnd;
+    bytes += table.lineEnd;
+    bytes += row.join('\t') + table.lineEnd;
     QString error;
-    replaceFileAtomically(path, bytes, &error);
-    return error;
+    if (!replaceFileAtomically(path, bytes, &error, access))
+        return error;
+    // Another station that did not wait for the lock (a share whose file system does not carry
+    // it) can have replaced the file at the same moment: what is there now is what counts.
+    const FileRead written = readRegularFile(path, participantsLimit);
+    if (written.status != FileRead::Status::Read || !readParticipants(written.bytes).has(id))
+        return QStringLiteral("%1 was written to %2 but is not there when read back: another "
+                              "program changed the file at the same time (does the folder's file "
+                              "system honour file locks?)")
+            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path));
+    return {};
 }
 
 } // namespace
@@ -144,19 +215,61 @@ QString prepareDataset(const QString &root, const QString &participant) {
     QString error;
     if (!createPrivateFolders(root, &error))
         return error;
+    const FileAccess access = accessInside(root);
     const QDir folder(root);
+    // Every station that shares the folder takes the lock before it looks at the files, so that
+    // none replaces participants.tsv with a copy read before another's row was added.
+    const FileLock lock(folder.filePath(datasetLockName()), access);
+    const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     const QString problems[] = {
+        lock.error(),
         createIfMissing(folder.filePath(QStringLiteral("dataset_description.json")),
-                        datasetDescription()),
-        createIfMissing(folder.filePath(QStringLiteral("README")), readme()),
-        createIfMissing(folder.filePath(QStringLiteral("participants.json")),
-                        participantsSidecar()),
-        addParticipant(folder.filePath(QStringLiteral("participants.tsv")),
-                       participant.isEmpty() ? unassignedParticipant() : participant),
+                        datasetDescription(), access),
+        createIfMissing(folder.filePath(QStringLiteral("README")), readme(), access),
+        createIfMissing(folder.filePath(QStringLiteral("participants.json")), participantsSidecar(),
+                        access),
+        lock.isHeld()
+            ? addParticipant(table, participant.isEmpty() ? unassignedParticipant() : participant,
+                             access)
+            : QStringLiteral("%1 was left as it is").arg(QDir::toNativeSeparators(table)),
     };
     QStringList said;
     for (const QString &problem : problems)
         if (!problem.isEmpty())
             said << problem;
     return said.join(QStringLiteral("; "));
+}
+
+std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLabels &labels) {
+    // The first name among names (without prefix) that is label in another case.
+    const auto clash = [](const QStringList &names, const QString &prefix,
+                          const QString &label) -> std::optional<QString> {
+        for (const QString &name : names) {
+            const QString other = name.mid(prefix.size());
+            if (name.startsWith(prefix) && other != label &&
+                other.compare(label, Qt::CaseInsensitive) == 0)
+                return other;
+        }
+        return std::nullopt;
+    };
+    const QString sub = QStringLiteral("sub-");
+    const QString participant = participantOrDefault(labels);
+    const QDir dir(root);
+    QStringList participants = dir.entryList({sub + QLatin1Char('*')}, QDir::Dirs);
+    const FileRead read =
+        readRegularFile(dir.filePath(QStringLiteral("participants.tsv")), participantsLimit);
+    const ParticipantsTable table = readParticipants(read.bytes);
+    for (const QList<QByteArray> &row : table.rows)
+        if (table.idColumn >= 0 && table.idColumn < row.size())
+            participants << QString::fromUtf8(row[table.idColumn].trimmed());
+    if (const auto existing = clash(participants, sub, participant))
+        return LabelCaseClash{LabelCaseClash::Kind::Participant, *existing};
+    if (labels.session.isEmpty())
+        return std::nullopt;
+    const QString ses = QStringLiteral("ses-");
+    const QStringList sessions =
+        QDir(dir.filePath(sub + participant)).entryList({ses + QLatin1Char('*')}, QDir::Dirs);
+    if (const auto existing = clash(sessions, ses, labels.session))
+        return LabelCaseClash{LabelCaseClash::Kind::Session, *existing};
+    return std::nullopt;
 }

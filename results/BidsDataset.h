@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The results folder is a BIDS dataset of behavioural data: a researcher hands it to R, pandas or
 // a repository as it is, and the BIDS validator accepts it.
 //
@@ -16,6 +18,10 @@
 //
 // Files the lab edits (the description, the README, participants.tsv's own columns) are theirs:
 // the program adds to them and never takes anything away.
+//
+// Several stations may record into one dataset at once (one study folder on a share): the shared
+// files are changed under a lock, a series' run number is taken by creating its file exclusively,
+// and what is made inside the dataset has the group access of its root folder (accessInside).
 
 // BIDS labels are letters and digits only (ASCII), at least one.
 bool isBidsLabel(const QString &text);
@@ -43,8 +49,31 @@ QString seriesFolder(const QString &root, const SeriesLabels &labels);
 // "_beh.tsv" and "_beh.json".
 QString seriesFileStem(const SeriesLabels &labels, int run);
 
-// Makes the dataset's files at root that are missing (the folder itself included) and gives the
-// participant a row in participants.tsv when it has none. Every file is replaced atomically.
-// Empty when all is in place; else where and why not. A participants.tsv without a
-// participant_id column is left as it is, and said so.
+// The lock file in the dataset's root that every station holds while it changes the shared files.
+// A dot-file: the BIDS validator passes it over.
+inline QString datasetLockName() {
+    return QStringLiteral(".quillon.lock");
+}
+
+// Makes the dataset's files at root that are missing (the folder itself included, the user's
+// alone when new) and gives the participant a row in participants.tsv when it has none; all
+// under the dataset's lock, which it waits for as long as another station holds it. Every file
+// is replaced atomically and gets the group access of root. Empty when all is in place; else
+// where and why not. A participants.tsv that a new row would not line up with (no
+// participant_id column, rows of unequal length, quoted ids, lines ended by CR alone) is left as
+// it is, and said so; so is a row that is not there when the file is read back.
 QString prepareDataset(const QString &root, const QString &participant);
+
+// A label of the dataset that differs from one of a series' labels only by case.
+struct LabelCaseClash {
+    enum class Kind { Participant, Session };
+    Kind kind;
+    QString existing; // as the dataset has it, without "sub-" or "ses-"
+};
+
+// The participant label in the dataset at root (its sub-* folders and participants.tsv's ids)
+// or, else, the session label of that participant (its ses-* folders) that differs from labels'
+// only by case ("Ann" for "ann"); nothing when there is none, or no dataset. Labels that differ
+// only by case share one folder on file systems that ignore case (exFAT, SMB shares), which
+// mixes two participants' files.
+std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLabels &labels);

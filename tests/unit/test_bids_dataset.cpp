@@ -14,9 +14,25 @@
 
 namespace {
 
-const QStringList sharedFiles{QStringLiteral("README"), QStringLiteral("dataset_description.json"),
-                              QStringLiteral("participants.json"),
-                              QStringLiteral("participants.tsv")};
+const QStringList sharedFiles{
+    datasetLockName(), QStringLiteral("README"), QStringLiteral("dataset_description.json"),
+    QStringLiteral("participants.json"), QStringLiteral("participants.tsv")};
+
+// The lines of a TSV file as its cells, after a byte order mark, without line ends and without
+// the blank lines it ends in.
+QList<QList<QByteArray>> cellsOf(QByteArray bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QList<QList<QByteArray>> lines;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line.split('\t'));
+    }
+    while (lines.size() > 1 && lines.last() == QList<QByteArray>{QByteArray()})
+        lines.removeLast();
+    return lines;
+}
 
 } // namespace
 
@@ -235,6 +251,125 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.path()), sharedFiles);
     }
 
+    // participants.tsv as pandas, a spreadsheet or an editor leave it. Either the new row lines
+    // up with the header, cell for cell, empty header cells included (the validator rejects rows
+    // of unequal length), or, where it would not, the file stays byte for byte as it was and the
+    // text says why; also when the participant's row is there already.
+    void handEditedTablesGetARowThatLinesUp_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // empty: left as it was
+        QTest::addColumn<QString>("why");
+        QTest::newRow("pandas' index column, its name empty")
+            << QByteArray("\tparticipant_id\tage\n0\tsub-a\t23\n")
+            << QByteArray("\tparticipant_id\tage\n0\tsub-a\t23\nn/a\tsub-b\tn/a\n") << QString();
+        QTest::newRow("an empty last header cell")
+            << QByteArray("participant_id\tage\t\nsub-a\t23\t\n")
+            << QByteArray("participant_id\tage\t\nsub-a\t23\t\nsub-b\tn/a\tn/a\n") << QString();
+        QTest::newRow("an empty header cell between two")
+            << QByteArray("participant_id\t\tage\r\nsub-a\t\t23\r\n")
+            << QByteArray("participant_id\t\tage\r\nsub-a\t\t23\r\nsub-b\tn/a\tn/a\r\n")
+            << QString();
+        QTest::newRow("byte order mark, index column, CR LF")
+            << QByteArray("\xEF\xBB\xBF\tparticipant_id\r\n0\tsub-a\r\n")
+            << QByteArray("\xEF\xBB\xBF\tparticipant_id\r\n0\tsub-a\r\nn/a\tsub-b\r\n")
+            << QString();
+        QTest::newRow("lines ended by CR alone")
+            << QByteArray("participant_id\tage\rsub-a\t23\r") << QByteArray()
+            << QStringLiteral("carriage return alone");
+        QTest::newRow("CR alone after CR LF lines")
+            << QByteArray("participant_id\r\nsub-a\rsub-c\r\n") << QByteArray()
+            << QStringLiteral("carriage return alone");
+        QTest::newRow("quoted ids") << QByteArray("participant_id\tage\n\"sub-a\"\t23\n")
+                                    << QByteArray() << QStringLiteral("ids are in quotes");
+        QTest::newRow("quoted column names")
+            << QByteArray("\"participant_id\"\t\"age\"\n\"sub-a\"\t23\n") << QByteArray()
+            << QStringLiteral("column names are in quotes");
+        QTest::newRow("a row one cell short")
+            << QByteArray("participant_id\tage\tgroup\nsub-a\t23\tcontrol\nsub-c\t31\n")
+            << QByteArray()
+            << QStringLiteral("its line 3 has 2 cells where the header has 3 cells");
+        QTest::newRow("a row one cell long")
+            << QByteArray("participant_id\tage\nsub-a\t23\t\n") << QByteArray()
+            << QStringLiteral("its line 2 has 3 cells where the header has 2 cells");
+        QTest::newRow("a blank line between rows")
+            << QByteArray("participant_id\tage\nsub-a\t23\n\nsub-c\t31\n") << QByteArray()
+            << QStringLiteral("its line 3 has 1 cell where the header has 2 cells");
+        QTest::newRow("the participant there, the rows unequal")
+            << QByteArray("participant_id\tage\nsub-b\n") << QByteArray()
+            << QStringLiteral("its line 2 has 1 cell where the header has 2 cells");
+    }
+    void handEditedTablesGetARowThatLinesUp() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("participants.tsv"));
+        QVERIFY(setContents(path, before));
+        const QString problem = prepareDataset(dir.path(), QStringLiteral("b"));
+        if (after.isEmpty()) {
+            QCOMPARE(contents(path), before);
+            QVERIFY2(problem.startsWith(QStringLiteral("cannot add sub-b to %1: ")
+                                            .arg(QDir::toNativeSeparators(path))) &&
+                         problem.contains(why) && problem.endsWith(QStringLiteral("left as it is")),
+                     qPrintable(problem));
+        } else {
+            QCOMPARE(problem, QString());
+            QCOMPARE(contents(path), after);
+            const QList<QList<QByteArray>> lines = cellsOf(after);
+            for (const QList<QByteArray> &line : lines)
+                QCOMPARE(line.size(), lines.first().size());
+        }
+        QCOMPARE(entries(dir.path()), sharedFiles);
+    }
+
+    // A label that differs from one in the dataset only by case would share its folder where the
+    // file system ignores case: the one there is named. Participants count by their folders and
+    // by participants.tsv's ids; sessions by the participant's ses- folders.
+    void labelsDifferingOnlyByCase_data() {
+        QTest::addColumn<QString>("participant");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("clash"); // "participant X", "session X", or empty
+        QTest::newRow("the same labels")
+            << QStringLiteral("Ann") << QStringLiteral("Pre") << QString();
+        QTest::newRow("a new participant") << QStringLiteral("Dave") << QString() << QString();
+        QTest::newRow("a participant in lower case")
+            << QStringLiteral("ann") << QString() << QStringLiteral("participant Ann");
+        QTest::newRow("a participant in capitals")
+            << QStringLiteral("BOB") << QStringLiteral("1") << QStringLiteral("participant bob");
+        QTest::newRow("a participant only participants.tsv has")
+            << QStringLiteral("carl") << QString() << QStringLiteral("participant Carl");
+        QTest::newRow("no participant, another case of unassigned")
+            << QString() << QString() << QStringLiteral("participant UNASSIGNED");
+        QTest::newRow("a session in lower case")
+            << QStringLiteral("Ann") << QStringLiteral("pre") << QStringLiteral("session Pre");
+        QTest::newRow("a new session")
+            << QStringLiteral("Ann") << QStringLiteral("post") << QString();
+        QTest::newRow("another participant's session")
+            << QStringLiteral("bob") << QStringLiteral("pre") << QString();
+    }
+    void labelsDifferingOnlyByCase() {
+        QFETCH(QString, participant);
+        QFETCH(QString, session);
+        QFETCH(QString, clash);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        for (const char *folder : {"sub-Ann/ses-Pre/beh", "sub-bob/beh", "sub-UNASSIGNED/beh"})
+            QVERIFY(root.mkpath(QLatin1String(folder)));
+        QVERIFY(setContents(dir.filePath(QStringLiteral("participants.tsv")),
+                            "participant_id\tage\nsub-Ann\t23\nsub-bob\t40\nsub-Carl\t31\n"));
+        const SeriesLabels labels{.participant = participant, .session = session};
+        const std::optional<LabelCaseClash> found = labelCaseClash(dir.path(), labels);
+        QString said;
+        if (found)
+            said =
+                (found->kind == LabelCaseClash::Kind::Participant ? QStringLiteral("participant ")
+                                                                  : QStringLiteral("session ")) +
+                found->existing;
+        QCOMPARE(said, clash);
+        // No dataset yet: nothing to clash with.
+        QVERIFY(!labelCaseClash(dir.filePath(QStringLiteral("missing")), labels));
+    }
+
     // A table without a participant_id column is not one the program understands: it is left
     // as it is, said so, and the other files are made all the same.
     void participantsTableWithoutIdColumnIsLeftAlone() {
@@ -270,6 +405,21 @@ private Q_SLOTS:
                      unreadable.count(table) == 1,
                  qPrintable(unreadable));
         QCOMPARE(entries(results), sharedFiles);
+
+        // No lock to be had (a folder in the lock file's place): participants.tsv is not touched
+        // without it, and said so; the other files are made.
+        QTemporaryDir unlockable;
+        const QString lockFile = unlockable.filePath(datasetLockName());
+        QVERIFY(QDir(unlockable.path()).mkdir(datasetLockName()));
+        const QString unlocked = prepareDataset(unlockable.path(), QStringLiteral("b"));
+        QVERIFY2(unlocked.startsWith(
+                     QStringLiteral("cannot lock %1: ").arg(QDir::toNativeSeparators(lockFile))) &&
+                     unlocked.endsWith(QStringLiteral("participants.tsv was left as it is")),
+                 qPrintable(unlocked));
+        QCOMPARE(entries(unlockable.path()),
+                 (QStringList{datasetLockName(), QStringLiteral("README"),
+                              QStringLiteral("dataset_description.json"),
+                              QStringLiteral("participants.json")}));
     }
 };
 
