@@ -44,6 +44,9 @@ PACKAGES=(
     # the BIDS validator that checks the results datasets (installed from npm, see
     # install_bids_validator)
     nodejs
+    # a network share for the test of two instances writing one study: an sshd of the test's own
+    # on 127.0.0.1 serves a folder that sshfs mounts through FUSE
+    openssh-server openssh-client sshfs fuse3
     # the README's analysis snippets, run on a dataset the program wrote: pandas under Debian's
     # python3, and R
     python3-pandas r-base-core
