@@ -3,6 +3,7 @@
 
 #include "results/ResultsPanel.h"
 
+#include "results/BidsDataset.h"
 #include "results/ReactionTimePlot.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsFormat.h"
@@ -67,9 +68,10 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
         connect(field, &QLineEdit::textEdited, this,
                 [this, field, label, name] { takeLabel(field, label, name); });
         // A refusal stays said while the user goes on typing, until the field is left.
-        connect(field, &QLineEdit::editingFinished, this, [this] {
+        connect(field, &QLineEdit::editingFinished, this, [this, field, label, name] {
             m_labelMessage->clear();
-            m_labelMessage->hide();
+            refuseCaseClash(field, label, name);
+            m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
             layOut();
         });
         return field;
@@ -207,6 +209,27 @@ void ResultsPanel::takeLabel(QLineEdit *field, QString *label, const QString &fi
     showFileLine();
 }
 
+// "ann" beside "Ann" would share one folder on a disk that does not tell case apart (exFAT, SMB):
+// the label the dataset has is named, and the field is emptied rather than file the series there.
+void ResultsPanel::refuseCaseClash(QLineEdit *field, QString *label, const QString &fieldName) {
+    if (label->isEmpty())
+        return;
+    const std::optional<LabelCaseClash> clash = labelCaseClash(m_resultsFolder, m_labels);
+    const LabelCaseClash::Kind kind = label == &m_labels.participant
+                                          ? LabelCaseClash::Kind::Participant
+                                          : LabelCaseClash::Kind::Session;
+    if (!clash || clash->kind != kind)
+        return;
+    m_labelMessage->setText(
+        QStringLiteral("%1: the results folder has \"%2\" already, which differs from \"%3\" only "
+                       "by case; on some disks the two would share one folder. Type \"%2\" for "
+                       "the same %4, or another label.")
+            .arg(fieldName, clash->existing, *label, fieldName.toLower()));
+    label->clear();
+    field->clear();
+    showFileLine();
+}
+
 void ResultsPanel::showNewSeries() {
     // The series is empty already: it is ended from what the writer has of it.
     if (!m_seriesEnded)
@@ -238,6 +261,7 @@ QString ResultsPanel::checkResultsFolder() {
 }
 
 bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
+    m_writer.checkFileIsThere();
     const bool written = waitForDisk();
     if (written && m_status.allRowsSaved)
         return true;

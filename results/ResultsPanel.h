@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -104,6 +105,9 @@ private:
     bool waitForDisk();
     // A label field was edited: kept when it is a label (or empty), else put back and said why.
     void takeLabel(QLineEdit *field, QString *label, const QString &fieldName);
+    // The field was left holding a label that differs only by case from one in the dataset:
+    // refused, and the dataset's named.
+    void refuseCaseClash(QLineEdit *field, QString *label, const QString &fieldName);
     SeriesSetup describeSeries() const;
     // True when the series was saved.
     bool chooseFileAndSave();

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #ifdef Q_OS_WIN
@@ -31,19 +32,6 @@ namespace {
 // very descriptor it wrote through, to know how many bytes each write really took, and to cut a
 // row the disk took only part of.
 #ifdef Q_OS_WIN
-int openNewFile(const QString &path) {
-    const QString native = QDir::toNativeSeparators(path);
-    int fd = -1;
-    const errno_t error = _wsopen_s(&fd, reinterpret_cast<const wchar_t *>(native.utf16()),
-                                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                                    _SH_DENYNO, _S_IREAD | _S_IWRITE);
-    if (error != 0) {
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
 qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) {
     if (_lseeki64(fd, offset, SEEK_SET) < 0)
         return -1;
@@ -72,12 +60,6 @@ bool isOpenFileAt(int, const QString &) {
     return true;
 }
 #else
-int openNewFile(const QString &path) {
-    // O_EXCL: a file that exists, made by anyone at any moment, is never opened.
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  0600);
-}
-
 qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) {
     for (;;) {
         const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(size), offset);
@@ -172,15 +154,21 @@ void SeriesRecorder::endSeries(const SeriesEnd &end) {
         m_end.time = m_clock();
     if (!end.schedulingLevel.isEmpty())
         m_setup.methods.schedulingLevel = end.schedulingLevel;
-    if (!allRowsSaved())
-        writePending();
+    checkFileIsThere();
     finishSeries();
 }
 
-void SeriesRecorder::startNewSeries() {
-    // A last try for rows a failure held back; if it fails too, lastError() keeps saying so.
+void SeriesRecorder::checkFileIsThere() {
+    if (m_fd >= 0 && !fileStillAtPath())
+        abandonFile(true);
     if (!allRowsSaved())
         writePending();
+}
+
+void SeriesRecorder::startNewSeries() {
+    // A last try for rows a failure held back (or a file gone since the last row); if it fails
+    // too, lastError() keeps saying so.
+    checkFileIsThere();
     if (m_seriesStarted)
         finishSeries();
     closeFile();
@@ -245,7 +233,7 @@ QString SeriesRecorder::writeSidecar(const QString &path, QString note) {
         .note = note,
     };
     QString error;
-    replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error);
+    replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error, m_access);
     return error;
 }
 
@@ -335,10 +323,24 @@ bool SeriesRecorder::createFile() {
         m_lastError = QStringLiteral("no results folder");
         return false;
     }
+    // On a disk that does not tell case apart, "ann" would go into the folder of "Ann".
+    if (const std::optional<LabelCaseClash> clash = labelCaseClash(m_folder, m_setup.labels)) {
+        const bool participant = clash->kind == LabelCaseClash::Kind::Participant;
+        m_lastError =
+            QStringLiteral("the dataset %1 has the %2 \"%3\", which differs from \"%4\" "
+                           "only by case (the two would share one folder on some disks)")
+                .arg(QDir::toNativeSeparators(m_folder),
+                     participant ? QStringLiteral("participant") : QStringLiteral("session"),
+                     clash->existing,
+                     participant ? m_setup.labels.participant : m_setup.labels.session);
+        return false;
+    }
     // The shared files are not rows: the rows go on without them.
     m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
+    // What is made in a study folder a lab shares with a group can be written by the group.
+    m_access = accessInside(m_folder);
     const QString folder = seriesFolder(m_folder, m_setup.labels);
-    if (!createPrivateFolders(folder, &m_lastError))
+    if (!createPrivateFolders(folder, &m_lastError, m_access))
         return false;
     return createRun(folder);
 }
@@ -354,7 +356,7 @@ bool SeriesRecorder::createRun(const QString &folder) {
         // A sidecar without its TSV still belongs to a run someone made.
         if (QFileInfo::exists(sidecar) || QFileInfo(sidecar).isSymLink())
             continue;
-        const int fd = openNewFile(path);
+        const int fd = createNewFile(path, m_access);
         const int error = errno;
         if (fd >= 0) {
             // A new file's name lives in its folder: until that is synced a power cut can lose

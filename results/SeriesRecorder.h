@@ -6,6 +6,7 @@
 #include "experiment/RecordedMeasurement.h"
 #include "results/BidsDataset.h"
 #include "results/SeriesSidecar.h"
+#include "storage/SafeFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -41,7 +42,9 @@ struct SeriesEnd {
 // written and synced to disk before append returns. The sidecar is replaced atomically at the
 // first row and when the series ends (its last measurement, "Start new measurement", closing):
 // a series cut short by a crash keeps the first one, which says it was not completed. Folders it
-// creates are the user's alone (0700), and so are its files (0600): they hold subjects' data.
+// creates are the user's alone (0700), and so are its files (0600): they hold subjects' data;
+// in a study folder a lab shares with a group, they take the group's access from its root. A
+// participant or session label that differs only by case from one in the dataset is refused.
 //
 // A failure never stops the series: append returns false and says why, and the rows stay with the
 // recorder until they are safe. What it promises on every fault:
@@ -75,6 +78,10 @@ public:
     // The series is over: its sidecar gets its last word (end time, completion, the number of
     // measurements in force and the lowest priority held). Rows are no longer expected.
     void endSeries(const SeriesEnd &end);
+    // Rows synced into a file that has lost its name since (the stick pulled after the last
+    // row) are not safe: they are written anew, and rows a failure held back get another try.
+    // Asked before the series' rows may be dropped; endSeries and startNewSeries do it too.
+    void checkFileIsThere();
     // Leaves the series (ended as not completed unless endSeries came first): what is still
     // unsaved gets one last try, the file is closed, and the next append opens a new file. Rows
     // that fail the last try are dropped; ask allRowsSaved() first.
@@ -133,6 +140,7 @@ private:
     QString m_filePath;
     QString m_sidecarPath;
     int m_fd = -1;
+    FileAccess m_access; // of what is made in the dataset, from its root
     // Header and every row of the series: a file given up is written anew from it.
     QByteArray m_series;
     qint64 m_written = 0; // bytes of m_series in the file, whole rows once append returns

@@ -127,6 +127,13 @@ void SeriesWriter::startNewSeries() {
     });
 }
 
+void SeriesWriter::checkFileIsThere() {
+    hand([](Shared &shared) {
+        if (shared.recorder)
+            shared.recorder->checkFileIsThere();
+    });
+}
+
 RecorderStatus SeriesWriter::status() const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->status;

@@ -47,6 +47,8 @@ public:
     void append(const QString &folder, const SeriesSetup &setup, const RecordedMeasurement &row);
     void endSeries(const SeriesEnd &end);
     void startNewSeries();
+    // Rows already synced are checked to be still in their file (SeriesRecorder::checkFileIsThere).
+    void checkFileIsThere();
 
     // As of the last step finished.
     RecorderStatus status() const;

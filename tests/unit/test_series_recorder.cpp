@@ -261,6 +261,23 @@ private Q_SLOTS:
                                   QFileInfo(unassignedRun(folder, 1)).fileName()}));
     }
 
+    // Gone after the last row, before anything else is written: the series' end finds it, and
+    // the rows are written anew rather than reported safe in a file that no longer exists.
+    void fileGoneAfterTheLastRowIsWrittenAnewAtTheEnd() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("results"));
+        SeriesRecorder recorder(folder, describe(), clock());
+        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(2, 260, 130)));
+        QVERIFY(QDir(folder).removeRecursively());
+        recorder.endSeries(
+            {.time = m_now, .completed = true, .numberOfMeasurements = 2, .schedulingLevel = {}});
+        QVERIFY(recorder.allRowsSaved());
+        QCOMPARE(contents(unassignedRun(folder, 1)),
+                 header + line(1, 250, 120) + line(2, 260, 130));
+        QVERIFY(contents(unassignedRun(folder, 1, "_beh.json")).contains("\"Completed\": true"));
+    }
+
     // When the folder cannot be made again, the rows stay with the recorder and are said to be
     // unsafe; once it can, the next row brings them all.
     void goneFolderThatCannotBeMadeAgainKeepsTheRows() {
@@ -555,6 +572,46 @@ private Q_SLOTS:
 #else
         QSKIP("POSIX permissions");
 #endif
+    }
+
+    // A study folder a lab shares with its group: the series' folders and files take the
+    // group's access from the root whatever the umask, so another station's account can write.
+    void seriesInASharedStudyFolderIsTheGroups() {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("study"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 02770) == 0);
+        m_setup.labels = {QStringLiteral("p1"), QStringLiteral("s1")};
+        const mode_t savedMask = ::umask(077);
+        SeriesRecorder recorder(folder, describe(), clock());
+        const bool appended = recorder.append(trial(1, 250, 120));
+        ::umask(savedMask);
+        QVERIFY2(appended, qPrintable(recorder.lastError()));
+        for (const char *made : {"sub-p1", "sub-p1/ses-s1", "sub-p1/ses-s1/beh"})
+            QVERIFY2(modeOf(QDir(folder).filePath(QLatin1String(made))) == 02770, made);
+        for (const QString &file :
+             {recorder.filePath(),
+              recorder.filePath().replace(QStringLiteral(".tsv"), QStringLiteral(".json")),
+              QDir(folder).filePath(QStringLiteral("participants.tsv"))})
+            QVERIFY2(modeOf(file) == 0660, qPrintable(file));
+#else
+        QSKIP("POSIX permissions");
+#endif
+    }
+
+    // A label that differs only by case from one in the dataset would put the series into the
+    // other's folder on a disk that does not tell case apart: refused, the rows kept and told.
+    void labelDifferingOnlyByCaseIsRefused() {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub-Ann/beh"))));
+        m_setup.labels = {QStringLiteral("ann"), {}};
+        SeriesRecorder recorder(dir.path(), describe(), clock());
+        QVERIFY(!recorder.append(trial(1, 250, 120)));
+        QVERIFY(!recorder.allRowsSaved());
+        QVERIFY2(recorder.lastError().contains(QStringLiteral("\"Ann\"")),
+                 qPrintable(recorder.lastError()));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("sub-Ann")});
     }
 
     // "Save data...": the series whole, as TSV for a name ending in .tsv, else as CSV, with

@@ -673,6 +673,56 @@ private Q_SLOTS:
     }
 
     // Pasting a text that is not a label leaves the last label there, and says why.
+    // A label that differs only by case from one in the dataset is refused when the field is
+    // left, naming the one there; the series that follows is not filed under it. The same label
+    // as the dataset's is taken.
+    void labelDifferingOnlyByCaseIsRefused_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("participant, other case")
+            << QStringLiteral("Participant") << QStringLiteral("ann") << true;
+        QTest::newRow("participant, same case")
+            << QStringLiteral("Participant") << QStringLiteral("Ann") << false;
+        QTest::newRow("session, other case")
+            << QStringLiteral("Session") << QStringLiteral("PRE") << true;
+    }
+    void labelDifferingOnlyByCaseIsRefused() {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        DataRoot root;
+        QVERIFY(root.results().mkpath(QStringLiteral("sub-Ann/ses-pre/beh")));
+        TestWindow w;
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        QLineEdit *participant = fieldNamed(w, QStringLiteral("Participant"));
+        QLineEdit *field = fieldNamed(w, fieldName);
+        QVERIFY(participant && field);
+        if (field != participant) {
+            participant->setText(QStringLiteral("Ann"));
+            Q_EMIT participant->textEdited(participant->text());
+            Q_EMIT participant->editingFinished();
+        }
+        field->setText(typed);
+        Q_EMIT field->textEdited(typed);
+        Q_EMIT field->editingFinished(); // the field left
+
+        QLabel *message = w.form.resultsPanel()->labelMessage();
+        QCOMPARE(field->text(), refused ? QString() : typed);
+        QCOMPARE(!message->isHidden(), refused);
+        if (refused)
+            QVERIFY2(message->text().startsWith(fieldName + QLatin1Char(':')) &&
+                         message->text().contains(
+                             QStringLiteral("differs from \"%1\" only by case").arg(typed)),
+                     qPrintable(message->text()));
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        w.trial(200ms, 100ms);
+        for (const QString &file : root.files())
+            QVERIFY2(!file.contains(QStringLiteral("sub-ann")) &&
+                         !file.contains(QStringLiteral("ses-PRE")),
+                     qPrintable(file));
+    }
+
     void pastedTextThatIsNotALabelLeavesTheLastOne() {
         DataRoot root;
         TestWindow w;
