@@ -353,9 +353,10 @@ void ResultsPanel::showFileLine() {
     if (!abandoned.isEmpty() && m_status.abandonedFileVanished)
         text += QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
                                "gone%2)")
-                    .arg(abandoned, m_status.lastError.isEmpty()
-                                        ? QStringLiteral("; the whole series was written anew")
-                                        : QString());
+                    .arg(abandoned == file ? QStringLiteral("the file") : abandoned,
+                         m_status.lastError.isEmpty()
+                             ? QStringLiteral("; the whole series was written anew")
+                             : QString());
     else if (!abandoned.isEmpty())
         text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
                                "whole series was written anew)")
