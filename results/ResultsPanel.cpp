@@ -4,6 +4,7 @@
 #include "results/ResultsPanel.h"
 
 #include "results/BidsDataset.h"
+#include "results/FileLine.h"
 #include "results/ReactionTimePlot.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsFormat.h"
@@ -328,57 +329,11 @@ void ResultsPanel::showSummary() {
 }
 
 void ResultsPanel::showFileLine() {
-    const QString file = QDir::toNativeSeparators(m_status.filePath);
-    const QString folder = QDir::toNativeSeparators(m_resultsFolder);
-    QString text;
-    if (!m_status.lastError.isEmpty())
-        text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
-                   .arg(m_status.lastError);
-    else if (!m_autoSave())
-        text = file.isEmpty()
-                   ? QStringLiteral("Measurements are not saved automatically (see Options).")
-                   : QStringLiteral("Measurements are not saved automatically (see Options). The "
-                                    "rows recorded before that are in %1")
-                         .arg(file);
-    else if (!file.isEmpty())
-        text = QStringLiteral("Saving each measurement to %1").arg(file);
-    else if (!m_folderProblem.isEmpty())
-        text = QStringLiteral("Measurements cannot be saved in %1: %2. Choose another results "
-                              "folder on the Options page; until then the table holds the only "
-                              "copy.")
-                   .arg(folder, m_folderProblem);
-    else
-        text = QStringLiteral("Each measurement will be saved in %1").arg(folder);
-    const QString abandoned = QDir::toNativeSeparators(m_status.abandonedFile);
-    if (!abandoned.isEmpty() && m_status.abandonedFileVanished)
-        text += QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
-                               "gone%2)")
-                    .arg(abandoned == file ? QStringLiteral("the file") : abandoned,
-                         m_status.lastError.isEmpty()
-                             ? QStringLiteral("; the whole series was written anew")
-                             : QString());
-    else if (!abandoned.isEmpty())
-        text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
-                               "whole series was written anew)")
-                    .arg(abandoned);
-    if (!m_status.datasetProblem.isEmpty())
-        text += QStringLiteral(" (the rows are safe, but the dataset's other files are not all "
-                               "written: %1)")
-                    .arg(m_status.datasetProblem);
-    // New labels file the next series.
-    if (m_status.seriesStarted && !file.isEmpty() &&
-        (m_status.labels.participant != m_labels.participant ||
-         m_status.labels.session != m_labels.session))
-        text += QStringLiteral("\nThe next series will be filed under the new participant and "
-                               "session; this one keeps its labels.");
-    // The folder changed during this series, which stays where it began.
-    if (m_status.seriesStarted && m_status.folder != m_resultsFolder)
-        text += m_folderProblem.isEmpty()
-                    ? QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
-                                     "file.")
-                          .arg(folder)
-                    : QStringLiteral("\nThe next series cannot be saved in %1: %2.")
-                          .arg(folder, m_folderProblem);
+    const QString text = fileLineText({.recorder = m_status,
+                                       .autoSave = m_autoSave(),
+                                       .resultsFolder = m_resultsFolder,
+                                       .folderProblem = m_folderProblem,
+                                       .nextLabels = m_labels});
     // Unchanged, as at most rows, it keeps its lines: laying out wrapped text costs more than
     // the rest of a row together.
     if (text == m_fileLine->text())

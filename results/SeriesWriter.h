@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "results/RecorderStatus.h"
 #include "results/SeriesRecorder.h"
 
 #include <QObject>
@@ -10,19 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <thread>
-
-// What the recorder had to say after the last step it finished: the file line's facts.
-struct RecorderStatus {
-    QString folder;   // the dataset the series is (or was last) written to
-    QString filePath; // see SeriesRecorder
-    QString lastError;
-    QString abandonedFile;
-    bool abandonedFileVanished = false;
-    QString datasetProblem;
-    SeriesLabels labels;
-    bool seriesStarted = false;
-    bool allRowsSaved = true;
-};
 
 // Keeps the series on disk from a thread of its own, so the window's thread never waits for a
 // disk or a share: a row handed over is written and synced there, after every row before it,

@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "results/FileLine.h"
+
+#include <QDir>
+
+QString fileLineText(const FileLineFacts &facts) {
+    const RecorderStatus &status = facts.recorder;
+    const QString file = QDir::toNativeSeparators(status.filePath);
+    const QString folder = QDir::toNativeSeparators(facts.resultsFolder);
+    QString text;
+    if (!status.lastError.isEmpty())
+        text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
+                   .arg(status.lastError);
+    else if (!facts.autoSave)
+        text = file.isEmpty()
+                   ? QStringLiteral("Measurements are not saved automatically (see Options).")
+                   : QStringLiteral("Measurements are not saved automatically (see Options). The "
+                                    "rows recorded before that are in %1")
+                         .arg(file);
+    else if (!file.isEmpty())
+        text = QStringLiteral("Saving each measurement to %1").arg(file);
+    else if (!facts.folderProblem.isEmpty())
+        text = QStringLiteral("Measurements cannot be saved in %1: %2. Choose another results "
+                              "folder on the Options page; until then the table holds the only "
+                              "copy.")
+                   .arg(folder, facts.folderProblem);
+    else
+        text = QStringLiteral("Each measurement will be saved in %1").arg(folder);
+    const QString abandoned = QDir::toNativeSeparators(status.abandonedFile);
+    if (!abandoned.isEmpty() && status.abandonedFileVanished)
+        text += QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
+                               "gone%2)")
+                    .arg(abandoned == file ? QStringLiteral("the file") : abandoned,
+                         status.lastError.isEmpty()
+                             ? QStringLiteral("; the whole series was written anew")
+                             : QString());
+    else if (!abandoned.isEmpty())
+        text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
+                               "whole series was written anew)")
+                    .arg(abandoned);
+    if (!status.datasetProblem.isEmpty())
+        text += QStringLiteral(" (the rows are safe, but the dataset's other files are not all "
+                               "written: %1)")
+                    .arg(status.datasetProblem);
+    // New labels file the next series.
+    if (status.seriesStarted && !file.isEmpty() &&
+        (status.labels.participant != facts.nextLabels.participant ||
+         status.labels.session != facts.nextLabels.session))
+        text += QStringLiteral("\nThe next series will be filed under the new participant and "
+                               "session; this one keeps its labels.");
+    // The folder changed during this series, which stays where it began.
+    if (status.seriesStarted && status.folder != facts.resultsFolder)
+        text += facts.folderProblem.isEmpty()
+                    ? QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
+                                     "file.")
+                          .arg(folder)
+                    : QStringLiteral("\nThe next series cannot be saved in %1: %2.")
+                          .arg(folder, facts.folderProblem);
+    return text;
+}

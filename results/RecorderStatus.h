@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "results/BidsDataset.h"
+
+#include <QString>
+
+// What the recorder had to say after the last step it finished (see SeriesRecorder): what the
+// Data page tells of the series' file.
+struct RecorderStatus {
+    QString folder;   // the dataset the series is (or was last) written to
+    QString filePath; // see SeriesRecorder
+    QString lastError;
+    QString abandonedFile;
+    bool abandonedFileVanished = false;
+    QString datasetProblem;
+    SeriesLabels labels;
+    bool seriesStarted = false;
+    bool allRowsSaved = true;
+};
