@@ -3,7 +3,7 @@
 
 #include "app/MainFormDesign.h"
 
-#include "settings/SLHColorPicker.h"
+#include "app/SLHColorPicker.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -6,8 +6,8 @@
 #include "app/MainFormDesign.h"
 #include "experiment/StateRecord.h"
 #include "results/ResultsFolder.h"
-#include "results/ResultsPanel.h"
-#include "settings/SLHColorPicker.h"
+#include "app/ResultsPanel.h"
+#include "app/SLHColorPicker.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>

@@ -27,8 +27,8 @@
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
 #include "platform/SchedulingBoost.h"
-#include "results/ResultsPanel.h"
-#include "results/ResultsTable.h"
+#include "app/ResultsPanel.h"
+#include "app/ResultsTable.h"
 #include "results/Series.h"
 #include "settings/Settings.h"
 

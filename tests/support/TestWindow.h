@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/TMainForm.h"
-#include "settings/SLHColorPicker.h"
+#include "app/SLHColorPicker.h"
 #include "tests/support/FakeClock.h"
 
 #include <QCheckBox>

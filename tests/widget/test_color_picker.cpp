@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
-#include "settings/SLHColorPicker.h"
+#include "app/SLHColorPicker.h"
 
 #include <QApplication>
 #include <QHelpEvent>

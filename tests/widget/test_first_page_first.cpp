@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "app/TMainForm.h"
-#include "settings/SLHColorPicker.h"
+#include "app/SLHColorPicker.h"
 #include "tests/support/ConfigRoot.h"
 #include "tests/support/FakeClock.h"
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
-#include "results/ReactionTimePlot.h"
+#include "app/ReactionTimePlot.h"
 #include "results/Series.h"
 
 #include <QApplication>

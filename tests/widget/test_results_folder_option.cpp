@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
-#include "results/ResultsPanel.h"
+#include "app/ResultsPanel.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/ReadOnlyRemount.h"
 #include "tests/support/SeriesFiles.h"

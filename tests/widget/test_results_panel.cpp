@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
-#include "results/ReactionTimePlot.h"
-#include "results/ResultsPanel.h"
+#include "app/ReactionTimePlot.h"
+#include "app/ResultsPanel.h"
 #include "tests/support/ConfigRoot.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "experiment/RecordedMeasurement.h"
-#include "results/ResultsTable.h"
+#include "app/ResultsTable.h"
 #include "results/SeriesRecorder.h"
 #include "results/SeriesWriter.h"
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
-#include "results/ResultsTable.h"
+#include "app/ResultsTable.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

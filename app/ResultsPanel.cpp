@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
-#include "results/ResultsPanel.h"
+#include "app/ResultsPanel.h"
 
 #include "results/BidsDataset.h"
 #include "results/FileLine.h"
-#include "results/ReactionTimePlot.h"
+#include "app/ReactionTimePlot.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsFormat.h"
 #include "results/Series.h"
