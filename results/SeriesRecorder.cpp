@@ -4,6 +4,7 @@
 #include "results/SeriesRecorder.h"
 
 #include "results/ResultsFormat.h"
+#include "storage/OpenFile.h"
 #include "storage/SafeFile.h"
 
 #include <QByteArrayView>
@@ -14,91 +15,6 @@
 #include <cerrno>
 #include <optional>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-// The recorder works on a file descriptor of its own rather than a QFile: it needs to sync the
-// very descriptor it wrote through, to know how many bytes each write really took, and to cut a
-// row the disk took only part of.
-#ifdef Q_OS_WIN
-qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) {
-    if (_lseeki64(fd, offset, SEEK_SET) < 0)
-        return -1;
-    return _write(fd, data, static_cast<unsigned>(qMin<qint64>(size, 1 << 30)));
-}
-
-int truncateFile(int fd, qint64 size) {
-    const errno_t error = _chsize_s(fd, size);
-    errno = error;
-    return error == 0 ? 0 : -1;
-}
-
-// _commit is FlushFileBuffers on the descriptor's handle.
-int syncFile(int fd) {
-    return _commit(fd);
-}
-int closeDescriptor(int fd) {
-    return _close(fd);
-}
-int removeFile(const QString &path) {
-    return QFile::remove(path) ? 0 : -1;
-}
-// A file open for writing here cannot be deleted or its folder removed; a drive that goes away
-// fails the writes and syncs instead.
-bool isOpenFileAt(int, const QString &) {
-    return true;
-}
-#else
-qint64 writeAt(int fd, const char *data, qint64 size, qint64 offset) {
-    for (;;) {
-        const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(size), offset);
-        if (written >= 0 || errno != EINTR)
-            return written;
-    }
-}
-
-int truncateFile(int fd, qint64 size) {
-    for (;;) {
-        const int result = ::ftruncate(fd, size);
-        if (result == 0 || errno != EINTR)
-            return result;
-    }
-}
-
-int syncFile(int fd) {
-    return ::fsync(fd);
-}
-int closeDescriptor(int fd) {
-    return ::close(fd);
-}
-int removeFile(const QString &path) {
-    return ::unlink(QFile::encodeName(path).constData());
-}
-// The descriptor still writes into the file its path names: not unlinked (its folder removed
-// with it), not replaced, its share still there.
-bool isOpenFileAt(int fd, const QString &path) {
-    struct stat open {};
-    struct stat named {};
-    if (::fstat(fd, &open) != 0 || open.st_nlink == 0)
-        return false;
-    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
-        return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-#endif
-
-} // namespace
 
 SeriesRecorder::SeriesRecorder(QString folder, std::function<SeriesSetup()> describeSeries,
                                std::function<QDateTime()> clock)
@@ -268,8 +184,8 @@ bool SeriesRecorder::writePending() {
 
 bool SeriesRecorder::writeRest() {
     while (m_written < m_series.size()) {
-        const qint64 written =
-            writeAt(m_fd, m_series.constData() + m_written, m_series.size() - m_written, m_written);
+        const qint64 written = writeOpenFileAt(m_fd, m_series.constData() + m_written,
+                                               m_series.size() - m_written, m_written);
         if (written <= 0) {
             const int error = written < 0 ? errno : ENOSPC;
             m_lastError = QStringLiteral("cannot write %1: %2")
@@ -288,7 +204,7 @@ void SeriesRecorder::cutToWholeRows() {
     const qint64 whole = QByteArrayView(m_series).first(m_written).lastIndexOf('\n') + 1;
     if (whole == m_written)
         return;
-    if (truncateFile(m_fd, whole) != 0) {
+    if (truncateOpenFile(m_fd, whole) != 0) {
         // The part stays; the next write goes on right after it and makes the row whole.
         m_lastError +=
             QStringLiteral(" (its last row is cut short: %1)").arg(systemErrorText(errno));
@@ -300,7 +216,7 @@ void SeriesRecorder::cutToWholeRows() {
 bool SeriesRecorder::syncWritten() {
     if (m_synced == m_written)
         return true;
-    if (syncFile(m_fd) != 0) {
+    if (syncOpenFile(m_fd) != 0) {
         m_lastError = QStringLiteral("cannot sync %1: %2")
                           .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(errno));
         return false;
@@ -365,8 +281,8 @@ bool SeriesRecorder::createRun(const QString &folder) {
             if (!syncFolder(folder)) {
                 m_lastError = QStringLiteral("cannot sync folder %1: %2")
                                   .arg(QDir::toNativeSeparators(folder), systemErrorText(errno));
-                closeDescriptor(fd);
-                removeFile(path);
+                closeOpenFile(fd);
+                QFile::remove(path);
                 return false;
             }
             m_fd = fd;
@@ -409,7 +325,7 @@ void SeriesRecorder::abandonFile(bool vanished) {
 
 void SeriesRecorder::closeFile() {
     if (m_fd >= 0)
-        closeDescriptor(m_fd);
+        closeOpenFile(m_fd);
     m_fd = -1;
     m_filePath.clear();
     m_sidecarPath.clear();
