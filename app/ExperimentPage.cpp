@@ -8,12 +8,16 @@
 #include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -38,8 +42,33 @@ MouseButton toMouseButton(Qt::MouseButton button) {
 
 } // namespace
 
-ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &state)
-    : ui(controls), m_state(state) {}
+ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &state,
+                               const Clock &clock, const QString &decimalSeparator)
+    : ui(controls), m_state(state), m_engine(state, *this, clock, decimalSeparator) {
+    using Handler =
+        void (ExperimentPage::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
+    const struct {
+        QObject *control;
+        Handler down;
+        Handler up;
+    } forwarded[] = {
+        {ui.BackgroundBlackPanel, &ExperimentPage::BackgroundBlackPanelMouseDown,
+         &ExperimentPage::BackgroundBlackPanelMouseUp},
+        {ui.InstructionsLabel, &ExperimentPage::InstructionsLabelMouseDown,
+         &ExperimentPage::InstructionsLabelMouseUp},
+        {ui.LeftButtonRoundImage, &ExperimentPage::LeftButtonRoundImageMouseDown,
+         &ExperimentPage::LeftButtonRoundImageMouseUp},
+        {ui.RightButtonRoundImage, &ExperimentPage::RightButtonRoundImageMouseDown,
+         &ExperimentPage::RightButtonRoundImageMouseUp},
+        {ui.CircleImage, &ExperimentPage::CircleImageMouseDown,
+         &ExperimentPage::CircleImageMouseUp},
+        {ui.FixationPointImage, &ExperimentPage::FixationPointImageMouseDown,
+         &ExperimentPage::FixationPointImageMouseUp},
+    };
+    for (const auto &[control, down, up] : forwarded)
+        forwardMouse(control, std::bind_front(down, this), std::bind_front(up, this));
+    connect(ui.Timer1, &QTimer::timeout, this, &ExperimentPage::Timer1Timer);
+}
 
 void ExperimentPage::forwardMouse(QObject *control, MouseHandler down, MouseHandler up) {
     m_forwarding.push_back({control, std::move(down), std::move(up)});
@@ -180,8 +209,137 @@ void ExperimentPage::releaseVirtualButtons() {
     applyLayout();
 }
 
+void ExperimentPage::startNewSeries() {
+    m_engine.startNewSeries();
+    releaseVirtualButtons();
+}
+
 void ExperimentPage::putAtRest(QLabel *button) {
     const StateRecord &s = m_state;
     button->resize(s.button_width, s.button_height);
     button->setPixmap(m_restButtonPixmap);
+}
+
+void ExperimentPage::FormMouseDown(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
+    m_engine.mouseDown(Button);
+}
+
+void ExperimentPage::FormMouseUp(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
+    m_engine.mouseUp(Button);
+}
+
+void ExperimentPage::Timer1Timer() {
+    m_engine.timerTick();
+}
+
+void ExperimentPage::BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
+                                                   Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void ExperimentPage::BackgroundBlackPanelMouseUp(QObject *Sender, MouseButton Button,
+                                                 Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void ExperimentPage::InstructionsLabelMouseDown(QObject *Sender, MouseButton Button,
+                                                Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void ExperimentPage::InstructionsLabelMouseUp(QObject *Sender, MouseButton Button,
+                                              Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void ExperimentPage::CircleImageMouseDown(QObject *Sender, MouseButton Button,
+                                          Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void ExperimentPage::CircleImageMouseUp(QObject *Sender, MouseButton Button,
+                                        Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void ExperimentPage::FixationPointImageMouseDown(QObject *Sender, MouseButton Button,
+                                                 Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, Button, Shift, X, Y);
+}
+
+void ExperimentPage::FixationPointImageMouseUp(QObject *Sender, MouseButton Button,
+                                               Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, Button, Shift, X, Y);
+}
+
+// The virtual buttons answer after the engine has handled the event: nothing stands between the
+// subject's action and the stopwatches.
+void ExperimentPage::LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton,
+                                                   Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, MouseButton::Left, Shift, X, Y);
+    holdVirtualButton(ui.LeftButtonRoundImage);
+}
+
+void ExperimentPage::LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton,
+                                                 Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, MouseButton::Left, Shift, X, Y);
+    releaseVirtualButton(ui.LeftButtonRoundImage);
+}
+
+void ExperimentPage::RightButtonRoundImageMouseDown(QObject *Sender, MouseButton,
+                                                    Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseDown(Sender, MouseButton::Right, Shift, X, Y);
+    holdVirtualButton(ui.RightButtonRoundImage);
+}
+
+void ExperimentPage::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
+                                                  Qt::KeyboardModifiers Shift, int X, int Y) {
+    FormMouseUp(Sender, MouseButton::Right, Shift, X, Y);
+    releaseVirtualButton(ui.RightButtonRoundImage);
+}
+
+bool ExperimentPage::isArmed() const {
+    return ui.Timer1->isActive();
+}
+
+void ExperimentPage::setArmed(bool armed) {
+    if (armed)
+        ui.Timer1->start();
+    else
+        ui.Timer1->stop();
+    Q_EMIT armedChanged();
+}
+
+void ExperimentPage::setStimulusVisible(bool visible) {
+    ui.CircleImage->setVisible(visible);
+}
+
+void ExperimentPage::setInstructions(const QString &text) {
+    ui.InstructionsLabel->setText(text);
+    ui.InstructionsLabel->adjustSize();
+}
+
+void ExperimentPage::repaintInstructions() {
+    ui.InstructionsLabel->repaint();
+}
+
+void ExperimentPage::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void ExperimentPage::writeResultRow(const RecordedMeasurement &row) {
+    Q_EMIT measurementWritten(row);
+}
+
+void ExperimentPage::seriesCompleted() {
+    Q_EMIT seriesFinished();
+}
+
+bool ExperimentPage::autoViewDataTable() const {
+    // Asked after a measurement is written: the Options page exists by then.
+    return ui.AutoViewDataTableCheckBox->isChecked();
+}
+
+void ExperimentPage::showDataPage() {
+    Q_EMIT dataPageWanted();
 }

@@ -4,33 +4,91 @@
 #pragma once
 
 #include "experiment/MouseButton.h"
+#include "experiment/TrialEngine.h"
+#include "experiment/TrialView.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <vector>
 
+class Clock;
 class QLabel;
 class QWindow;
 struct MainFormDesign;
 struct StateRecord;
 
-// What the Experiment page shows and how its controls take the mouse: the pictures, drawn at the
-// pixel ratio of the window's screen and given to the controls; their places for the window's
-// size (computeLayout); the virtual buttons held and released; and the mouse events of the
-// controls covering the page, handed unchanged to the window's handlers, which give them to the
-// trial engine. Nothing here measures or decides anything about a trial.
-class ExperimentPage : public QObject {
+// The Experiment page and its trial: it owns the TrialEngine and is its TrialView. The pictures
+// are drawn at the pixel ratio of the window's screen and given to the controls; their places
+// follow the window's size (computeLayout); the virtual buttons are held and released.
+//
+//   mouse press/release on a control covering the page
+//     -> the event filter -> <Control>MouseDown/Up -> FormMouseDown/Up -> TrialEngine
+//        (the stopwatches are read first) -> caption, circle, arming here; the measurement
+//        leaves as measurementWritten;
+//     -> on a virtual button, only then the button is held or released.
+//   Timer1 (20 ms, precise) -> Timer1Timer -> TrialEngine::timerTick -> circle shown at onset.
+//
+// What the page cannot do itself it asks of the window through its signals: keeping the
+// measurement in the series, the series' end, showing the Data page, and a change of arming
+// (the window raises the thread while armed). Nothing here decides anything about a trial.
+class ExperimentPage : public QObject, private TrialView {
     Q_OBJECT
 
 public:
     using MouseHandler = std::function<void(QObject *Sender, MouseButton Button,
                                             Qt::KeyboardModifiers Shift, int X, int Y)>;
 
-    ExperimentPage(const MainFormDesign &controls, StateRecord &state);
+    // Takes the mouse of the controls covering the page and Timer1's ticks.
+    ExperimentPage(const MainFormDesign &controls, StateRecord &state, const Clock &clock,
+                   const QString &decimalSeparator);
+
+    // The trial, for the window's life cycle (creation, a new series, a page switch).
+    TrialEngine &engine() { return m_engine; }
+    // "Start new measurement": the engine armed for row 1, both virtual buttons at rest.
+    void startNewSeries();
+
+    // Timer1's enabled state: the engine's arming switch.
+    bool isArmed() const override;
+    void setInstructions(const QString &text) override;
+
+    // Trial input: the only entry of mouse events into the engine.
+    void FormMouseDown(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                       int Y);
+    void FormMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                     int Y);
+    void Timer1Timer();
+
+    // The controls covering the page hand their mouse events to the engine.
+    void BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y);
+    void BackgroundBlackPanelMouseUp(QObject *Sender, MouseButton Button,
+                                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void InstructionsLabelMouseDown(QObject *Sender, MouseButton Button,
+                                    Qt::KeyboardModifiers Shift, int X, int Y);
+    void InstructionsLabelMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                                  int X, int Y);
+    void CircleImageMouseDown(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                              int X, int Y);
+    void CircleImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                            int Y);
+    void FixationPointImageMouseDown(QObject *Sender, MouseButton Button,
+                                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void FixationPointImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
+                                   int X, int Y);
+    // The virtual mouse buttons: any physical button counts as theirs.
+    void LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y);
+    void LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton Button,
+                                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightButtonRoundImageMouseDown(QObject *Sender, MouseButton Button,
+                                        Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightButtonRoundImageMouseUp(QObject *Sender, MouseButton Button,
+                                      Qt::KeyboardModifiers Shift, int X, int Y);
 
     // Presses (the second press of a double click is one too) and releases on control go to down
     // and up, and stop there: the panel beneath never sees them a second time.
@@ -60,10 +118,29 @@ public:
     // Both at once, with one layout pass ("Start new measurement").
     void releaseVirtualButtons();
 
+Q_SIGNALS:
+    // A measurement left the engine (TrialView::writeResultRow): the window keeps it in the
+    // series, which the table, the file, the summary and the plot follow.
+    void measurementWritten(const RecordedMeasurement &row);
+    // The measurement just written was the series' last.
+    void seriesFinished();
+    void dataPageWanted();
+    void armedChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // TrialView
+    void setArmed(bool armed) override;
+    void setStimulusVisible(bool visible) override;
+    void repaintInstructions() override;
+    void processPendingEvents() override;
+    void writeResultRow(const RecordedMeasurement &row) override;
+    void seriesCompleted() override;
+    bool autoViewDataTable() const override;
+    void showDataPage() override;
+
     struct Forwarding {
         QObject *control;
         MouseHandler down;
@@ -85,4 +162,5 @@ private:
     QPixmap m_heldButtonPixmap;
     QPointer<QWindow> m_followedWindow;
     QColor m_stimulusColour;
+    TrialEngine m_engine;
 };

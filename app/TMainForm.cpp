@@ -5,15 +5,15 @@
 
 #include "app/AboutText.h"
 #include "app/FirstPaint.h"
+#include "app/ResultsPanel.h"
+#include "app/SLHColorPicker.h"
 #include "experiment/InstructionTexts.h"
 #include "experiment/TimingProbe.h"
 #include "platform/ProcessThreads.h"
 #include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
-#include "app/ResultsPanel.h"
 #include "settings/IniFile.h"
-#include "app/SLHColorPicker.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
 #include "storage/SafeFile.h"
@@ -33,43 +33,31 @@
 #include <QTimer>
 
 #include <cmath>
-#include <functional>
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startup startup)
-    : m_state(clock), m_engine(m_state, *this, clock, decimalSeparator),
-      m_decimalSeparator(decimalSeparator), m_schedulingBoost(systemScheduling(), [this] {
-          Q_EMIT schedulingLevelChanged(schedulingLevel());
-      }) {
+    : m_state(clock), m_decimalSeparator(decimalSeparator),
+      m_schedulingBoost(systemScheduling(),
+                        [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
     ui.build(this);
-    m_experimentPage.emplace(ui, m_state);
-    using MouseHandler =
-        void (TMainForm::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
-    const struct {
-        QObject *control;
-        MouseHandler down;
-        MouseHandler up;
-    } forwarded[] = {
-        {ui.BackgroundBlackPanel, &TMainForm::BackgroundBlackPanelMouseDown,
-         &TMainForm::BackgroundBlackPanelMouseUp},
-        {ui.InstructionsLabel, &TMainForm::InstructionsLabelMouseDown,
-         &TMainForm::InstructionsLabelMouseUp},
-        {ui.LeftButtonRoundImage, &TMainForm::LeftButtonRoundImageMouseDown,
-         &TMainForm::LeftButtonRoundImageMouseUp},
-        {ui.RightButtonRoundImage, &TMainForm::RightButtonRoundImageMouseDown,
-         &TMainForm::RightButtonRoundImageMouseUp},
-        {ui.CircleImage, &TMainForm::CircleImageMouseDown, &TMainForm::CircleImageMouseUp},
-        {ui.FixationPointImage, &TMainForm::FixationPointImageMouseDown,
-         &TMainForm::FixationPointImageMouseUp},
-    };
-    for (const auto &[control, down, up] : forwarded)
-        m_experimentPage->forwardMouse(control, std::bind_front(down, this),
-                                       std::bind_front(up, this));
-    connect(ui.Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    // The page takes the mouse and Timer1's ticks; the window keeps what leaves the trial.
+    m_experimentPage.emplace(ui, m_state, clock, m_decimalSeparator);
+    connect(&*m_experimentPage, &ExperimentPage::measurementWritten, this,
+            [this](const RecordedMeasurement &row) {
+                buildBeyondFirstPage(); // were the row quicker than the first paint
+                // The Data page writes it into the table and keeps it on disk.
+                m_series.add(row);
+            });
+    connect(&*m_experimentPage, &ExperimentPage::seriesFinished, this,
+            [this] { m_series.complete(); });
+    connect(&*m_experimentPage, &ExperimentPage::dataPageWanted, this,
+            [this] { ui.PageControl1->setCurrentWidget(ui.TabItemData); });
+    connect(&*m_experimentPage, &ExperimentPage::armedChanged, this,
+            &TMainForm::updateSchedulingBoost);
     // A trial lives on the Experiment page only: a release that happens elsewhere never reaches
     // the engine, so leaving the page gives the trial up rather than let a later release end it.
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (ui.PageControl1->currentWidget() != ui.TabItemExperiment) {
-            m_engine.abandonTrial();
+            m_experimentPage->engine().abandonTrial();
             buildBeyondFirstPage(); // shown before they were due
         }
         updateSchedulingBoost();
@@ -183,16 +171,16 @@ void TMainForm::FormCreate() {
 
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 
-    m_engine.clearStopwatches();
+    m_experimentPage->engine().clearStopwatches();
 
     GetScreenSize();
 
-    m_engine.clearTrialFlags();
+    m_experimentPage->engine().clearTrialFlags();
 
     settingsLoad();
     m_experimentPage->drawImages();
 
-    m_engine.rewindSeries();
+    m_experimentPage->engine().rewindSeries();
     startSeries();
 }
 
@@ -200,7 +188,8 @@ void TMainForm::FormCreate() {
 // the mark from which the lowest priority held counts.
 void TMainForm::startSeries() {
     m_schedulingBoost.markSeriesStart();
-    m_series.clear(m_engine.seriesStartTime()); // the table emptied, the next row to a new file
+    // The table emptied, the next row to a new file.
+    m_series.clear(m_experimentPage->engine().seriesStartTime());
 }
 
 void TMainForm::settingsLoad() {
@@ -261,7 +250,7 @@ void TMainForm::FormShow() {
     const QRect screen = this->screen()->geometry();
     move(screen.x() + (screen.width() - m_state.main_form_width) / 2,
          screen.y() + (screen.height() - m_state.main_form_height) / 2);
-    setInstructions(InstructionTexts::firstShown());
+    m_experimentPage->setInstructions(InstructionTexts::firstShown());
     showMaximized();
 }
 
@@ -284,8 +273,7 @@ void TMainForm::ClearDataTableButtonClick() {
     // Rows that could not be saved are in the table only: the user decides before they go.
     if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::NewMeasurement))
         return;
-    m_engine.startNewSeries();
-    m_experimentPage->releaseVirtualButtons();
+    m_experimentPage->startNewSeries();
     startSeries();
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 }
@@ -301,82 +289,8 @@ void TMainForm::StimulurSLHColorPickerChange() {
     m_experimentPage->setStimulusColour(ui.StimulurSLHColorPicker->selectedColor());
 }
 
-void TMainForm::FormMouseDown(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
-    m_engine.mouseDown(Button);
-}
-
-void TMainForm::FormMouseUp(QObject *, MouseButton Button, Qt::KeyboardModifiers, int, int) {
-    m_engine.mouseUp(Button);
-}
-
 void TMainForm::Timer1Timer() {
-    m_engine.timerTick();
-}
-
-void TMainForm::BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
-                                              Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseDown(Sender, Button, Shift, X, Y);
-}
-
-void TMainForm::BackgroundBlackPanelMouseUp(QObject *Sender, MouseButton Button,
-                                            Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseUp(Sender, Button, Shift, X, Y);
-}
-
-void TMainForm::InstructionsLabelMouseDown(QObject *Sender, MouseButton Button,
-                                           Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseDown(Sender, Button, Shift, X, Y);
-}
-
-void TMainForm::InstructionsLabelMouseUp(QObject *Sender, MouseButton Button,
-                                         Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseUp(Sender, Button, Shift, X, Y);
-}
-
-void TMainForm::CircleImageMouseDown(QObject *Sender, MouseButton Button,
-                                     Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseDown(Sender, Button, Shift, X, Y);
-}
-
-void TMainForm::CircleImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
-                                   int X, int Y) {
-    FormMouseUp(Sender, Button, Shift, X, Y);
-}
-
-void TMainForm::FixationPointImageMouseDown(QObject *Sender, MouseButton Button,
-                                            Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseDown(Sender, Button, Shift, X, Y);
-}
-
-void TMainForm::FixationPointImageMouseUp(QObject *Sender, MouseButton Button,
-                                          Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseUp(Sender, Button, Shift, X, Y);
-}
-
-// The virtual buttons answer after the engine has handled the event: nothing stands between the
-// subject's action and the stopwatches.
-void TMainForm::LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton,
-                                              Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseDown(Sender, MouseButton::Left, Shift, X, Y);
-    m_experimentPage->holdVirtualButton(ui.LeftButtonRoundImage);
-}
-
-void TMainForm::LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton,
-                                            Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseUp(Sender, MouseButton::Left, Shift, X, Y);
-    m_experimentPage->releaseVirtualButton(ui.LeftButtonRoundImage);
-}
-
-void TMainForm::RightButtonRoundImageMouseDown(QObject *Sender, MouseButton,
-                                               Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseDown(Sender, MouseButton::Right, Shift, X, Y);
-    m_experimentPage->holdVirtualButton(ui.RightButtonRoundImage);
-}
-
-void TMainForm::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
-                                             Qt::KeyboardModifiers Shift, int X, int Y) {
-    FormMouseUp(Sender, MouseButton::Right, Shift, X, Y);
-    m_experimentPage->releaseVirtualButton(ui.RightButtonRoundImage);
+    m_experimentPage->Timer1Timer();
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
@@ -411,24 +325,12 @@ void TMainForm::showMessage(const QString &text) {
     box.exec();
 }
 
-bool TMainForm::isArmed() const {
-    return ui.Timer1->isActive();
-}
-
-void TMainForm::setArmed(bool armed) {
-    if (armed)
-        ui.Timer1->start();
-    else
-        ui.Timer1->stop();
-    updateSchedulingBoost();
-}
-
 QString TMainForm::schedulingLevel() const {
     return m_schedulingBoost.level();
 }
 
 void TMainForm::updateSchedulingBoost() {
-    const bool measuring = m_painted && !m_closed && isArmed() &&
+    const bool measuring = m_painted && !m_closed && m_experimentPage->isArmed() &&
                            ui.PageControl1->currentWidget() == ui.TabItemExperiment;
     if (!measuring) {
         m_schedulingBoost.restore();
@@ -440,40 +342,4 @@ void TMainForm::updateSchedulingBoost() {
     for (const ThreadId reader : threadsNamed(QByteArrayLiteral("QXcbEventQueue")))
         threads.push_back(reader);
     m_schedulingBoost.raise(threads);
-}
-
-void TMainForm::setStimulusVisible(bool visible) {
-    ui.CircleImage->setVisible(visible);
-}
-
-void TMainForm::setInstructions(const QString &text) {
-    ui.InstructionsLabel->setText(text);
-    ui.InstructionsLabel->adjustSize();
-}
-
-void TMainForm::repaintInstructions() {
-    ui.InstructionsLabel->repaint();
-}
-
-void TMainForm::processPendingEvents() {
-    QCoreApplication::processEvents();
-}
-
-void TMainForm::writeResultRow(const RecordedMeasurement &row) {
-    buildBeyondFirstPage(); // were the row quicker than the first paint
-    // The Data page writes it into the table and keeps it on disk.
-    m_series.add(row);
-}
-
-void TMainForm::seriesCompleted() {
-    m_series.complete();
-}
-
-bool TMainForm::autoViewDataTable() const {
-    // Asked after a row is written: the Data and Options pages exist by then.
-    return ui.AutoViewDataTableCheckBox->isChecked();
-}
-
-void TMainForm::showDataPage() {
-    ui.PageControl1->setCurrentWidget(ui.TabItemData);
 }

@@ -3,32 +3,24 @@
 
 #pragma once
 
-// The one window. It builds the controls (MainFormDesign), owns the state record, and hands
-// every event to the class that owns the behaviour: ExperimentPage (pictures, layout, virtual
-// buttons, mouse forwarding), TrialEngine (the trial), OptionsPage, ResultsPanel (the Data page).
+// The one window. It builds the controls (MainFormDesign), owns the state record, composes the
+// pages and switches them: ExperimentPage (the trial: it takes the mouse and Timer1, owns the
+// TrialEngine), OptionsPage, ResultsPanel (the Data page). It wires the few signals between
+// them: the Experiment page's measurements go into the Series, which the results table, file,
+// summary and plot follow; its arming decides the scheduling boost.
 //
-//   mouse press/release on a control covering the Experiment page
-//     -> ExperimentPage's event filter -> <Control>MouseDown/Up here -> FormMouseDown/Up
-//     -> TrialEngine -> TrialView calls back here: caption, circle, arming, and the measurement
-//        into the Series, which the results table, file, summary and plot follow;
-//     -> on a virtual button, only then ExperimentPage holds or releases it.
-//   Timer1 (20 ms, precise) -> Timer1Timer -> TrialEngine::timerTick -> circle shown at onset.
-//
-// Handlers keep the names of the design (FormCreate, FormResize, Timer1Timer, ...) and stay a
-// few lines long; nothing here measures or decides. The page controllers are members declared
-// after the controls and the state they use: they go first when the window is destroyed.
+// Handlers keep the names of the design (FormCreate, FormResize, ...) and stay a few lines long;
+// nothing here measures or decides. The page controllers are members declared after the
+// controls and the state they use: they go first when the window is destroyed.
 
 #include "app/ExperimentPage.h"
 #include "app/MainFormDesign.h"
 #include "app/OptionsPage.h"
-#include "experiment/MouseButton.h"
-#include "experiment/StateRecord.h"
-#include "experiment/TimeText.h"
-#include "experiment/TrialEngine.h"
-#include "experiment/TrialView.h"
-#include "platform/SchedulingBoost.h"
 #include "app/ResultsPanel.h"
 #include "app/ResultsTable.h"
+#include "experiment/StateRecord.h"
+#include "experiment/TimeText.h"
+#include "platform/SchedulingBoost.h"
 #include "results/Series.h"
 #include "settings/Settings.h"
 
@@ -36,7 +28,7 @@
 
 #include <optional>
 
-class TMainForm : public QMainWindow, private TrialView {
+class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -59,6 +51,7 @@ public:
     SeriesMethods seriesMethods() const;
     ResultsTable resultsTable() const;
     ResultsPanel *resultsPanel() { return &*m_resultsPanel; }
+    ExperimentPage *experimentPage() { return &*m_experimentPage; }
 
     // How the window's thread is scheduled now. While a series is armed on the Experiment page
     // in front of the shown window, it and the thread reading the display's input are raised as
@@ -73,11 +66,7 @@ public:
     void FormClose();
     void GetScreenSize();
 
-    // Trial input: the only entry of mouse events into the engine.
-    void FormMouseDown(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                       int Y);
-    void FormMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                     int Y);
+    // Timer1's tick, as the Experiment page takes it.
     void Timer1Timer();
 
     // The Data page's commands.
@@ -86,33 +75,6 @@ public:
 
     // A new stimulus colour redraws the disc.
     void StimulurSLHColorPickerChange();
-
-    // The controls covering the Experiment page forward their mouse events.
-    void BackgroundBlackPanelMouseDown(QObject *Sender, MouseButton Button,
-                                       Qt::KeyboardModifiers Shift, int X, int Y);
-    void BackgroundBlackPanelMouseUp(QObject *Sender, MouseButton Button,
-                                     Qt::KeyboardModifiers Shift, int X, int Y);
-    void InstructionsLabelMouseDown(QObject *Sender, MouseButton Button,
-                                    Qt::KeyboardModifiers Shift, int X, int Y);
-    void InstructionsLabelMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
-                                  int X, int Y);
-    void CircleImageMouseDown(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
-                              int X, int Y);
-    void CircleImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                            int Y);
-    void FixationPointImageMouseDown(QObject *Sender, MouseButton Button,
-                                     Qt::KeyboardModifiers Shift, int X, int Y);
-    void FixationPointImageMouseUp(QObject *Sender, MouseButton Button, Qt::KeyboardModifiers Shift,
-                                   int X, int Y);
-    // The virtual mouse buttons: any physical button counts as theirs.
-    void LeftButtonRoundImageMouseDown(QObject *Sender, MouseButton Button,
-                                       Qt::KeyboardModifiers Shift, int X, int Y);
-    void LeftButtonRoundImageMouseUp(QObject *Sender, MouseButton Button,
-                                     Qt::KeyboardModifiers Shift, int X, int Y);
-    void RightButtonRoundImageMouseDown(QObject *Sender, MouseButton Button,
-                                        Qt::KeyboardModifiers Shift, int X, int Y);
-    void RightButtonRoundImageMouseUp(QObject *Sender, MouseButton Button,
-                                      Qt::KeyboardModifiers Shift, int X, int Y);
 
 Q_SIGNALS:
     void schedulingLevelChanged(const QString &level);
@@ -123,18 +85,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // TrialView
-    bool isArmed() const override;
-    void setArmed(bool armed) override;
-    void setStimulusVisible(bool visible) override;
-    void setInstructions(const QString &text) override;
-    void repaintInstructions() override;
-    void processPendingEvents() override;
-    void writeResultRow(const RecordedMeasurement &row) override;
-    void seriesCompleted() override;
-    bool autoViewDataTable() const override;
-    void showDataPage() override;
-
     // A simple modal message with an OK button.
     void showMessage(const QString &text);
     // The settings file: read at creation, written back at close.
@@ -147,7 +97,6 @@ private:
 
     MainFormDesign ui;
     StateRecord m_state;
-    TrialEngine m_engine;
     QString m_decimalSeparator;
     // As read at start; the pages built after the first paint take their part from here.
     Settings m_startSettings;
