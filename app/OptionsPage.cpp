@@ -4,10 +4,10 @@
 #include "app/OptionsPage.h"
 
 #include "app/MainFormDesign.h"
-#include "experiment/StateRecord.h"
-#include "results/ResultsFolder.h"
 #include "app/ResultsPanel.h"
 #include "app/SLHColorPicker.h"
+#include "experiment/StateRecord.h"
+#include "results/ResultsFolder.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>

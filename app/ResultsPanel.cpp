@@ -3,9 +3,9 @@
 
 #include "app/ResultsPanel.h"
 
+#include "app/ReactionTimePlot.h"
 #include "results/BidsDataset.h"
 #include "results/FileLine.h"
-#include "app/ReactionTimePlot.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsFormat.h"
 #include "results/Series.h"

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "experiment/RecordedMeasurement.h"
 #include "app/ResultsTable.h"
+#include "experiment/RecordedMeasurement.h"
 #include "results/SeriesRecorder.h"
 #include "results/SeriesWriter.h"
 

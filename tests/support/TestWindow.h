@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "app/TMainForm.h"
 #include "app/SLHColorPicker.h"
+#include "app/TMainForm.h"
 #include "tests/support/FakeClock.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
-#include "app/TMainForm.h"
 #include "app/SLHColorPicker.h"
+#include "app/TMainForm.h"
 #include "tests/support/ConfigRoot.h"
 #include "tests/support/FakeClock.h"
 
