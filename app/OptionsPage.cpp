@@ -4,10 +4,10 @@
 #include "app/OptionsPage.h"
 
 #include "app/MainFormDesign.h"
-#include "app/ResultsPanel.h"
 #include "app/SLHColorPicker.h"
 #include "experiment/StateRecord.h"
 #include "results/ResultsFolder.h"
+#include "results/SeriesSession.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>
@@ -35,7 +35,7 @@ QString cannotBeWritten(const QString &folder, const QString &problem) {
 
 } // namespace
 
-OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state, ResultsPanel &results,
+OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state, SeriesSession &results,
                          std::function<void(const QString &)> showMessage, QObject *parent)
     : QObject(parent), ui(design), m_state(state), m_results(results),
       m_showMessage(std::move(showMessage)),

@@ -11,7 +11,7 @@
 #include <functional>
 
 class QLineEdit;
-class ResultsPanel;
+class SeriesSession;
 struct MainFormDesign;
 struct Settings;
 struct StateRecord;
@@ -26,7 +26,7 @@ class OptionsPage : public QObject {
 public:
     // showMessage reports a rejected input in a modal message box and returns when it is closed.
     // results takes the results folder chosen here.
-    OptionsPage(const MainFormDesign &ui, StateRecord &state, ResultsPanel &results,
+    OptionsPage(const MainFormDesign &ui, StateRecord &state, SeriesSession &results,
                 std::function<void(const QString &)> showMessage, QObject *parent = nullptr);
 
     void TabItemOptionsShow();
@@ -85,7 +85,7 @@ private:
 
     const MainFormDesign &ui;
     StateRecord &m_state;
-    ResultsPanel &m_results;
+    SeriesSession &m_results;
     std::function<void(const QString &)> m_showMessage;
     NumberEdit m_numberEdits[3];
     QLineEdit *m_enteredEdit = nullptr; // the number edit that has the focus

@@ -9,6 +9,7 @@
 #include "results/ResultsFolder.h"
 #include "results/ResultsFormat.h"
 #include "results/Series.h"
+#include "results/SeriesSession.h"
 #include "results/SeriesSummary.h"
 
 #include <QDir>
@@ -39,25 +40,23 @@ constexpr int labelFieldWidth = 110;
 constexpr int maxLabelLength = 32;
 } // namespace
 
-ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable table,
-                           const QString &resultsFolder, const QString &decimalSeparator,
-                           std::function<bool()> autoSave, std::function<SeriesMethods()> methods,
-                           QObject *parent)
-    : QObject(parent), m_series(series), m_page(dataPage), m_table(table),
-      m_resultsFolder(resultsFolder), m_decimalSeparator(decimalSeparator),
-      m_autoSave(std::move(autoSave)), m_methods(std::move(methods)) {
+ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTable table,
+                           const QString &decimalSeparator, QObject *parent)
+    : QObject(parent), m_session(session), m_page(dataPage), m_table(table),
+      m_decimalSeparator(decimalSeparator) {
+    const Series &series = session.series();
     connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
-    connect(&series, &Series::completed, this, [this] { endSeries(true); });
+    connect(&series, &Series::completed, this, &ResultsPanel::showSummary);
     connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
-    // Emitted on the writer's thread: queued to this one.
-    connect(&m_writer, &SeriesWriter::statusChanged, this, &ResultsPanel::takeWriterStatus);
+    connect(&session, &SeriesSession::stateChanged, this, &ResultsPanel::showFileLine);
+    connect(&session, &SeriesSession::summaryChanged, this, &ResultsPanel::showSummary);
 
     m_saveDataButton = new QPushButton(QStringLiteral("Save data..."), dataPage);
     m_saveDataButton->setObjectName(QStringLiteral("SaveDataButton"));
     m_saveDataButton->setGeometry(416, buttonRowTop, 120, buttonRowHeight);
     connect(m_saveDataButton, &QPushButton::clicked, this, &ResultsPanel::chooseFileAndSave);
 
-    const auto labelField = [&](const QString &name, QLabel **caption, QString *label) {
+    const auto labelField = [&](const QString &name, QLabel **caption) {
         auto *field = new QLineEdit(dataPage);
         field->setObjectName(name + QStringLiteral("Field"));
         field->setAccessibleName(name);
@@ -67,19 +66,18 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
         *caption = new QLabel(name, dataPage);
         (*caption)->setBuddy(field);
         connect(field, &QLineEdit::textEdited, this,
-                [this, field, label, name] { takeLabel(field, label, name); });
+                [this, field, name] { takeLabel(field, name); });
         // A refusal stays said while the user goes on typing, until the field is left.
-        connect(field, &QLineEdit::editingFinished, this, [this, field, label, name] {
+        connect(field, &QLineEdit::editingFinished, this, [this, field, name] {
             m_labelMessage->clear();
-            refuseCaseClash(field, label, name);
+            refuseCaseClash(field, name);
             m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
             layOut();
         });
         return field;
     };
-    m_participantField =
-        labelField(QStringLiteral("Participant"), &m_participantCaption, &m_labels.participant);
-    m_sessionField = labelField(QStringLiteral("Session"), &m_sessionCaption, &m_labels.session);
+    m_participantField = labelField(QStringLiteral("Participant"), &m_participantCaption);
+    m_sessionField = labelField(QStringLiteral("Session"), &m_sessionCaption);
     m_labelMessage = new QLabel(dataPage);
     m_labelMessage->setObjectName(QStringLiteral("LabelMessage"));
     m_labelMessage->setWordWrap(true);
@@ -93,12 +91,17 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
     m_plot = new ReactionTimePlot(decimalSeparator, dataPage);
     m_plot->setObjectName(QStringLiteral("ReactionTimePlot"));
     m_plot->setSeries(&series);
+    m_participantField->setText(session.nextLabels().participant);
+    m_sessionField->setText(session.nextLabels().session);
 
     m_fileLine = new QLabel(dataPage);
     m_fileLine->setObjectName(QStringLiteral("ResultsFileLabel"));
     m_fileLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_fileLine->setWordWrap(true);
 
+    // Rows recorded before the page was built.
+    for (const RecordedMeasurement &measurement : series.measurements())
+        showRow(measurement);
     showSummary();
     showFileLine();
     dataPage->installEventFilter(this);
@@ -106,13 +109,12 @@ ResultsPanel::ResultsPanel(const Series &series, QWidget *dataPage, ResultsTable
 }
 
 void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
-    // How the series is measured, as its first row finds it: its sidecar and the summary say so.
-    if (m_series.measurements().size() == 1)
-        m_seriesMethods = m_methods();
-    // To the disk first, on the writer's thread; the rest is only for reading. The folder and
-    // labels count at the series' first saved row.
-    if (m_autoSave())
-        m_writer.append(m_resultsFolder, describeSeries(), measurement);
+    showRow(measurement);
+    showSummary();
+    showFileLine();
+}
+
+void ResultsPanel::showRow(const RecordedMeasurement &measurement) {
     const int row = measurement.number;
     m_table.setCell(0, row, QString::number(measurement.number));
     m_table.setCell(1, row, measurement.stimulusText);
@@ -121,63 +123,27 @@ void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
         m_table.markRow(row, QStringLiteral("Stimulus time below 100 ms: too fast to be a reaction "
                                             "to the stimulus (anticipation). It is kept and "
                                             "exported as measured."));
-    showSummary();
-    showFileLine();
-}
-
-SeriesSetup ResultsPanel::describeSeries() const {
-    return {.labels = m_labels, .methods = m_seriesMethods, .start = m_series.start()};
-}
-
-void ResultsPanel::endSeries(bool completed) {
-    if (m_seriesEnded || m_series.measurements().isEmpty())
-        return;
-    m_seriesEnded = true;
-    const SeriesMethods now = m_methods();
-    m_seriesMethods.schedulingLevel = now.schedulingLevel;
-    m_writer.endSeries({.time = QDateTime::currentDateTime(),
-                        .completed = completed,
-                        .numberOfMeasurements = now.numberOfMeasurements,
-                        .schedulingLevel = now.schedulingLevel});
-    showSummary();
-}
-
-void ResultsPanel::schedulingLevelChanged() {
-    if (m_series.measurements().isEmpty() || m_seriesEnded)
-        return;
-    m_seriesMethods.schedulingLevel = m_methods().schedulingLevel;
-    showSummary();
-}
-
-void ResultsPanel::takeWriterStatus() {
-    m_status = m_writer.status();
-    // A file made in the chosen folder: it can be written now.
-    if (m_status.lastError.isEmpty() && !m_status.filePath.isEmpty() &&
-        m_status.folder == m_resultsFolder)
-        m_folderProblem.clear();
-    showFileLine();
 }
 
 bool ResultsPanel::finishWriting(std::chrono::milliseconds timeout) {
-    const bool done = m_writer.waitUntilDone(timeout);
-    takeWriterStatus();
-    return done;
+    return m_session.finishWriting(timeout);
 }
 
 bool ResultsPanel::waitForDisk() {
     using namespace std::chrono_literals;
     if (finishWriting(250ms))
         return true;
-    QMessageBox box(QMessageBox::Information, m_page->window()->windowTitle(),
-                    QStringLiteral("Waiting for the disk: measurements are still being written to "
-                                   "%1.")
-                        .arg(QDir::toNativeSeparators(m_status.folder.isEmpty() ? m_resultsFolder
-                                                                                : m_status.folder)),
-                    QMessageBox::NoButton, m_page->window());
+    const QString folder = m_session.recorderStatus().folder;
+    QMessageBox box(
+        QMessageBox::Information, m_page->window()->windowTitle(),
+        QStringLiteral("Waiting for the disk: measurements are still being written to "
+                       "%1.")
+            .arg(QDir::toNativeSeparators(folder.isEmpty() ? m_session.resultsFolder() : folder)),
+        QMessageBox::NoButton, m_page->window());
     box.addButton(QStringLiteral("Stop waiting"), QMessageBox::RejectRole);
     QTimer poll;
     connect(&poll, &QTimer::timeout, &box, [this, &box] {
-        if (m_writer.pending() == 0)
+        if (m_session.pending() == 0)
             box.done(QDialog::Accepted);
     });
     poll.start(50);
@@ -188,35 +154,45 @@ bool ResultsPanel::waitForDisk() {
 }
 
 void ResultsPanel::closeSeries() {
-    endSeries(false);
-    m_writer.startNewSeries();
+    m_session.close();
     // A disk the user has given up on already is not waited for again.
     if (m_diskStalled || !waitForDisk())
-        m_writer.abandon();
+        m_session.abandonWriting();
 }
 
-void ResultsPanel::takeLabel(QLineEdit *field, QString *label, const QString &fieldName) {
+QString &ResultsPanel::labelOf(QLineEdit *field, SeriesLabels &labels) const {
+    return field == m_participantField ? labels.participant : labels.session;
+}
+
+void ResultsPanel::takeLabel(QLineEdit *field, const QString &fieldName) {
     const QString text = field->text();
-    if (text.isEmpty() || isBidsLabel(text)) {
-        *label = text;
+    SeriesLabels labels = m_session.nextLabels();
+    const bool taken = text.isEmpty() || isBidsLabel(text);
+    if (taken) {
+        labelOf(field, labels) = text;
     } else {
-        field->setText(*label);
+        field->setText(labelOf(field, labels));
         m_labelMessage->setText(
             QStringLiteral("%1: only letters and digits (A-Z, a-z, 0-9), as the results files' "
                            "names need; \"%2\" was not taken.")
                 .arg(fieldName, text));
     }
     m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
-    showFileLine();
+    if (taken)
+        m_session.setNextLabels(labels); // the file line follows
+    else
+        layOut(); // the message takes its room
 }
 
 // "ann" beside "Ann" would share one folder on a disk that does not tell case apart (exFAT, SMB):
 // the label the dataset has is named, and the field is emptied rather than file the series there.
-void ResultsPanel::refuseCaseClash(QLineEdit *field, QString *label, const QString &fieldName) {
-    if (label->isEmpty())
+void ResultsPanel::refuseCaseClash(QLineEdit *field, const QString &fieldName) {
+    SeriesLabels labels = m_session.nextLabels();
+    QString &label = labelOf(field, labels);
+    if (label.isEmpty())
         return;
-    const std::optional<LabelCaseClash> clash = labelCaseClash(m_resultsFolder, m_labels);
-    const LabelCaseClash::Kind kind = label == &m_labels.participant
+    const std::optional<LabelCaseClash> clash = m_session.nextLabelsCaseClash();
+    const LabelCaseClash::Kind kind = field == m_participantField
                                           ? LabelCaseClash::Kind::Participant
                                           : LabelCaseClash::Kind::Session;
     if (!clash || clash->kind != kind)
@@ -225,53 +201,30 @@ void ResultsPanel::refuseCaseClash(QLineEdit *field, QString *label, const QStri
         QStringLiteral("%1: the results folder has \"%2\" already, which differs from \"%3\" only "
                        "by case; on some disks the two would share one folder. Type \"%2\" for "
                        "the same %4, or another label.")
-            .arg(fieldName, clash->existing, *label, fieldName.toLower()));
-    label->clear();
+            .arg(fieldName, clash->existing, label, fieldName.toLower()));
+    label.clear();
     field->clear();
-    showFileLine();
+    m_session.setNextLabels(labels);
 }
 
 void ResultsPanel::showNewSeries() {
-    // The series is empty already: it is ended from what the writer has of it.
-    if (!m_seriesEnded)
-        m_writer.endSeries({.time = QDateTime::currentDateTime(),
-                            .completed = false,
-                            .numberOfMeasurements = m_methods().numberOfMeasurements,
-                            .schedulingLevel = m_seriesMethods.schedulingLevel});
-    m_writer.startNewSeries();
-    m_seriesEnded = false;
     m_table.clearMeasurements();
     showSummary();
     showFileLine();
 }
 
-void ResultsPanel::autoSaveChanged() {
-    showFileLine();
-}
-
-void ResultsPanel::setResultsFolder(const QString &folder) {
-    m_resultsFolder = folder;
-    m_folderProblem.clear();
-    showFileLine();
-}
-
-QString ResultsPanel::checkResultsFolder() {
-    m_folderProblem = resultsFolderProblem(m_resultsFolder);
-    showFileLine();
-    return m_folderProblem;
-}
-
 bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
-    m_writer.checkFileIsThere();
+    m_session.checkFileIsThere();
     const bool written = waitForDisk();
-    if (written && m_status.allRowsSaved)
+    const RecorderStatus status = m_session.recorderStatus();
+    if (written && status.allRowsSaved)
         return true;
     const QString reason =
         !written ? QStringLiteral("the disk has not answered; the last rows are still waiting to "
                                   "be written to %1")
-                       .arg(QDir::toNativeSeparators(m_status.folder))
-        : m_status.lastError.isEmpty() ? QStringLiteral("they could not be saved")
-                                       : m_status.lastError;
+                       .arg(QDir::toNativeSeparators(status.folder))
+        : status.lastError.isEmpty() ? QStringLiteral("they could not be saved")
+                                     : status.lastError;
     const QString fate = dropping == Dropping::NewMeasurement
                              ? QStringLiteral("is emptied by the new measurement")
                              : QStringLiteral("is lost when the window closes");
@@ -293,23 +246,23 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
 
 QString ResultsPanel::saveDataTo(const QString &path) {
     std::error_code unused;
-    if (!m_status.filePath.isEmpty() &&
-        std::filesystem::equivalent(path.toStdU16String(), m_status.filePath.toStdU16String(),
-                                    unused))
+    const QString seriesFile = m_session.recorderStatus().filePath;
+    if (!seriesFile.isEmpty() &&
+        std::filesystem::equivalent(path.toStdU16String(), seriesFile.toStdU16String(), unused))
         return QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
                               "another name: replacing it would lose the rows still to come.")
             .arg(QDir::toNativeSeparators(path));
     QString error;
-    writeSeriesFile(path, m_series.measurements(), &error);
+    writeSeriesFile(path, m_session.series().measurements(), &error);
     return error;
 }
 
 bool ResultsPanel::chooseFileAndSave() {
-    const QString path =
-        QFileDialog::getSaveFileName(m_page, QStringLiteral("Save data"),
-                                     QDir(m_resultsFolder).filePath(QStringLiteral("series.csv")),
-                                     QStringLiteral("CSV files (*.csv);;TSV files (*.tsv);;All "
-                                                    "files (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        m_page, QStringLiteral("Save data"),
+        QDir(m_session.resultsFolder()).filePath(QStringLiteral("series.csv")),
+        QStringLiteral("CSV files (*.csv);;TSV files (*.tsv);;All "
+                       "files (*)"));
     if (path.isEmpty())
         return false;
     const QString error = saveDataTo(path);
@@ -321,19 +274,15 @@ bool ResultsPanel::chooseFileAndSave() {
 }
 
 void ResultsPanel::showSummary() {
-    QStringList lines = summaryLines(summarizeSeries(m_series.measurements()), m_decimalSeparator);
-    if (!m_series.measurements().isEmpty() && !m_seriesMethods.schedulingLevel.isEmpty())
-        lines << QStringLiteral("Input thread while measuring: %1")
-                     .arg(m_seriesMethods.schedulingLevel);
+    QStringList lines =
+        summaryLines(summarizeSeries(m_session.series().measurements()), m_decimalSeparator);
+    if (const QString level = m_session.schedulingLevel(); !level.isEmpty())
+        lines << QStringLiteral("Input thread while measuring: %1").arg(level);
     m_summary->setText(lines.join(QLatin1Char('\n')));
 }
 
 void ResultsPanel::showFileLine() {
-    const QString text = fileLineText({.recorder = m_status,
-                                       .autoSave = m_autoSave(),
-                                       .resultsFolder = m_resultsFolder,
-                                       .folderProblem = m_folderProblem,
-                                       .nextLabels = m_labels});
+    const QString text = fileLineText(m_session.state());
     // Unchanged, as at most rows, it keeps its lines: laying out wrapped text costs more than
     // the rest of a row together.
     if (text == m_fileLine->text())

@@ -36,6 +36,7 @@
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startup startup)
     : m_state(clock), m_decimalSeparator(decimalSeparator),
+      m_session(defaultResultsFolder(), [this] { return seriesMethods(); }),
       m_schedulingBoost(systemScheduling(),
                         [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
     ui.build(this);
@@ -44,11 +45,10 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startu
     connect(&*m_experimentPage, &ExperimentPage::measurementWritten, this,
             [this](const RecordedMeasurement &row) {
                 buildBeyondFirstPage(); // were the row quicker than the first paint
-                // The Data page writes it into the table and keeps it on disk.
-                m_series.add(row);
+                m_session.record(row);
             });
     connect(&*m_experimentPage, &ExperimentPage::seriesFinished, this,
-            [this] { m_series.complete(); });
+            [this] { m_session.complete(); });
     connect(&*m_experimentPage, &ExperimentPage::dataPageWanted, this,
             [this] { ui.PageControl1->setCurrentWidget(ui.TabItemData); });
     connect(&*m_experimentPage, &ExperimentPage::armedChanged, this,
@@ -62,6 +62,8 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startu
         }
         updateSchedulingBoost();
     });
+    connect(this, &TMainForm::schedulingLevelChanged, &m_session,
+            &SeriesSession::schedulingLevelChanged);
     // Off unless the timing benchmark asks for it through the environment.
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
 
@@ -89,16 +91,11 @@ void TMainForm::buildBeyondFirstPage() {
             &TMainForm::CopyDataToClipboardButtonClick);
     connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
             &TMainForm::StimulurSLHColorPickerChange);
-    connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, this,
-            [this] { m_resultsPanel->autoSaveChanged(); });
-    connect(this, &TMainForm::schedulingLevelChanged, this,
-            [this] { m_resultsPanel->schedulingLevelChanged(); });
+    connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, &m_session,
+            &SeriesSession::setAutoSave);
     // The Data page first: the Options page hands it the results folder.
-    m_resultsPanel.emplace(
-        m_series, ui.TabItemData, resultsTable(), defaultResultsFolder(), m_decimalSeparator,
-        [this] { return ui.AutoSaveResultsCheckBox->isChecked(); },
-        [this] { return seriesMethods(); });
-    m_optionsPage.emplace(ui, m_state, *m_resultsPanel,
+    m_resultsPanel.emplace(m_session, ui.TabItemData, resultsTable(), m_decimalSeparator);
+    m_optionsPage.emplace(ui, m_state, m_session,
                           [this](const QString &text) { showMessage(text); });
 
     m_optionsPage->loadSettings(m_startSettings);
@@ -189,7 +186,7 @@ void TMainForm::FormCreate() {
 void TMainForm::startSeries() {
     m_schedulingBoost.markSeriesStart();
     // The table emptied, the next row to a new file.
-    m_series.clear(m_experimentPage->engine().seriesStartTime());
+    m_session.startNew(m_experimentPage->engine().seriesStartTime());
 }
 
 void TMainForm::settingsLoad() {
@@ -212,6 +209,7 @@ void TMainForm::settingsLoad() {
     ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
     ui.LeftButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
     m_experimentPage->setStimulusColour(settings.stimulus_color);
+    m_session.setAutoSave(settings.auto_save_results);
 }
 
 void TMainForm::settingsSave() {

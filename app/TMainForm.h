@@ -6,8 +6,9 @@
 // The one window. It builds the controls (MainFormDesign), owns the state record, composes the
 // pages and switches them: ExperimentPage (the trial: it takes the mouse and Timer1, owns the
 // TrialEngine), OptionsPage, ResultsPanel (the Data page). It wires the few signals between
-// them: the Experiment page's measurements go into the Series, which the results table, file,
-// summary and plot follow; its arming decides the scheduling boost.
+// them: the Experiment page's measurements go into the SeriesSession, which keeps them on disk
+// and which the results table, file line, summary and plot follow; its arming decides the
+// scheduling boost.
 //
 // Handlers keep the names of the design (FormCreate, FormResize, ...) and stay a few lines long;
 // nothing here measures or decides. The page controllers are members declared after the
@@ -21,7 +22,7 @@
 #include "experiment/StateRecord.h"
 #include "experiment/TimeText.h"
 #include "platform/SchedulingBoost.h"
-#include "results/Series.h"
+#include "results/SeriesSession.h"
 #include "settings/Settings.h"
 
 #include <QMainWindow>
@@ -51,6 +52,7 @@ public:
     SeriesMethods seriesMethods() const;
     ResultsTable resultsTable() const;
     ResultsPanel *resultsPanel() { return &*m_resultsPanel; }
+    SeriesSession &seriesSession() { return m_session; }
     ExperimentPage *experimentPage() { return &*m_experimentPage; }
 
     // How the window's thread is scheduled now. While a series is armed on the Experiment page
@@ -102,10 +104,8 @@ private:
     Settings m_startSettings;
     // The pages' controllers, made once their controls are built.
     std::optional<ExperimentPage> m_experimentPage;
-    // The measurements of the series, kept once; the Data page shows them. The page goes
-    // before the series and the widgets it uses (its recorder writing any rows still pending);
-    // made once the widgets are built.
-    Series m_series;
+    // The series, its files and its writer; the Data page shows it and goes before it.
+    SeriesSession m_session;
     std::optional<ResultsPanel> m_resultsPanel;
     // Last: it uses the Data page (the results folder) as well as the controls and the state.
     std::optional<OptionsPage> m_optionsPage;

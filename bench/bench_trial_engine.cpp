@@ -246,9 +246,8 @@ void recordRowAndPressAgain(TMainForm &form, const ArrivalWatch &watch, Lateness
 
 // A new series, filed in folder under participant, whose first trial's left press is handled.
 void startSeriesIn(TMainForm &form, const QString &folder, const QString &participant) {
-    ResultsPanel *results = form.resultsPanel();
-    results->setResultsFolder(folder);
-    QLineEdit *field = results->participantField();
+    form.seriesSession().setResultsFolder(folder);
+    QLineEdit *field = form.resultsPanel()->participantField();
     field->setText(participant);
     Q_EMIT field->textEdited(participant); // as if typed
     form.ClearDataTableButtonClick();

@@ -1,0 +1,131 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "results/SeriesSession.h"
+
+#include "results/ResultsFolder.h"
+
+#include <utility>
+
+SeriesSession::SeriesSession(QString resultsFolder, std::function<SeriesMethods()> methods,
+                             QObject *parent)
+    : QObject(parent), m_resultsFolder(std::move(resultsFolder)), m_methods(std::move(methods)) {
+    // Emitted on the writer's thread: queued to this one.
+    connect(&m_writer, &SeriesWriter::statusChanged, this, &SeriesSession::takeWriterStatus);
+}
+
+void SeriesSession::record(const RecordedMeasurement &measurement) {
+    // How the series is measured, as its first row finds it.
+    if (m_series.measurements().isEmpty())
+        m_seriesMethods = m_methods();
+    // To the disk first, on the writer's thread; the rest is only for reading. The folder and
+    // labels count at the series' first saved row.
+    if (m_autoSave)
+        m_writer.append(
+            m_resultsFolder,
+            {.labels = m_nextLabels, .methods = m_seriesMethods, .start = m_series.start()},
+            measurement);
+    m_series.add(measurement);
+}
+
+void SeriesSession::complete() {
+    end(true);
+    m_series.complete();
+}
+
+void SeriesSession::startNew(const QDateTime &start) {
+    // The series is ended from what the writer has of it, rows or none.
+    if (!m_ended)
+        m_writer.endSeries({.time = QDateTime::currentDateTime(),
+                            .completed = false,
+                            .numberOfMeasurements = m_methods().numberOfMeasurements,
+                            .schedulingLevel = m_seriesMethods.schedulingLevel});
+    m_writer.startNewSeries();
+    m_ended = false;
+    m_series.clear(start);
+}
+
+void SeriesSession::close() {
+    end(false);
+    m_writer.startNewSeries();
+}
+
+void SeriesSession::end(bool completed) {
+    if (m_ended || m_series.measurements().isEmpty())
+        return;
+    m_ended = true;
+    const SeriesMethods now = m_methods();
+    m_seriesMethods.schedulingLevel = now.schedulingLevel;
+    m_writer.endSeries({.time = QDateTime::currentDateTime(),
+                        .completed = completed,
+                        .numberOfMeasurements = now.numberOfMeasurements,
+                        .schedulingLevel = now.schedulingLevel});
+}
+
+void SeriesSession::setAutoSave(bool autoSave) {
+    m_autoSave = autoSave;
+    Q_EMIT stateChanged();
+}
+
+void SeriesSession::setNextLabels(const SeriesLabels &labels) {
+    m_nextLabels = labels;
+    Q_EMIT stateChanged();
+}
+
+void SeriesSession::setResultsFolder(const QString &folder) {
+    m_resultsFolder = folder;
+    m_folderProblem.clear();
+    Q_EMIT stateChanged();
+}
+
+QString SeriesSession::checkResultsFolder() {
+    m_folderProblem = resultsFolderProblem(m_resultsFolder);
+    Q_EMIT stateChanged();
+    return m_folderProblem;
+}
+
+std::optional<LabelCaseClash> SeriesSession::nextLabelsCaseClash() const {
+    return labelCaseClash(m_resultsFolder, m_nextLabels);
+}
+
+void SeriesSession::schedulingLevelChanged() {
+    if (m_series.measurements().isEmpty() || m_ended)
+        return;
+    m_seriesMethods.schedulingLevel = m_methods().schedulingLevel;
+    Q_EMIT summaryChanged();
+}
+
+QString SeriesSession::schedulingLevel() const {
+    return m_series.measurements().isEmpty() ? QString() : m_seriesMethods.schedulingLevel;
+}
+
+FileLineFacts SeriesSession::state() const {
+    return {.recorder = m_status,
+            .autoSave = m_autoSave,
+            .resultsFolder = m_resultsFolder,
+            .folderProblem = m_folderProblem,
+            .nextLabels = m_nextLabels};
+}
+
+void SeriesSession::checkFileIsThere() {
+    m_writer.checkFileIsThere();
+}
+
+bool SeriesSession::finishWriting(std::chrono::milliseconds timeout) {
+    const bool done = m_writer.waitUntilDone(timeout);
+    takeWriterStatus();
+    return done;
+}
+
+void SeriesSession::abandonWriting() {
+    m_writer.abandon();
+}
+
+void SeriesSession::takeWriterStatus() {
+    m_status = m_writer.status();
+    // A file made in the chosen folder: it can be written now.
+    if (m_status.lastError.isEmpty() && !m_status.filePath.isEmpty() &&
+        m_status.folder == m_resultsFolder)
+        m_folderProblem.clear();
+    Q_EMIT stateChanged();
+}

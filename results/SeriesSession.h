@@ -1,0 +1,105 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "results/FileLine.h"
+#include "results/Series.h"
+#include "results/SeriesWriter.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// The series being measured and everything that keeps it: its measurements (Series), the labels
+// and results folder it is filed under, how it is measured, and the writer that puts it on disk
+// from a thread of its own. No widget: the Data page shows state() and the series, and asks
+// before the series is dropped.
+//
+//   record(row)  -> the writer (when saving) -> the Series (the table, summary and plot follow)
+//   complete()   the trial engine recorded the series' last measurement: the series ends here,
+//                and only here, with the number of measurements then in force
+//   startNew()   the series before ends as it stands, and the next row starts a new file
+//
+// The labels and the results folder count at a series' first row: a change during a series
+// applies to the next one, so a series is never split across folders or participants.
+class SeriesSession : public QObject {
+    Q_OBJECT
+
+public:
+    // methods tells how the series is measured: asked at its first row (its sidecar and summary
+    // say so) and at its end (the number of measurements in force, the lowest priority held).
+    SeriesSession(QString resultsFolder, std::function<SeriesMethods()> methods,
+                  QObject *parent = nullptr);
+
+    const Series &series() const { return m_series; }
+
+    // A measurement the trial engine recorded.
+    void record(const RecordedMeasurement &measurement);
+    // The trial engine recorded the last measurement it wanted.
+    void complete();
+    // The series is emptied; the next one started at start (the zero of its onsets).
+    void startNew(const QDateTime &start);
+    // The window closes: the series ends as it stands and rows are no longer expected.
+    void close();
+
+    // Each measurement saved to the results folder as it is recorded, or not.
+    void setAutoSave(bool autoSave);
+    // Participant and session of the next series (BIDS labels, or empty).
+    void setNextLabels(const SeriesLabels &labels);
+    SeriesLabels nextLabels() const { return m_nextLabels; }
+    // The folder the next series goes to. A problem found before for another folder is
+    // forgotten.
+    void setResultsFolder(const QString &folder);
+    QString resultsFolder() const { return m_resultsFolder; }
+    // Tries whether a results file can be created there now (resultsFolderProblem); why not,
+    // or empty. The state says it until a row is saved there or another folder is set.
+    QString checkResultsFolder();
+    // A label of the dataset that differs from one of the next labels only by case.
+    std::optional<LabelCaseClash> nextLabelsCaseClash() const;
+
+    // The priority the measurements run at changed: the series keeps the lowest held, and its
+    // summary changes.
+    void schedulingLevelChanged();
+    // The lowest priority held while this series was measured; empty before its first row.
+    QString schedulingLevel() const;
+
+    // All the Data page's file line tells of.
+    FileLineFacts state() const;
+    // The writer's last word.
+    RecorderStatus recorderStatus() const { return m_status; }
+
+    // Rows already synced are checked to be still in their file.
+    void checkFileIsThere();
+    // Steps handed to the writer and not yet finished.
+    int pending() const { return m_writer.pending(); }
+    // Until every row handed over is written (or timeout); true when none is left.
+    bool finishWriting(std::chrono::milliseconds timeout);
+    // The disk does not answer and the user has given up on it: what is pending is left to the
+    // writer's thread, and nothing more is waited for.
+    void abandonWriting();
+
+Q_SIGNALS:
+    // state() changed: the writer finished a step, or a setting the file line tells of changed.
+    void stateChanged();
+    // What the series' summary tells besides its measurements changed (the priority held).
+    void summaryChanged();
+
+private:
+    void end(bool completed);
+    void takeWriterStatus();
+
+    Series m_series;
+    QString m_resultsFolder;
+    std::function<SeriesMethods()> m_methods;
+    bool m_autoSave = true;
+    SeriesLabels m_nextLabels;
+    SeriesMethods m_seriesMethods; // asked at the series' first row
+    bool m_ended = false;          // the writer has been told how this series ended
+    QString m_folderProblem;       // why m_resultsFolder cannot be written, when tried
+    SeriesWriter m_writer;
+    RecorderStatus m_status; // what the writer said last
+};

@@ -1,0 +1,99 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "results/SeriesSession.h"
+#include "tests/support/SeriesFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+RecordedMeasurement trial(int number) {
+    RecordedMeasurement row;
+    row.number = number;
+    row.stimulusMs = 200 + number;
+    row.secondButtonMs = 100;
+    return row;
+}
+
+QJsonObject sidecarOf(const QString &tsv) {
+    QFile file(QString(tsv).replace(QStringLiteral("_beh.tsv"), QStringLiteral("_beh.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
+
+// The series without its page: what is filed where, and how each series ends, decided here.
+class TestSeriesSession : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Labels and folder changed during a series apply to the next one; the series the engine
+    // completes says so with the number of measurements then in force, the one left early does
+    // not, and each is ended once.
+    void labelsAndFolderCountAtTheFirstRow() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first"));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        int numberOfMeasurements = 2;
+        SeriesSession session(first, [&] {
+            SeriesMethods methods;
+            methods.numberOfMeasurements = numberOfMeasurements;
+            return methods;
+        });
+        session.setNextLabels({.participant = QStringLiteral("ann"), .session = {}});
+        session.record(trial(1));
+        session.setNextLabels({.participant = QStringLiteral("bob"), .session = {}});
+        session.setResultsFolder(second);
+        numberOfMeasurements = 3; // raised on the Options page: the series follows it
+        session.record(trial(2));
+        session.record(trial(3));
+        session.complete();
+        session.startNew(QDateTime::currentDateTime());
+        session.record(trial(1));
+        session.startNew(QDateTime::currentDateTime()); // left after one row
+        QVERIFY(session.finishWriting(30s));
+
+        const QString ann = QDir(first).filePath(
+            QStringLiteral("sub-ann/beh/sub-ann_task-reactiontime_run-1_beh.tsv"));
+        QCOMPARE(seriesFilesBelow(first), QStringList{QDir(first).relativeFilePath(ann)});
+        QCOMPARE(tableColumnsOf(ann), QByteArray("1,201,100\n2,202,100\n3,203,100\n"));
+        const QJsonObject completed = sidecarOf(ann);
+        QCOMPARE(completed.value(QStringLiteral("Completed")).toBool(), true);
+        QCOMPARE(completed.value(QStringLiteral("RecordedTrials")).toInt(), 3);
+        QCOMPARE(completed.value(QStringLiteral("NumberOfMeasurements")).toInt(), 3);
+
+        const QString bob = QDir(second).filePath(
+            QStringLiteral("sub-bob/beh/sub-bob_task-reactiontime_run-1_beh.tsv"));
+        QCOMPARE(tableColumnsOf(bob), QByteArray("1,201,100\n"));
+        QCOMPARE(sidecarOf(bob).value(QStringLiteral("Completed")).toBool(), false);
+        QVERIFY(session.series().measurements().isEmpty());
+    }
+
+    // Saving off: the series is kept in memory only, and nothing is made on disk.
+    void nothingOnDiskWithoutSaving() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("results"));
+        SeriesSession session(folder, [] { return SeriesMethods{}; });
+        session.setAutoSave(false);
+        session.record(trial(1));
+        session.complete();
+        QVERIFY(session.finishWriting(30s));
+        QCOMPARE(session.series().measurements().size(), 1);
+        QVERIFY(session.series().isCompleted());
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(session.state().recorder.filePath.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSeriesSession)
+#include "test_series_session.moc"
