@@ -7,8 +7,8 @@
 #include "app/MainFormDesign.h"
 #include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
+#include "settings/CurrentSettings.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -43,8 +43,10 @@ MouseButton toMouseButton(Qt::MouseButton button) {
 } // namespace
 
 ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &state,
-                               const Clock &clock, const QString &decimalSeparator)
-    : ui(controls), m_state(state), m_engine(state, *this, clock, decimalSeparator) {
+                               const CurrentSettings &settings, const Clock &clock,
+                               const QString &decimalSeparator)
+    : ui(controls), m_state(state), m_settings(settings),
+      m_engine(state, *this, clock, decimalSeparator) {
     using Handler =
         void (ExperimentPage::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
     const struct {
@@ -68,6 +70,49 @@ ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &stat
     for (const auto &[control, down, up] : forwarded)
         forwardMouse(control, std::bind_front(down, this), std::bind_front(up, this));
     connect(ui.Timer1, &QTimer::timeout, this, &ExperimentPage::Timer1Timer);
+    followSettings();
+}
+
+void ExperimentPage::followSettings() {
+    const CurrentSettings &settings = m_settings;
+    const Settings &now = settings.values();
+    // The engine works on its copy of the series' settings, in the state record.
+    const auto copyInto = [this](std::int32_t StateRecord::*variable) {
+        return [this, variable](std::int32_t value) { m_state.*variable = value; };
+    };
+    m_state.number_of_measurements = now.number_of_measurements;
+    m_state.delay_for_stimulus_showup_start = now.delay_for_stimulus_showup_start;
+    m_state.delay_for_stimulus_showup_end = now.delay_for_stimulus_showup_end;
+    connect(&settings, &CurrentSettings::numberOfMeasurementsChanged, this,
+            copyInto(&StateRecord::number_of_measurements));
+    connect(&settings, &CurrentSettings::delayForStimulusShowupStartChanged, this,
+            copyInto(&StateRecord::delay_for_stimulus_showup_start));
+    connect(&settings, &CurrentSettings::delayForStimulusShowupEndChanged, this,
+            copyInto(&StateRecord::delay_for_stimulus_showup_end));
+
+    ui.InstructionsLabel->setVisible(now.show_instructions);
+    connect(&settings, &CurrentSettings::showInstructionsChanged, ui.InstructionsLabel,
+            &QWidget::setVisible);
+    ui.FixationPointImage->setVisible(now.show_fixation_point);
+    connect(&settings, &CurrentSettings::showFixationPointChanged, ui.FixationPointImage,
+            &QWidget::setVisible);
+    showVirtualButtons(now.show_virtual_mouse_buttons);
+    connect(&settings, &CurrentSettings::showVirtualMouseButtonsChanged, this,
+            &ExperimentPage::showVirtualButtons);
+    setStimulusColour(now.stimulus_color);
+    connect(&settings, &CurrentSettings::stimulusColorChanged, this,
+            &ExperimentPage::setStimulusColour);
+}
+
+void ExperimentPage::showVirtualButtons(bool shown) {
+    m_page.show_virtual_mouse_buttons = shown;
+    ui.RightButtonRoundImage->setVisible(shown);
+    ui.LeftButtonRoundImage->setVisible(shown);
+}
+
+void ExperimentPage::setFormSize(int width, int height) {
+    m_page.main_form_width = width;
+    m_page.main_form_height = height;
 }
 
 void ExperimentPage::forwardMouse(QObject *control, MouseHandler down, MouseHandler up) {
@@ -101,7 +146,7 @@ qreal ExperimentPage::pixelRatio() const {
 }
 
 void ExperimentPage::drawPictures(qreal ratio) {
-    StateRecord &s = m_state;
+    ExperimentPageState &s = m_page;
     s.circlebitmap = stimulusDisc(m_stimulusColour, ratio);
     s.fixationpointbitmap = fixationPoint(ratio);
     s.virtualmousebuttonroundbitmap = virtualButton(s.button_width, s.button_height, ratio);
@@ -125,7 +170,7 @@ void ExperimentPage::drawImages() {
 
 void ExperimentPage::setStimulusColour(const QColor &colour) {
     m_stimulusColour = colour;
-    StateRecord &s = m_state;
+    ExperimentPageState &s = m_page;
     if (s.circlebitmap.isNull())
         return; // not drawn yet, or already released at close
     redrawStimulusDisc(s.circlebitmap, m_stimulusColour);
@@ -133,7 +178,7 @@ void ExperimentPage::setStimulusColour(const QColor &colour) {
 }
 
 void ExperimentPage::releaseImages() {
-    StateRecord &s = m_state;
+    ExperimentPageState &s = m_page;
     s.circlebitmap = QImage();
     s.fixationpointbitmap = QImage();
     s.virtualmousebuttonroundbitmap = QImage();
@@ -148,7 +193,7 @@ void ExperimentPage::followScreenOf(QWindow *window) {
 }
 
 void ExperimentPage::redrawForScreen() {
-    const StateRecord &s = m_state;
+    const ExperimentPageState &s = m_page;
     const qreal ratio = pixelRatio();
     if (s.circlebitmap.isNull() || s.circlebitmap.devicePixelRatio() == ratio)
         return; // released at close, or sharp already
@@ -161,7 +206,7 @@ void ExperimentPage::redrawForScreen() {
 }
 
 void ExperimentPage::applyLayout() {
-    StateRecord &s = m_state;
+    ExperimentPageState &s = m_page;
     LayoutInput in;
     in.windowWidth = s.main_form_width;
     in.windowHeight = s.main_form_height;
@@ -186,7 +231,7 @@ void ExperimentPage::applyLayout() {
 }
 
 void ExperimentPage::holdVirtualButton(QLabel *button) {
-    const StateRecord &s = m_state;
+    const ExperimentPageState &s = m_page;
     const QPoint centre =
         button == ui.LeftButtonRoundImage
             ? QPoint(s.left_button_rectangle_center_x, s.left_button_rectangle_center_y)
@@ -215,7 +260,7 @@ void ExperimentPage::startNewSeries() {
 }
 
 void ExperimentPage::putAtRest(QLabel *button) {
-    const StateRecord &s = m_state;
+    const ExperimentPageState &s = m_page;
     button->resize(s.button_width, s.button_height);
     button->setPixmap(m_restButtonPixmap);
 }
@@ -336,8 +381,7 @@ void ExperimentPage::seriesCompleted() {
 }
 
 bool ExperimentPage::autoViewDataTable() const {
-    // Asked after a measurement is written: the Options page exists by then.
-    return ui.AutoViewDataTableCheckBox->isChecked();
+    return m_settings.values().auto_view_data_table;
 }
 
 void ExperimentPage::showDataPage() {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/ExperimentPageState.h"
 #include "experiment/MouseButton.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class Clock;
+class CurrentSettings;
 class QLabel;
 class QWindow;
 struct MainFormDesign;
@@ -43,9 +45,16 @@ public:
     using MouseHandler = std::function<void(QObject *Sender, MouseButton Button,
                                             Qt::KeyboardModifiers Shift, int X, int Y)>;
 
-    // Takes the mouse of the controls covering the page and Timer1's ticks.
-    ExperimentPage(const MainFormDesign &controls, StateRecord &state, const Clock &clock,
+    // Takes the mouse of the controls covering the page and Timer1's ticks; shows the settings
+    // and follows them (the trial's among them, into the state record).
+    ExperimentPage(const MainFormDesign &controls, StateRecord &state,
+                   const CurrentSettings &settings, const Clock &clock,
                    const QString &decimalSeparator);
+
+    // What the page draws and where.
+    const ExperimentPageState &pageState() const { return m_page; }
+    // The window's client size, which the layout follows.
+    void setFormSize(int width, int height);
 
     // The trial, for the window's life cycle (creation, a new series, a page switch).
     TrialEngine &engine() { return m_engine; }
@@ -94,21 +103,20 @@ public:
     // and up, and stop there: the panel beneath never sees them a second time.
     void forwardMouse(QObject *control, MouseHandler down, MouseHandler up);
 
-    // Draws the pictures into the state record and gives them to their controls, the virtual
-    // buttons at rest.
+    // Draws the pictures and gives them to their controls, the virtual buttons at rest.
     void drawImages();
     // The disc's colour; from drawImages on, a new one is drawn at once, on a cleared bitmap
     // (nothing after releaseImages).
     void setStimulusColour(const QColor &colour);
     QColor stimulusColour() const { return m_stimulusColour; }
-    // Lets go of the pictures in the state record (at close).
+    // Lets go of the pictures (at close).
     void releaseImages();
     // From now on the pictures are drawn anew whenever window moves to a screen of another
     // pixel ratio, so they stay sharp there.
     void followScreenOf(QWindow *window);
 
-    // Places the pictures for the window's client size kept in the state record, and caches the
-    // virtual buttons' centres; the results table's height comes from the same rule. Processes
+    // Places the pictures for the window's client size (setFormSize), and caches the virtual
+    // buttons' centres; the results table's height comes from the same rule. Processes
     // no events.
     void applyLayout();
     // Enlarges a virtual button about its cached centre.
@@ -147,8 +155,10 @@ private:
         MouseHandler up;
     };
 
+    void followSettings();
+    void showVirtualButtons(bool shown);
     qreal pixelRatio() const;
-    // The pictures at ratio, in the state record and as the buttons' pixmaps.
+    // The pictures at ratio, kept and as the buttons' pixmaps.
     void drawPictures(qreal ratio);
     void redrawForScreen();
     // The button's size and picture at rest, not yet placed.
@@ -156,6 +166,8 @@ private:
 
     const MainFormDesign &ui;
     StateRecord &m_state;
+    const CurrentSettings &m_settings;
+    ExperimentPageState m_page;
     std::vector<Forwarding> m_forwarding;
     // The virtual button pictures, converted once so a press only swaps them.
     QPixmap m_restButtonPixmap;

@@ -5,10 +5,9 @@
 
 #include "app/MainFormDesign.h"
 #include "app/SLHColorPicker.h"
-#include "experiment/StateRecord.h"
 #include "results/ResultsFolder.h"
 #include "results/SeriesSession.h"
-#include "settings/Settings.h"
+#include "settings/CurrentSettings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,25 +34,25 @@ QString cannotBeWritten(const QString &folder, const QString &problem) {
 
 } // namespace
 
-OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state, SeriesSession &results,
-                         std::function<void(const QString &)> showMessage, QObject *parent)
-    : QObject(parent), ui(design), m_state(state), m_results(results),
+OptionsPage::OptionsPage(const MainFormDesign &design, CurrentSettings &settings,
+                         SeriesSession &results, std::function<void(const QString &)> showMessage,
+                         QObject *parent)
+    : QObject(parent), ui(design), m_settings(settings), m_results(results),
       m_showMessage(std::move(showMessage)),
       m_numberEdits{
           {ui.DelayForStimulusShowupStartEdit, OptionEdit::DelayStart,
-           &StateRecord::delay_for_stimulus_showup_start,
-           &StateRecord::delay_for_stimulus_showup_start_saved,
+           &Settings::delay_for_stimulus_showup_start,
+           &CurrentSettings::setDelayForStimulusShowupStart,
            &OptionsPage::DelayForStimulusShowupStartEditEnter,
            &OptionsPage::DelayForStimulusShowupStartEditExit,
            &OptionsPage::DelayForStimulusShowupStartEditKeyDown},
           {ui.DelayForStimulusShowupEndEdit, OptionEdit::DelayEnd,
-           &StateRecord::delay_for_stimulus_showup_end,
-           &StateRecord::delay_for_stimulus_showup_end_saved,
+           &Settings::delay_for_stimulus_showup_end, &CurrentSettings::setDelayForStimulusShowupEnd,
            &OptionsPage::DelayForStimulusShowupEndEditEnter,
            &OptionsPage::DelayForStimulusShowupEndEditExit,
            &OptionsPage::DelayForStimulusShowupEndEditKeyDown},
           {ui.NumberOfMeasurementsEdit, OptionEdit::NumberOfMeasurements,
-           &StateRecord::number_of_measurements, &StateRecord::number_of_measurements_saved,
+           &Settings::number_of_measurements, &CurrentSettings::setNumberOfMeasurements,
            &OptionsPage::NumberOfMeasurementsEditEnter, &OptionsPage::NumberOfMeasurementsEditExit,
            &OptionsPage::NumberOfMeasurementsEditKeyDown},
       } {
@@ -63,45 +62,70 @@ OptionsPage::OptionsPage(const MainFormDesign &design, StateRecord &state, Serie
         if (this->ui.PageControl1->widget(index) == this->ui.TabItemOptions)
             TabItemOptionsShow();
     });
+    showSettings();
     connect(ui.ShowInstructionsCheckBox, &QCheckBox::toggled, this,
             &OptionsPage::ShowInstructionsCheckBoxChange);
     connect(ui.ShowFixationPointCheckBox, &QCheckBox::toggled, this,
             &OptionsPage::ShowFixationPointCheckBoxChange);
     connect(ui.ShowVirtualMouseButtonsCheckBox, &QCheckBox::toggled, this,
             &OptionsPage::ShowVirtualMouseButtonsCheckBoxChange);
+    connect(ui.AutoViewDataTableCheckBox, &QCheckBox::toggled, &m_settings,
+            &CurrentSettings::setAutoViewDataTable);
+    connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, &m_settings,
+            &CurrentSettings::setAutoSaveResults);
+    connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
+            &OptionsPage::StimulurSLHColorPickerChange);
     connect(ui.ResultsFolderButton, &QPushButton::clicked, this,
             &OptionsPage::ResultsFolderButtonClick);
-    showResultsFolder(QString());
+    loadResultsFolder(m_settings.values().results_folder);
     // Made while the page is in front: it missed being shown.
     if (ui.PageControl1->currentWidget() == ui.TabItemOptions)
         TabItemOptionsShow();
 }
 
-void OptionsPage::loadSettings(const Settings &settings) {
-    ui.ShowInstructionsCheckBox->setChecked(settings.show_instructions);
-    ui.ShowFixationPointCheckBox->setChecked(settings.show_fixation_point);
-    ui.ShowVirtualMouseButtonsCheckBox->setChecked(settings.show_virtual_mouse_buttons);
-    ui.AutoViewDataTableCheckBox->setChecked(settings.auto_view_data_table);
-    ui.AutoSaveResultsCheckBox->setChecked(settings.auto_save_results);
-    {
+void OptionsPage::showSettings() {
+    const Settings &now = m_settings.values();
+    const struct {
+        QCheckBox *box;
+        bool value;
+        void (CurrentSettings::*changed)(bool);
+    } boxes[] = {
+        {ui.ShowInstructionsCheckBox, now.show_instructions,
+         &CurrentSettings::showInstructionsChanged},
+        {ui.ShowFixationPointCheckBox, now.show_fixation_point,
+         &CurrentSettings::showFixationPointChanged},
+        {ui.ShowVirtualMouseButtonsCheckBox, now.show_virtual_mouse_buttons,
+         &CurrentSettings::showVirtualMouseButtonsChanged},
+        {ui.AutoViewDataTableCheckBox, now.auto_view_data_table,
+         &CurrentSettings::autoViewDataTableChanged},
+        {ui.AutoSaveResultsCheckBox, now.auto_save_results,
+         &CurrentSettings::autoSaveResultsChanged},
+    };
+    for (const auto &[box, value, changed] : boxes) {
+        box->setChecked(value);
+        connect(&m_settings, changed, box, &QCheckBox::setChecked);
+    }
+    const auto showColour = [this](const QColor &colour) {
         // The disc is drawn in this colour already: setting it must not draw it again.
         const QSignalBlocker detached(ui.StimulurSLHColorPicker);
-        ui.StimulurSLHColorPicker->setSelectedColor(settings.stimulus_color);
-    }
-    loadResultsFolder(settings.results_folder);
+        ui.StimulurSLHColorPicker->setSelectedColor(colour);
+    };
+    showColour(now.stimulus_color);
+    connect(&m_settings, &CurrentSettings::stimulusColorChanged, this, showColour);
+}
+
+std::int32_t OptionsPage::value(const NumberEdit &edit) const {
+    return m_settings.values().*edit.setting;
 }
 
 void OptionsPage::TabItemOptionsShow() {
     // The Experiment page is hidden now: ask whether the controls are shown on their own page.
     ui.ShowInstructionsCheckBox->setChecked(!ui.InstructionsLabel->isHidden());
     ui.ShowFixationPointCheckBox->setChecked(!ui.FixationPointImage->isHidden());
-    for (const NumberEdit &edit : m_numberEdits)
-        m_state.*edit.saved = m_state.*edit.variable;
-    ui.NumberOfMeasurementsEdit->setText(QString::number(m_state.number_of_measurements));
-    ui.DelayForStimulusShowupStartEdit->setText(
-        QString::number(m_state.delay_for_stimulus_showup_start));
-    ui.DelayForStimulusShowupEndEdit->setText(
-        QString::number(m_state.delay_for_stimulus_showup_end));
+    for (NumberEdit &edit : m_numberEdits) {
+        edit.saved = value(edit);
+        edit.edit->setText(QString::number(edit.saved));
+    }
 }
 
 void OptionsPage::DelayForStimulusShowupStartEditEnter() {
@@ -132,22 +156,25 @@ void OptionsPage::NumberOfMeasurementsEditKeyDown(int &Key) {
     keyDown(m_numberEdits[2], Key);
 }
 
-void OptionsPage::enter(const NumberEdit &edit) {
-    m_state.*edit.saved = m_state.*edit.variable;
+void OptionsPage::enter(NumberEdit &edit) {
+    edit.saved = value(edit);
 }
 
-void OptionsPage::exit(const NumberEdit &edit) {
+void OptionsPage::exit(NumberEdit &edit) {
+    const Settings &now = m_settings.values();
     const std::int32_t otherBound = edit.kind == OptionEdit::DelayStart
-                                        ? m_state.delay_for_stimulus_showup_end
-                                        : m_state.delay_for_stimulus_showup_start;
+                                        ? now.delay_for_stimulus_showup_end
+                                        : now.delay_for_stimulus_showup_start;
     const EditOutcome outcome = readOptionEdit(edit.kind, edit.edit->text(), otherBound);
-    m_state.*edit.variable = outcome.value;
-    if (outcome.accepted())
+    if (outcome.accepted()) {
+        (m_settings.*edit.set)(outcome.value);
         return; // the edit keeps its text as typed
+    }
     m_showMessage(outcome.message);
-    // The value from when the edit was entered, even if that one is out of range itself.
-    m_state.*edit.variable = m_state.*edit.saved;
-    edit.edit->setText(QString::number(m_state.*edit.saved));
+    // The value from when the edit was entered, even if that one is out of range itself (an Enter
+    // may have accepted another since).
+    (m_settings.*edit.set)(edit.saved);
+    edit.edit->setText(QString::number(edit.saved));
     edit.edit->setFocus();
     // The edit counts as entered again at once: when the window gets the focus back only after
     // the message is gone (from the window manager), that focus-in is an activation, which
@@ -156,7 +183,7 @@ void OptionsPage::exit(const NumberEdit &edit) {
     edit.edit->selectAll();
 }
 
-void OptionsPage::keyDown(const NumberEdit &edit, int &key) {
+void OptionsPage::keyDown(NumberEdit &edit, int &key) {
     switch (filterOptionKey(key, static_cast<int>(edit.edit->text().size()))) {
     case KeyAction::ValidateAndPass:
         (this->*edit.exit)();
@@ -169,18 +196,21 @@ void OptionsPage::keyDown(const NumberEdit &edit, int &key) {
     }
 }
 
+// The Experiment page follows the settings.
 void OptionsPage::ShowInstructionsCheckBoxChange() {
-    ui.InstructionsLabel->setVisible(ui.ShowInstructionsCheckBox->isChecked());
+    m_settings.setShowInstructions(ui.ShowInstructionsCheckBox->isChecked());
 }
 
 void OptionsPage::ShowFixationPointCheckBoxChange() {
-    ui.FixationPointImage->setVisible(ui.ShowFixationPointCheckBox->isChecked());
+    m_settings.setShowFixationPoint(ui.ShowFixationPointCheckBox->isChecked());
 }
 
 void OptionsPage::ShowVirtualMouseButtonsCheckBoxChange() {
-    m_state.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
-    ui.RightButtonRoundImage->setVisible(m_state.show_virtual_mouse_buttons);
-    ui.LeftButtonRoundImage->setVisible(m_state.show_virtual_mouse_buttons);
+    m_settings.setShowVirtualMouseButtons(ui.ShowVirtualMouseButtonsCheckBox->isChecked());
+}
+
+void OptionsPage::StimulurSLHColorPickerChange() {
+    m_settings.setStimulusColor(ui.StimulurSLHColorPicker->selectedColor());
 }
 
 void OptionsPage::ResultsFolderButtonClick() {
@@ -195,14 +225,13 @@ void OptionsPage::ResultsFolderButtonClick() {
 }
 
 void OptionsPage::chooseResultsFolder(const QString &folder) {
-    m_resultsFolderSetting = settingForResultsFolder(folder);
+    m_settings.setResultsFolder(settingForResultsFolder(folder));
     const QString problem = useResultsFolder(true);
     if (!problem.isEmpty())
         m_showMessage(cannotBeWritten(m_results.resultsFolder(), problem));
 }
 
 void OptionsPage::loadResultsFolder(const QString &setting) {
-    m_resultsFolderSetting = setting;
     const QString problem = useResultsFolder(!setting.isEmpty());
     if (problem.isEmpty())
         return;
@@ -213,7 +242,7 @@ void OptionsPage::loadResultsFolder(const QString &setting) {
 }
 
 QString OptionsPage::useResultsFolder(bool tryIt) {
-    m_results.setResultsFolder(resultsFolderFor(m_resultsFolderSetting));
+    m_results.setResultsFolder(resultsFolderFor(m_settings.values().results_folder));
     const QString problem = tryIt ? m_results.checkResultsFolder() : QString();
     showResultsFolder(problem);
     return problem;
@@ -233,15 +262,15 @@ void OptionsPage::showResultsFolder(const QString &problem) {
             : QStringLiteral("This folder cannot be written: %1. %2").arg(problem, note));
 }
 
-const OptionsPage::NumberEdit *OptionsPage::numberEditFor(QObject *object) const {
-    for (const NumberEdit &edit : m_numberEdits)
+OptionsPage::NumberEdit *OptionsPage::numberEditFor(QObject *object) {
+    for (NumberEdit &edit : m_numberEdits)
         if (edit.edit == object)
             return &edit;
     return nullptr;
 }
 
 bool OptionsPage::eventFilter(QObject *watched, QEvent *event) {
-    const NumberEdit *edit = numberEditFor(watched);
+    NumberEdit *edit = numberEditFor(watched);
     if (!edit)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

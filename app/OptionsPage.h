@@ -10,23 +10,26 @@
 #include <cstdint>
 #include <functional>
 
+class CurrentSettings;
 class QLineEdit;
 class SeriesSession;
 struct MainFormDesign;
 struct Settings;
-struct StateRecord;
 
 // The Options page's behaviour: its three number edits (key filter, validation on leaving, the
-// restore of a rejected value), its check boxes and the results folder. Every accepted change goes
-// straight into the state record, the controls or the Data page; the settings file is written
-// only when the window closes.
+// restore of a rejected value), its check boxes, the stimulus colour and the results folder. It
+// shows the settings and changes them: every accepted change goes straight into the settings,
+// which the Experiment page and the series follow; the settings file is written only when the
+// window closes.
 class OptionsPage : public QObject {
     Q_OBJECT
 
 public:
     // showMessage reports a rejected input in a modal message box and returns when it is closed.
-    // results takes the results folder chosen here.
-    OptionsPage(const MainFormDesign &ui, StateRecord &state, SeriesSession &results,
+    // results takes the results folder chosen here. A results folder the settings name is tried
+    // at once, and one that cannot be written is told in a message as soon as the window's event
+    // loop runs; the default (an empty setting) is tried at the series' first row.
+    OptionsPage(const MainFormDesign &ui, CurrentSettings &settings, SeriesSession &results,
                 std::function<void(const QString &)> showMessage, QObject *parent = nullptr);
 
     void TabItemOptionsShow();
@@ -45,18 +48,13 @@ public:
     void ShowInstructionsCheckBoxChange();
     void ShowFixationPointCheckBoxChange();
     void ShowVirtualMouseButtonsCheckBoxChange();
+    // A new stimulus colour: the disc is drawn anew.
+    void StimulurSLHColorPickerChange();
 
     // "Choose...": a folder dialog that opens at the results folder.
     void ResultsFolderButtonClick();
     // The next series goes to folder; one that cannot be written is told at once, in a message.
     void chooseResultsFolder(const QString &folder);
-    // The settings read at start, as the page's controls show them. A results folder the
-    // settings name is tried at once, and one that cannot be written is told in a message as soon
-    // as the window's event loop runs; the default (an empty setting) is tried at the series'
-    // first row.
-    void loadSettings(const Settings &settings);
-    // What the settings file is to keep: empty while the folder is the per-user default.
-    QString resultsFolderSetting() const { return m_resultsFolderSetting; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,17 +64,22 @@ private:
     struct NumberEdit {
         QLineEdit *edit;
         OptionEdit kind;
-        std::int32_t StateRecord::*variable;
-        std::int32_t StateRecord::*saved;
+        std::int32_t Settings::*setting;
+        void (CurrentSettings::*set)(std::int32_t);
         void (OptionsPage::*enter)();
         void (OptionsPage::*exit)();
         void (OptionsPage::*keyDown)(int &);
+        // The setting when the edit was entered: a rejected value goes back to it.
+        std::int32_t saved = 0;
     };
 
-    const NumberEdit *numberEditFor(QObject *object) const;
-    void enter(const NumberEdit &edit);
-    void exit(const NumberEdit &edit);
-    void keyDown(const NumberEdit &edit, int &key);
+    // The settings as the controls show them, and followed from now on.
+    void showSettings();
+    std::int32_t value(const NumberEdit &edit) const;
+    NumberEdit *numberEditFor(QObject *object);
+    void enter(NumberEdit &edit);
+    void exit(NumberEdit &edit);
+    void keyDown(NumberEdit &edit, int &key);
     // The Data page takes the folder the setting names; returns why it cannot be written, when
     // tried.
     QString useResultsFolder(bool tryIt);
@@ -84,10 +87,9 @@ private:
     void showResultsFolder(const QString &problem);
 
     const MainFormDesign &ui;
-    StateRecord &m_state;
+    CurrentSettings &m_settings;
     SeriesSession &m_results;
     std::function<void(const QString &)> m_showMessage;
     NumberEdit m_numberEdits[3];
     QLineEdit *m_enteredEdit = nullptr; // the number edit that has the focus
-    QString m_resultsFolderSetting;
 };

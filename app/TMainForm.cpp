@@ -41,7 +41,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startu
                         [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
     ui.build(this);
     // The page takes the mouse and Timer1's ticks; the window keeps what leaves the trial.
-    m_experimentPage.emplace(ui, m_state, clock, m_decimalSeparator);
+    m_experimentPage.emplace(ui, m_state, m_settings, clock, m_decimalSeparator);
     connect(&*m_experimentPage, &ExperimentPage::measurementWritten, this,
             [this](const RecordedMeasurement &row) {
                 buildBeyondFirstPage(); // were the row quicker than the first paint
@@ -64,6 +64,8 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startu
     });
     connect(this, &TMainForm::schedulingLevelChanged, &m_session,
             &SeriesSession::schedulingLevelChanged);
+    connect(&m_settings, &CurrentSettings::autoSaveResultsChanged, &m_session,
+            &SeriesSession::setAutoSave);
     // Off unless the timing benchmark asks for it through the environment.
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
 
@@ -89,24 +91,18 @@ void TMainForm::buildBeyondFirstPage() {
             &TMainForm::ClearDataTableButtonClick);
     connect(ui.CopyDataToClipboardButton, &QPushButton::clicked, this,
             &TMainForm::CopyDataToClipboardButtonClick);
-    connect(ui.StimulurSLHColorPicker, &SLHColorPicker::colorChanged, this,
-            &TMainForm::StimulurSLHColorPickerChange);
-    connect(ui.AutoSaveResultsCheckBox, &QCheckBox::toggled, &m_session,
-            &SeriesSession::setAutoSave);
     // The Data page first: the Options page hands it the results folder.
     m_resultsPanel.emplace(m_session, ui.TabItemData, resultsTable(), m_decimalSeparator);
-    m_optionsPage.emplace(ui, m_state, m_session,
+    m_optionsPage.emplace(ui, m_settings, m_session,
                           [this](const QString &text) { showMessage(text); });
-
-    m_optionsPage->loadSettings(m_startSettings);
 
     resultsTable().setUp(m_state.number_of_measurements);
     m_experimentPage->applyLayout(); // the table's height
 
     ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ui.AboutMemo->setPlainText(
-        aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION), m_state.ini_filename, m_settingsProblem)
-            .join(QLatin1Char('\n')));
+    ui.AboutMemo->setPlainText(aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION),
+                                          m_settingsLocation.file, m_settingsProblem)
+                                   .join(QLatin1Char('\n')));
     ui.AboutMemo->show();
     ui.AboutMemo->raise();
 }
@@ -131,7 +127,7 @@ SeriesMethods TMainForm::seriesMethods() const {
         .stimulusColour = m_experimentPage->stimulusColour().name(),
         .stimulusSizePx = ui.CircleImage->size(),
         .fixationPoint = !ui.FixationPointImage->isHidden(),
-        .virtualButtons = m_state.show_virtual_mouse_buttons,
+        .virtualButtons = m_experimentPage->pageState().show_virtual_mouse_buttons,
         .timerPeriodMs = ui.Timer1->interval(),
         .schedulingLevel = m_schedulingBoost.lowestLevel(),
         .screenSizePx = shownOn->size(),
@@ -146,25 +142,11 @@ ResultsTable TMainForm::resultsTable() const {
 }
 
 void TMainForm::FormCreate() {
-    StateRecord &s = m_state;
-    const Settings defaults;
-    s.number_of_measurements_default = defaults.number_of_measurements;
-    s.delay_for_stimulus_showup_start_default = defaults.delay_for_stimulus_showup_start;
-    s.delay_for_stimulus_showup_end_default = defaults.delay_for_stimulus_showup_end;
-
     ui.CircleImage->hide();
 
     QFont font = ui.InstructionsLabel->font();
     font.setPointSize(24);
     ui.InstructionsLabel->setFont(font);
-
-    s.button_increase_ratio = 1.3;
-    s.button_width = 66;
-    s.button_height = 120;
-    s.increased_button_width =
-        static_cast<int>(std::ceil(s.button_width * s.button_increase_ratio));
-    s.increased_button_height =
-        static_cast<int>(std::floor(s.button_height * s.button_increase_ratio));
 
     ui.PageControl1->setCurrentWidget(ui.TabItemExperiment);
 
@@ -190,26 +172,13 @@ void TMainForm::startSeries() {
 }
 
 void TMainForm::settingsLoad() {
-    StateRecord &s = m_state;
-    const SettingsLocation location = locateSettings();
-    s.ini_filepath = location.folder;
-    s.ini_filename = location.file;
-    const IniFile file(s.ini_filename);
-    m_settingsProblem = s.ini_filename.isEmpty() ? location.error : file.readError();
-    m_startSettings = loadSettings(file);
-    const Settings &settings = m_startSettings;
-
-    // What the Experiment page shows; the other pages take the rest when they are built.
-    s.number_of_measurements = settings.number_of_measurements;
-    s.delay_for_stimulus_showup_start = settings.delay_for_stimulus_showup_start;
-    s.delay_for_stimulus_showup_end = settings.delay_for_stimulus_showup_end;
-    ui.InstructionsLabel->setVisible(settings.show_instructions);
-    ui.FixationPointImage->setVisible(settings.show_fixation_point);
-    s.show_virtual_mouse_buttons = settings.show_virtual_mouse_buttons;
-    ui.RightButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
-    ui.LeftButtonRoundImage->setVisible(s.show_virtual_mouse_buttons);
-    m_experimentPage->setStimulusColour(settings.stimulus_color);
-    m_session.setAutoSave(settings.auto_save_results);
+    m_settingsLocation = locateSettings();
+    const IniFile file(m_settingsLocation.file);
+    m_settingsProblem =
+        m_settingsLocation.file.isEmpty() ? m_settingsLocation.error : file.readError();
+    // The pages and the series follow.
+    m_settings.replace(loadSettings(file));
+    m_session.setAutoSave(m_settings.values().auto_save_results);
 }
 
 void TMainForm::settingsSave() {
@@ -217,37 +186,24 @@ void TMainForm::settingsSave() {
     // there is nowhere to write: the About page has said so since the start.
     if (!m_settingsProblem.isEmpty())
         return;
-    const StateRecord &s = m_state;
-    Settings current;
-    current.number_of_measurements = s.number_of_measurements;
-    current.delay_for_stimulus_showup_start = s.delay_for_stimulus_showup_start;
-    current.delay_for_stimulus_showup_end = s.delay_for_stimulus_showup_end;
-    current.show_instructions = ui.ShowInstructionsCheckBox->isChecked();
-    current.show_fixation_point = ui.ShowFixationPointCheckBox->isChecked();
-    current.auto_view_data_table = ui.AutoViewDataTableCheckBox->isChecked();
-    current.auto_save_results = ui.AutoSaveResultsCheckBox->isChecked();
-    current.show_virtual_mouse_buttons = ui.ShowVirtualMouseButtonsCheckBox->isChecked();
-    current.stimulus_color = ui.StimulurSLHColorPicker->selectedColor();
-    current.results_folder = m_optionsPage->resultsFolderSetting();
-    IniFile programinifile(s.ini_filename);
+    IniFile programinifile(m_settingsLocation.file);
     // The folder made at start may have gone since (removed in a file dialog, say): made again,
     // so the settings are not lost for want of it. Should that fail, the save says why.
-    createPrivateFolders(s.ini_filepath, nullptr);
-    const SaveResult saved = saveSettings(programinifile, current);
+    createPrivateFolders(m_settingsLocation.folder, nullptr);
+    const SaveResult saved = saveSettings(programinifile, m_settings.values());
     if (saved.failed)
         showMessage(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));
 }
 
 void TMainForm::GetScreenSize() {
-    m_state.main_form_width = width();
-    m_state.main_form_height = height();
+    m_experimentPage->setFormSize(width(), height());
 }
 
 void TMainForm::FormShow() {
     GetScreenSize();
     const QRect screen = this->screen()->geometry();
-    move(screen.x() + (screen.width() - m_state.main_form_width) / 2,
-         screen.y() + (screen.height() - m_state.main_form_height) / 2);
+    move(screen.x() + (screen.width() - width()) / 2,
+         screen.y() + (screen.height() - height()) / 2);
     m_experimentPage->setInstructions(InstructionTexts::firstShown());
     showMaximized();
 }
@@ -283,10 +239,6 @@ void TMainForm::CopyDataToClipboardButtonClick() {
                       [&table](int column, int row) { return table.cell(column, row); }));
 }
 
-void TMainForm::StimulurSLHColorPickerChange() {
-    m_experimentPage->setStimulusColour(ui.StimulurSLHColorPicker->selectedColor());
-}
-
 void TMainForm::Timer1Timer() {
     m_experimentPage->Timer1Timer();
 }
@@ -308,7 +260,7 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    buildBeyondFirstPage(); // the settings are saved from them
+    buildBeyondFirstPage(); // the Data page asks about rows not saved
     if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
         event->ignore();
         return;

@@ -23,7 +23,8 @@
 #include "experiment/TimeText.h"
 #include "platform/SchedulingBoost.h"
 #include "results/SeriesSession.h"
-#include "settings/Settings.h"
+#include "settings/CurrentSettings.h"
+#include "settings/SettingsLocation.h"
 
 #include <QMainWindow>
 
@@ -47,6 +48,9 @@ public:
     // The controls, for the program's own handlers and for tests.
     const MainFormDesign &controls() const { return ui; }
     StateRecord &state() { return m_state; }
+    CurrentSettings &settings() { return m_settings; }
+    // The settings file's full path; empty when its folder could not be made.
+    QString settingsFile() const { return m_settingsLocation.file; }
     // How the series is measured, for its results' sidecar; its scheduling level is the lowest
     // held since the series started.
     SeriesMethods seriesMethods() const;
@@ -75,9 +79,6 @@ public:
     void ClearDataTableButtonClick();
     void CopyDataToClipboardButtonClick();
 
-    // A new stimulus colour redraws the disc.
-    void StimulurSLHColorPickerChange();
-
 Q_SIGNALS:
     void schedulingLevelChanged(const QString &level);
 
@@ -100,8 +101,9 @@ private:
     MainFormDesign ui;
     StateRecord m_state;
     QString m_decimalSeparator;
-    // As read at start; the pages built after the first paint take their part from here.
-    Settings m_startSettings;
+    // Read at start, shown and changed by the pages, written back at close.
+    CurrentSettings m_settings;
+    SettingsLocation m_settingsLocation;
     // The pages' controllers, made once their controls are built.
     std::optional<ExperimentPage> m_experimentPage;
     // The series, its files and its writer; the Data page shows it and goes before it.

@@ -5,14 +5,12 @@
 
 #include "experiment/Stopwatch.h"
 
-#include <QImage>
-#include <QString>
-
 #include <cstdint>
 
-// All run-time state of the program: one instance, owned by the window, for the program's life.
-// Every handler reads and assigns these members directly. Everything starts at zero; window
-// creation gives them their working values.
+// The trial's run-time state: one instance, owned by the window, for the program's life. The
+// trial engine's handlers read and assign these members directly. The series' settings here are
+// the engine's copy of those in force (the Experiment page keeps them in step with the settings);
+// what each page shows and draws is the page's own.
 struct StateRecord {
     explicit StateRecord(const Clock &clock = systemClock())
         : stop_watch_delay_stimulus(clock), stop_watch_visual(clock), stop_watch_2nd_button(clock) {
@@ -32,45 +30,13 @@ struct StateRecord {
     double stop_watch_visual_elapsed_in_ms = 0.0;     // stimulus onset to left release
     double stop_watch_2nd_button_elapsed_in_ms = 0.0; // left release to right press
 
-    // Series counter and settings values.
+    // Series counter and the settings the engine works with.
     std::int32_t step_data_point = 0; // table row the next measurement fills
     std::int32_t number_of_measurements = 0;
     std::int32_t delay_for_stimulus_showup_start = 0; // ms
     std::int32_t delay_for_stimulus_showup_end = 0;   // ms
-    bool show_virtual_mouse_buttons = false;
-    std::int32_t number_of_measurements_saved = 0;
-    std::int32_t delay_for_stimulus_showup_start_saved = 0;
-    std::int32_t delay_for_stimulus_showup_end_saved = 0;
-    std::int32_t number_of_measurements_default = 0;
-    std::int32_t delay_for_stimulus_showup_start_default = 0;
-    std::int32_t delay_for_stimulus_showup_end_default = 0;
-
-    // Virtual mouse buttons.
-    double button_increase_ratio = 0.0;
-    std::int32_t button_width = 0;
-    std::int32_t button_height = 0;
-    std::int32_t increased_button_width = 0;
-    std::int32_t increased_button_height = 0;
-
-    // Layout cache, refreshed on every resize.
-    std::int32_t main_form_width = 0; // without frame and title bar
-    std::int32_t main_form_height = 0;
-    std::int32_t left_button_rectangle_center_x = 0; // in the black panel's coordinates
-    std::int32_t left_button_rectangle_center_y = 0;
-    std::int32_t right_button_rectangle_center_x = 0;
-    std::int32_t right_button_rectangle_center_y = 0;
-
-    // The drawn pictures, from window creation until it closes.
-    QImage circlebitmap;
-    QImage fixationpointbitmap;
-    QImage virtualmousebuttonroundbitmap;
-    QImage increasedvirtualmousebuttonroundbitmap;
 
     Stopwatch stop_watch_delay_stimulus; // the random delay
     Stopwatch stop_watch_visual;         // stimulus onset to left release
     Stopwatch stop_watch_2nd_button;     // left release to right press
-
-    // Settings file.
-    QString ini_filepath; // folder, with a trailing separator
-    QString ini_filename; // full path, or empty when the folder could not be made
 };

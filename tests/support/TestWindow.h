@@ -22,8 +22,8 @@
 // The real window on a clock the test moves; every trial's delay is 300 ms.
 struct TestWindow {
     TestWindow() : form(clock, QStringLiteral(".")) {
-        form.state().delay_for_stimulus_showup_start = 300;
-        form.state().delay_for_stimulus_showup_end = 300;
+        form.settings().setDelayForStimulusShowupStart(300);
+        form.settings().setDelayForStimulusShowupEnd(300);
         form.show();
     }
     const MainFormDesign &ui() const { return form.controls(); }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "results/SeriesSession.h"
+#include "tests/support/MadeUpTrial.h"
 #include "tests/support/SeriesFiles.h"
 
 #include <QDir>
@@ -14,14 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-RecordedMeasurement trial(int number) {
-    RecordedMeasurement row;
-    row.number = number;
-    row.stimulusMs = 200 + number;
-    row.secondButtonMs = 100;
-    return row;
-}
 
 QJsonObject sidecarOf(const QString &tsv) {
     QFile file(QString(tsv).replace(QStringLiteral("_beh.tsv"), QStringLiteral("_beh.json")));
@@ -51,15 +44,15 @@ private Q_SLOTS:
             return methods;
         });
         session.setNextLabels({.participant = QStringLiteral("ann"), .session = {}});
-        session.record(trial(1));
+        session.record(madeUpTrial(1));
         session.setNextLabels({.participant = QStringLiteral("bob"), .session = {}});
         session.setResultsFolder(second);
         numberOfMeasurements = 3; // raised on the Options page: the series follows it
-        session.record(trial(2));
-        session.record(trial(3));
+        session.record(madeUpTrial(2));
+        session.record(madeUpTrial(3));
         session.complete();
         session.startNew(QDateTime::currentDateTime());
-        session.record(trial(1));
+        session.record(madeUpTrial(1));
         session.startNew(QDateTime::currentDateTime()); // left after one row
         QVERIFY(session.finishWriting(30s));
 
@@ -85,7 +78,7 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("results"));
         SeriesSession session(folder, [] { return SeriesMethods{}; });
         session.setAutoSave(false);
-        session.record(trial(1));
+        session.record(madeUpTrial(1));
         session.complete();
         QVERIFY(session.finishWriting(30s));
         QCOMPARE(session.series().measurements().size(), 1);

@@ -4,6 +4,7 @@
 #include "results/ResultsFormat.h"
 #include "results/SeriesWriter.h"
 #include "tests/support/FailingSync.h"
+#include "tests/support/MadeUpTrial.h"
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/TestFiles.h"
 
@@ -17,14 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-RecordedMeasurement trial(int number) {
-    RecordedMeasurement row;
-    row.number = number;
-    row.stimulusMs = 200 + number;
-    row.secondButtonMs = 100;
-    return row;
-}
 
 QByteArray table(int rows, int first = 1) {
     QByteArray lines;
@@ -60,12 +53,12 @@ private Q_SLOTS:
         const QString second = dir.filePath(QStringLiteral("second"));
         SeriesWriter writer;
         for (int number = 1; number <= 50; ++number)
-            writer.append(first, labelled("ann"), trial(number));
+            writer.append(first, labelled("ann"), madeUpTrial(number));
         writer.endSeries(completed);
         writer.startNewSeries();
         // The folder and labels count at a series' first row only.
-        writer.append(second, labelled("bob"), trial(1));
-        writer.append(first, labelled("cat"), trial(2));
+        writer.append(second, labelled("bob"), madeUpTrial(1));
+        writer.append(first, labelled("cat"), madeUpTrial(2));
         QVERIFY(writer.waitUntilDone(30s));
         QCOMPARE(writer.pending(), 0);
         QCOMPARE(
@@ -87,7 +80,7 @@ private Q_SLOTS:
         QSignalSpy told(&writer, &SeriesWriter::statusChanged);
         holdSyncs();
         for (int number = 1; number <= 3; ++number)
-            writer.append(dir.path(), labelled("ann"), trial(number));
+            writer.append(dir.path(), labelled("ann"), madeUpTrial(number));
         QTRY_VERIFY(syncsWaiting() > 0);
         QVERIFY(!writer.waitUntilDone(50ms));
         QCOMPARE(writer.pending(), 3);
@@ -106,7 +99,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto writer = std::make_unique<SeriesWriter>();
         holdSyncs();
-        writer->append(dir.path(), labelled("ann"), trial(1));
+        writer->append(dir.path(), labelled("ann"), madeUpTrial(1));
         QTRY_VERIFY(syncsWaiting() > 0);
         writer->abandon();
         writer.reset(); // would wait for ever without abandon()

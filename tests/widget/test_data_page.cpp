@@ -58,7 +58,7 @@ private Q_SLOTS:
 
     void newMeasurementAfterACompletedSeriesRearms() {
         TestWindow w;
-        w.form.state().number_of_measurements = 2;
+        w.form.settings().setNumberOfMeasurements(2);
         w.trial(200ms, 100ms);
         w.trial(200ms, 100ms);
         QVERIFY(!w.ui().Timer1->isActive());

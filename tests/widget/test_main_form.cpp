@@ -150,10 +150,10 @@ private Q_SLOTS:
         StateRecord &s = w.form.state();
         QVERIFY(!w.ui().CircleImage->isVisible());
         QCOMPARE(w.ui().InstructionsLabel->font().pointSize(), 24);
-        QCOMPARE(s.increased_button_width, 86);
-        QCOMPARE(s.increased_button_height, 156);
+        const ExperimentPageState &page = w.form.experimentPage()->pageState();
+        QCOMPARE(page.increased_button_width, 86);
+        QCOMPARE(page.increased_button_height, 156);
         QCOMPARE(s.number_of_measurements, 30);
-        QCOMPARE(s.delay_for_stimulus_showup_end_default, 10000);
         QCOMPARE(s.step_data_point, 1);
         QVERIFY(!s.first_button_clicked && !s.stimulus_shown && !s.second_button_clicked);
         QCOMPARE(w.ui().InstructionsLabel->text(), InstructionTexts::firstShown());
@@ -304,7 +304,7 @@ private Q_SLOTS:
 
     void completionShowsTheDataPage() {
         TestWindow w;
-        w.form.state().number_of_measurements = 1;
+        w.form.settings().setNumberOfMeasurements(1);
         w.trial(200ms, 100ms);
         QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemData);
         QVERIFY(!w.ui().Timer1->isActive());
@@ -319,8 +319,8 @@ private Q_SLOTS:
         QCOMPARE(w.ui().CircleImage->pos(), QPoint(221, 128));
         QCOMPARE(w.ui().LeftButtonRoundImage->pos(), QPoint(225, 266));
         QCOMPARE(w.ui().RightButtonRoundImage->pos(), QPoint(351, 266));
-        QCOMPARE(w.form.state().left_button_rectangle_center_x, 258);
-        QCOMPARE(w.form.state().right_button_rectangle_center_y, 326);
+        QCOMPARE(w.form.experimentPage()->pageState().left_button_rectangle_center_x, 258);
+        QCOMPARE(w.form.experimentPage()->pageState().right_button_rectangle_center_y, 326);
         QCOMPARE(w.ui().DataStringGrid->height(), 330);
     }
 };

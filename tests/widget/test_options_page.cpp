@@ -139,6 +139,7 @@ struct Rig {
 
     const MainFormDesign &ui() const { return form.controls(); }
     StateRecord &state() { return form.state(); }
+    CurrentSettings &settings() { return form.settings(); }
     QLineEdit *edit(const QString &name) const { return form.findChild<QLineEdit *>(name); }
     int variable(const QString &name) {
         if (name == startEdit)
@@ -224,9 +225,9 @@ private Q_SLOTS:
     void pageShowsTheVariables() {
         Rig w;
         QCOMPARE(w.edit(startEdit)->text(), QString());
-        w.state().delay_for_stimulus_showup_start = 123;
-        w.state().delay_for_stimulus_showup_end = 4567;
-        w.state().number_of_measurements = 89;
+        w.settings().setDelayForStimulusShowupStart(123);
+        w.settings().setDelayForStimulusShowupEnd(4567);
+        w.settings().setNumberOfMeasurements(89);
         QVERIFY(w.openOptions());
         QCOMPARE(w.edit(startEdit)->text(), QStringLiteral("123"));
         QCOMPARE(w.edit(endEdit)->text(), QStringLiteral("4567"));
@@ -290,9 +291,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(int, value);
         Rig w;
-        w.state().delay_for_stimulus_showup_start = start;
-        w.state().delay_for_stimulus_showup_end = end;
-        w.state().number_of_measurements = number;
+        w.settings().setDelayForStimulusShowupStart(start);
+        w.settings().setDelayForStimulusShowupEnd(end);
+        w.settings().setNumberOfMeasurements(number);
         QVERIFY(w.openOptions());
         QLineEdit *field = w.edit(edit);
         QList<int> expected = w.numbers();
@@ -434,7 +435,7 @@ private Q_SLOTS:
         QFETCH(QStringList, onLeaving);
         QFETCH(WindowBack, back);
         Rig w({}, back);
-        w.state().delay_for_stimulus_showup_start = start;
+        w.settings().setDelayForStimulusShowupStart(start);
         QVERIFY(w.openOptions());
         QLineEdit *field = w.edit(startEdit);
         w.enter(field);
@@ -455,7 +456,7 @@ private Q_SLOTS:
     // the page is shown again.
     void pastedTextThatDoesNotRead() {
         Rig w;
-        w.state().number_of_measurements = 5;
+        w.settings().setNumberOfMeasurements(5);
         QVERIFY(w.openOptions());
         QLineEdit *field = w.edit(numberEdit);
         w.enter(field);
@@ -535,7 +536,7 @@ private Q_SLOTS:
         QFETCH(QString, edit);
         QFETCH(int, defaultValue);
         Rig w;
-        w.state().number_of_measurements = 5;
+        w.settings().setNumberOfMeasurements(5);
         QVERIFY(w.openOptions());
         QLineEdit *field = w.edit(edit);
         w.enter(field);
@@ -586,7 +587,7 @@ private Q_SLOTS:
                 QCOMPARE(w.form.findChild<QWidget *>(target)->isVisibleTo(w.ui().TabItemExperiment),
                          ticked);
             if (setsTheVariable)
-                QCOMPARE(w.state().show_virtual_mouse_buttons, ticked);
+                QCOMPARE(w.form.experimentPage()->pageState().show_virtual_mouse_buttons, ticked);
         }
         if (!check->isChecked())
             QTest::keyClick(check, Qt::Key_Space);

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QTemporaryDir lab;
         Answerer answerer;
         TestWindow w;
-        w.form.state().number_of_measurements = 3;
+        w.form.settings().setNumberOfMeasurements(3);
         w.trial(200ms, 100ms);
         const QMap<QString, QByteArray> first = seriesFiles(roots.defaultFolder());
         QCOMPARE(first.size(), 1);

@@ -143,8 +143,8 @@ private Q_SLOTS:
         DataRoot root;
         FakeClock clock;
         TMainForm form(clock, QStringLiteral(","));
-        form.state().delay_for_stimulus_showup_start = 300;
-        form.state().delay_for_stimulus_showup_end = 300;
+        form.settings().setDelayForStimulusShowupStart(300);
+        form.settings().setDelayForStimulusShowupEnd(300);
         QWidget *panel = form.controls().BackgroundBlackPanel;
         QTest::mousePress(panel, Qt::LeftButton);
         clock.advance(301ms);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", QFile::encodeName(regularFileIn(dir)));
         TestWindow w;
-        w.form.state().number_of_measurements = 2;
+        w.form.settings().setNumberOfMeasurements(2);
         w.trial(200ms, 100ms);
         w.trial(220ms, 120ms);
         QVERIFY(!w.ui().Timer1->isActive()); // the series completed
@@ -385,7 +385,7 @@ private Q_SLOTS:
         SKIP_UNLESS_MOUNTED(disk);
         qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
         auto w = std::make_unique<TestWindow>();
-        w->form.state().number_of_measurements = 1000;
+        w->form.settings().setNumberOfMeasurements(1000);
         w->trial(200ms, 100ms);
         const QDir results(disk.filePath(QStringLiteral("Tarnwell/Quillon/results")));
         const QStringList names = seriesFilesBelow(results.path());
@@ -421,9 +421,9 @@ private Q_SLOTS:
         QFETCH(int, rows);
         DataRoot root;
         TestWindow w;
-        w.form.state().number_of_measurements = atStart;
+        w.form.settings().setNumberOfMeasurements(atStart);
         w.trial(200ms, 100ms);
-        w.form.state().number_of_measurements = afterFirstRow;
+        w.form.settings().setNumberOfMeasurements(afterFirstRow);
         for (int row = 2; w.ui().Timer1->isActive() && row <= 10; ++row)
             w.trial(200ms, 100ms);
         w.settle();
@@ -443,8 +443,8 @@ private Q_SLOTS:
         const QDateTime before = QDateTime::currentDateTime();
         TMainForm form(clock, QStringLiteral("."), TMainForm::Startup::FirstPageFirst);
         const QDateTime made = QDateTime::currentDateTime();
-        form.state().delay_for_stimulus_showup_start = 300;
-        form.state().delay_for_stimulus_showup_end = 300;
+        form.settings().setDelayForStimulusShowupStart(300);
+        form.settings().setDelayForStimulusShowupEnd(300);
         form.show();
         QTest::qWait(100); // the pages beyond the first are built after the first paint
         QWidget *panel = form.controls().BackgroundBlackPanel;

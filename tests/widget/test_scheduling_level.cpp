@@ -96,7 +96,7 @@ private Q_SLOTS:
         TestWindow w;
         if (const QString why = whyNotPermitted(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        w.form.state().number_of_measurements = 1;
+        w.form.settings().setNumberOfMeasurements(1);
         w.ui().AutoViewDataTableCheckBox->setChecked(false); // the Experiment page stays in front
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         QTRY_VERIFY(w.form.schedulingLevel() != normal);

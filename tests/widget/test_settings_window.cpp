@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(!w.ui().ShowInstructionsCheckBox->isChecked());
         QVERIFY(w.ui().InstructionsLabel->isHidden());
         QVERIFY(w.ui().ShowVirtualMouseButtonsCheckBox->isChecked());
-        QVERIFY(w.form.state().show_virtual_mouse_buttons);
+        QVERIFY(w.form.experimentPage()->pageState().show_virtual_mouse_buttons);
         QVERIFY(w.ui().LeftButtonRoundImage->isVisible());
         QVERIFY(w.ui().RightButtonRoundImage->isVisible());
         QVERIFY(!w.ui().AutoViewDataTableCheckBox->isChecked());
@@ -206,7 +206,7 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
         MessageCloser messages;
         TestWindow w;
-        QCOMPARE(w.form.state().ini_filename, QString());
+        QCOMPARE(w.form.settingsFile(), QString());
         const QStringList about = aboutPage(w);
         QCOMPARE(about.size(), 19);
         QCOMPARE(about[17], QString());
@@ -299,7 +299,7 @@ private Q_SLOTS:
             w.ui().ShowInstructionsCheckBox->setChecked(false);
             w.ui().ShowFixationPointCheckBox->setChecked(false);
             w.ui().StimulurSLHColorPicker->setSelectedColor(QColor(0, 128, 255));
-            w.form.state().number_of_measurements = 12;
+            w.form.settings().setNumberOfMeasurements(12);
             failNextSyncs(1000);
             w.form.close();
             failNextSyncs(0);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         MessageCloser messages;
         {
             TestWindow w;
-            w.form.state().number_of_measurements = 12;
+            w.form.settings().setNumberOfMeasurements(12);
             QVERIFY(QDir(root.folder()).removeRecursively());
             w.form.close();
         }

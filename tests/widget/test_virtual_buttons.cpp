@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(w.form.windowHandle()->screen(), doubled);
         QCOMPARE(circle->size(), QSize(200, 200));
         QCOMPARE(differenceBetween(circle, stimulusDisc(colour, 2)), QString());
-        QCOMPARE(w.form.state().circlebitmap.devicePixelRatio(), 2.0);
+        QCOMPARE(w.form.experimentPage()->pageState().circlebitmap.devicePixelRatio(), 2.0);
         QCOMPARE(differenceBetween(w.ui().FixationPointImage, fixationPoint(2)), QString());
         QCOMPARE(differenceBetween(button, virtualButton(66, 120, 2)), QString());
 
