@@ -5,6 +5,7 @@
 
 #include "app/Layout.h"
 #include "app/MainFormDesign.h"
+#include "experiment/InstructionTexts.h"
 #include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
 #include "settings/CurrentSettings.h"
@@ -341,6 +342,28 @@ void ExperimentPage::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
                                                   Qt::KeyboardModifiers Shift, int X, int Y) {
     FormMouseUp(Sender, MouseButton::Right, Shift, X, Y);
     releaseVirtualButton(ui.RightButtonRoundImage);
+}
+
+SeriesMethods ExperimentPage::seriesMethods() const {
+    QString instructions;
+    if (!ui.InstructionsLabel->isHidden()) {
+        // As the subject reads them: the label's line breaks, not its trailing blanks.
+        QStringList lines = InstructionTexts::newSeries().split(QStringLiteral("\r\n"));
+        for (QString &line : lines)
+            line = line.trimmed();
+        instructions = lines.join(QLatin1Char('\n'));
+    }
+    SeriesMethods methods;
+    methods.instructions = instructions;
+    methods.minimumDelayMs = m_state.delay_for_stimulus_showup_start;
+    methods.maximumDelayMs = m_state.delay_for_stimulus_showup_end;
+    methods.numberOfMeasurements = m_state.number_of_measurements;
+    methods.stimulusColour = m_stimulusColour.name();
+    methods.stimulusSizePx = ui.CircleImage->size();
+    methods.fixationPoint = !ui.FixationPointImage->isHidden();
+    methods.virtualButtons = m_page.show_virtual_mouse_buttons;
+    methods.timerPeriodMs = ui.Timer1->interval();
+    return methods;
 }
 
 bool ExperimentPage::isArmed() const {

@@ -7,6 +7,7 @@
 #include "experiment/MouseButton.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "results/SeriesSidecar.h"
 
 #include <QColor>
 #include <QObject>
@@ -50,6 +51,10 @@ public:
     ExperimentPage(const MainFormDesign &controls, StateRecord &state,
                    const CurrentSettings &settings, const Clock &clock,
                    const QString &decimalSeparator);
+
+    // How the series is measured, as far as this page shows it: what the subject sees (the
+    // instructions, the disc, the fixation point, the virtual buttons) and the trial's settings.
+    SeriesMethods seriesMethods() const;
 
     // What the page draws and where.
     const ExperimentPageState &pageState() const { return m_page; }

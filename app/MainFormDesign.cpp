@@ -119,7 +119,7 @@ void MainFormDesign::build(QMainWindow *window) {
     Timer1->start(); // enabled from the start: the experiment is armed
 }
 
-void MainFormDesign::buildOtherPages() {
+void MainFormDesign::buildDataPage() {
     DataStringGrid = place<QTableWidget>("DataStringGrid", TabItemData, 8, 56, 248, 366);
     ClearDataTableButton = place<QPushButton>("ClearDataTableButton", TabItemData, 8, 16, 192, 33);
     ClearDataTableButton->setText(QStringLiteral("Start new measurement"));
@@ -128,7 +128,9 @@ void MainFormDesign::buildOtherPages() {
     CopyDataToClipboardButton->setText(QStringLiteral("Copy data to clipboard"));
     QWidget::setTabOrder(DataStringGrid, ClearDataTableButton);
     QWidget::setTabOrder(ClearDataTableButton, CopyDataToClipboardButton);
+}
 
+void MainFormDesign::buildOptionsPage() {
     QWidget *const options = TabItemOptions;
     Label1 = label("Label1", options, 3, 8, 436, 16,
                    "Random delay time for stimulus show up after the first button is pressed");
@@ -185,7 +187,9 @@ void MainFormDesign::buildOtherPages() {
                                         ResultsFolderButton};
     for (std::size_t i = 1; i < std::size(optionsTabOrder); ++i)
         QWidget::setTabOrder(optionsTabOrder[i - 1], optionsTabOrder[i]);
+}
 
+void MainFormDesign::buildAboutPage() {
     AboutMemo = new QPlainTextEdit;
     AboutMemo->setObjectName(QStringLiteral("AboutMemo"));
     AboutMemo->setReadOnly(true);

@@ -23,8 +23,10 @@ class SLHColorPicker;
 struct MainFormDesign {
     // The window, its four pages and what the first of them, the Experiment page, shows.
     void build(QMainWindow *window);
-    // The contents of the Data, Options and About pages, on the pages build has made.
-    void buildOtherPages();
+    // The contents of the Data, Options and About pages, each on the page build has made.
+    void buildDataPage();
+    void buildOptionsPage();
+    void buildAboutPage();
     // The main menu, hidden and empty.
     void buildMainMenu(QMainWindow *window);
 

@@ -20,19 +20,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <utility>
-
-namespace {
-
-QString cannotBeWritten(const QString &folder, const QString &problem) {
-    return QStringLiteral("Results cannot be saved in %1: %2. Choose another folder, or the "
-                          "measurements of the next series will be in the table only.")
-        .arg(QDir::toNativeSeparators(folder), problem);
-}
-
-} // namespace
 
 OptionsPage::OptionsPage(const MainFormDesign &design, CurrentSettings &settings,
                          SeriesSession &results, std::function<void(const QString &)> showMessage,
@@ -77,7 +66,8 @@ OptionsPage::OptionsPage(const MainFormDesign &design, CurrentSettings &settings
             &OptionsPage::StimulurSLHColorPickerChange);
     connect(ui.ResultsFolderButton, &QPushButton::clicked, this,
             &OptionsPage::ResultsFolderButtonClick);
-    loadResultsFolder(m_settings.values().results_folder);
+    // As tried last, at start or at the series' first row.
+    showResultsFolder(m_results.state().folderProblem);
     // Made while the page is in front: it missed being shown.
     if (ui.PageControl1->currentWidget() == ui.TabItemOptions)
         TabItemOptionsShow();
@@ -225,27 +215,12 @@ void OptionsPage::ResultsFolderButtonClick() {
 }
 
 void OptionsPage::chooseResultsFolder(const QString &folder) {
+    // The series session follows the setting.
     m_settings.setResultsFolder(settingForResultsFolder(folder));
-    const QString problem = useResultsFolder(true);
-    if (!problem.isEmpty())
-        m_showMessage(cannotBeWritten(m_results.resultsFolder(), problem));
-}
-
-void OptionsPage::loadResultsFolder(const QString &setting) {
-    const QString problem = useResultsFolder(!setting.isEmpty());
-    if (problem.isEmpty())
-        return;
-    // The window is still being made: the message waits until it can be shown over it.
-    QTimer::singleShot(0, this, [this, text = cannotBeWritten(m_results.resultsFolder(), problem)] {
-        m_showMessage(text);
-    });
-}
-
-QString OptionsPage::useResultsFolder(bool tryIt) {
-    m_results.setResultsFolder(resultsFolderFor(m_settings.values().results_folder));
-    const QString problem = tryIt ? m_results.checkResultsFolder() : QString();
+    const QString problem = m_results.checkResultsFolder();
     showResultsFolder(problem);
-    return problem;
+    if (!problem.isEmpty())
+        m_showMessage(resultsFolderCannotBeWritten(m_results.resultsFolder(), problem));
 }
 
 void OptionsPage::showResultsFolder(const QString &problem) {

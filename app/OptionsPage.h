@@ -26,9 +26,7 @@ class OptionsPage : public QObject {
 
 public:
     // showMessage reports a rejected input in a modal message box and returns when it is closed.
-    // results takes the results folder chosen here. A results folder the settings name is tried
-    // at once, and one that cannot be written is told in a message as soon as the window's event
-    // loop runs; the default (an empty setting) is tried at the series' first row.
+    // results takes the results folder chosen here.
     OptionsPage(const MainFormDesign &ui, CurrentSettings &settings, SeriesSession &results,
                 std::function<void(const QString &)> showMessage, QObject *parent = nullptr);
 
@@ -82,8 +80,6 @@ private:
     void keyDown(NumberEdit &edit, int &key);
     // The Data page takes the folder the setting names; returns why it cannot be written, when
     // tried.
-    QString useResultsFolder(bool tryIt);
-    void loadResultsFolder(const QString &setting);
     void showResultsFolder(const QString &problem);
 
     const MainFormDesign &ui;

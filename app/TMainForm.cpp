@@ -6,21 +6,15 @@
 #include "app/AboutText.h"
 #include "app/FirstPaint.h"
 #include "app/ResultsPanel.h"
-#include "app/SLHColorPicker.h"
 #include "experiment/InstructionTexts.h"
 #include "experiment/TimingProbe.h"
-#include "platform/ProcessThreads.h"
+#include "platform/DisplayInputThreads.h"
 #include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
-#include "settings/IniFile.h"
-#include "settings/Settings.h"
-#include "settings/SettingsLocation.h"
-#include "storage/SafeFile.h"
 #include "version.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
@@ -29,115 +23,135 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 
-#include <cmath>
-
-TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator, Startup startup)
+TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     : m_state(clock), m_decimalSeparator(decimalSeparator),
       m_session(defaultResultsFolder(), [this] { return seriesMethods(); }),
       m_schedulingBoost(systemScheduling(),
                         [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
     ui.build(this);
-    // The page takes the mouse and Timer1's ticks; the window keeps what leaves the trial.
+    // The page takes the mouse and Timer1's ticks; the series session keeps what leaves the
+    // trial, whether the Data page is built yet or not.
     m_experimentPage.emplace(ui, m_state, m_settings, clock, m_decimalSeparator);
-    connect(&*m_experimentPage, &ExperimentPage::measurementWritten, this,
-            [this](const RecordedMeasurement &row) {
-                buildBeyondFirstPage(); // were the row quicker than the first paint
-                m_session.record(row);
-            });
-    connect(&*m_experimentPage, &ExperimentPage::seriesFinished, this,
-            [this] { m_session.complete(); });
+    connect(&*m_experimentPage, &ExperimentPage::measurementWritten, &m_session,
+            &SeriesSession::record);
+    connect(&*m_experimentPage, &ExperimentPage::seriesFinished, &m_session,
+            &SeriesSession::complete);
     connect(&*m_experimentPage, &ExperimentPage::dataPageWanted, this,
             [this] { ui.PageControl1->setCurrentWidget(ui.TabItemData); });
     connect(&*m_experimentPage, &ExperimentPage::armedChanged, this,
             &TMainForm::updateSchedulingBoost);
     // A trial lives on the Experiment page only: a release that happens elsewhere never reaches
     // the engine, so leaving the page gives the trial up rather than let a later release end it.
+    // Each other page is built when it is first shown.
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (ui.PageControl1->currentWidget() != ui.TabItemExperiment) {
+        QWidget *const shown = ui.PageControl1->currentWidget();
+        if (shown != ui.TabItemExperiment)
             m_experimentPage->engine().abandonTrial();
-            buildBeyondFirstPage(); // shown before they were due
-        }
+        if (shown == ui.TabItemData)
+            dataPage();
+        else if (shown == ui.TabItemOptions)
+            optionsPage();
+        else if (shown == ui.TabItemAbout)
+            buildAboutPage();
         updateSchedulingBoost();
     });
     connect(this, &TMainForm::schedulingLevelChanged, &m_session,
             &SeriesSession::schedulingLevelChanged);
     connect(&m_settings, &CurrentSettings::autoSaveResultsChanged, &m_session,
             &SeriesSession::setAutoSave);
+    connect(&m_settings, &CurrentSettings::resultsFolderChanged, &m_session,
+            [this](const QString &setting) {
+                m_session.setResultsFolder(resultsFolderFor(setting));
+                m_startFolderToTry.clear(); // another one chosen, and tried, meanwhile
+            });
     // Off unless the timing benchmark asks for it through the environment.
     TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
 
     FormCreate();
-    if (startup == Startup::AllAtOnce)
-        buildBeyondFirstPage();
 
-    // Raising the thread, and what the first page does not show, wait until the window is on
-    // the screen: they are no part of start-up.
+    // Raising the thread, the main menu and a look at the results folder wait until the window
+    // is on the screen: they are no part of start-up.
     afterFirstPaint(ui.BackgroundBlackPanel, [this] {
-        buildBeyondFirstPage(); // built already when AllAtOnce
+        ui.buildMainMenu(this);
         m_painted = true;
         updateSchedulingBoost();
+        tryResultsFolderSetting();
     });
 }
 
-void TMainForm::buildBeyondFirstPage() {
+ResultsPanel &TMainForm::dataPage() {
     if (m_resultsPanel)
-        return;
-    ui.buildMainMenu(this);
-    ui.buildOtherPages();
+        return *m_resultsPanel;
+    ui.buildDataPage();
     connect(ui.ClearDataTableButton, &QPushButton::clicked, this,
             &TMainForm::ClearDataTableButtonClick);
     connect(ui.CopyDataToClipboardButton, &QPushButton::clicked, this,
             &TMainForm::CopyDataToClipboardButtonClick);
-    // The Data page first: the Options page hands it the results folder.
-    m_resultsPanel.emplace(m_session, ui.TabItemData, resultsTable(), m_decimalSeparator);
-    m_optionsPage.emplace(ui, m_settings, m_session,
-                          [this](const QString &text) { showMessage(text); });
-
     resultsTable().setUp(m_state.number_of_measurements);
     m_experimentPage->applyLayout(); // the table's height
+    // It shows the rows recorded so far.
+    m_resultsPanel.emplace(m_session, ui.TabItemData, resultsTable(), m_decimalSeparator);
+    showContents(ui.TabItemData);
+    return *m_resultsPanel;
+}
 
+OptionsPage &TMainForm::optionsPage() {
+    if (!m_optionsPage) {
+        ui.buildOptionsPage();
+        m_optionsPage.emplace(ui, m_settings, m_session,
+                              [this](const QString &text) { showMessage(text); });
+        showContents(ui.TabItemOptions);
+    }
+    return *m_optionsPage;
+}
+
+void TMainForm::buildAboutPage() {
+    if (ui.AboutMemo)
+        return;
+    ui.buildAboutPage();
     ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ui.AboutMemo->setPlainText(aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION),
-                                          m_settingsLocation.file, m_settingsProblem)
+                                          m_settingsFile->path(), m_settingsFile->problem())
                                    .join(QLatin1Char('\n')));
-    ui.AboutMemo->show();
-    ui.AboutMemo->raise();
+    showContents(ui.TabItemAbout);
+}
+
+// Controls made on a page that is on the screen already stay hidden until shown: those not
+// hidden on purpose are shown with it, as when a page is shown after its controls are made.
+void TMainForm::showContents(QWidget *page) {
+    for (QWidget *control : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            control->show();
+}
+
+// A results folder the settings name is tried once the window shows, and one that cannot be
+// written is told at once; the default (an empty setting) is tried at the series' first row.
+void TMainForm::tryResultsFolderSetting() {
+    if (m_startFolderToTry.isEmpty())
+        return;
+    const QString problem = m_session.checkResultsFolder();
+    if (!problem.isEmpty())
+        showMessage(resultsFolderCannotBeWritten(m_session.resultsFolder(), problem));
 }
 
 TMainForm::~TMainForm() = default;
 
 SeriesMethods TMainForm::seriesMethods() const {
-    QString instructions;
-    if (!ui.InstructionsLabel->isHidden()) {
-        // As the subject reads them: the label's line breaks, not its trailing blanks.
-        QStringList lines = InstructionTexts::newSeries().split(QStringLiteral("\r\n"));
-        for (QString &line : lines)
-            line = line.trimmed();
-        instructions = lines.join(QLatin1Char('\n'));
-    }
+    SeriesMethods methods = m_experimentPage->seriesMethods();
+    methods.schedulingLevel = m_schedulingBoost.lowestLevel();
     const QScreen *shownOn = screen();
-    return {
-        .instructions = instructions,
-        .minimumDelayMs = m_state.delay_for_stimulus_showup_start,
-        .maximumDelayMs = m_state.delay_for_stimulus_showup_end,
-        .numberOfMeasurements = m_state.number_of_measurements,
-        .stimulusColour = m_experimentPage->stimulusColour().name(),
-        .stimulusSizePx = ui.CircleImage->size(),
-        .fixationPoint = !ui.FixationPointImage->isHidden(),
-        .virtualButtons = m_experimentPage->pageState().show_virtual_mouse_buttons,
-        .timerPeriodMs = ui.Timer1->interval(),
-        .schedulingLevel = m_schedulingBoost.lowestLevel(),
-        .screenSizePx = shownOn->size(),
-        .devicePixelRatio = shownOn->devicePixelRatio(),
-        .refreshRateHz = shownOn->refreshRate(),
-        .physicalSizeMm = shownOn->physicalSize(),
-    };
+    methods.screenSizePx = shownOn->size();
+    methods.devicePixelRatio = shownOn->devicePixelRatio();
+    methods.refreshRateHz = shownOn->refreshRate();
+    methods.physicalSizeMm = shownOn->physicalSize();
+    return methods;
 }
 
-ResultsTable TMainForm::resultsTable() const {
+ResultsTable TMainForm::resultsTable() {
+    if (!ui.DataStringGrid)
+        dataPage();
     return ResultsTable(ui.DataStringGrid);
 }
 
@@ -172,27 +186,17 @@ void TMainForm::startSeries() {
 }
 
 void TMainForm::settingsLoad() {
-    m_settingsLocation = locateSettings();
-    const IniFile file(m_settingsLocation.file);
-    m_settingsProblem =
-        m_settingsLocation.file.isEmpty() ? m_settingsLocation.error : file.readError();
+    m_settingsFile.emplace();
     // The pages and the series follow.
-    m_settings.replace(loadSettings(file));
+    m_settings.replace(m_settingsFile->read());
     m_session.setAutoSave(m_settings.values().auto_save_results);
+    m_session.setResultsFolder(resultsFolderFor(m_settings.values().results_folder));
+    m_startFolderToTry = m_settings.values().results_folder;
 }
 
 void TMainForm::settingsSave() {
-    // A file that could not be read at start is left as the user wrote it, and without a folder
-    // there is nowhere to write: the About page has said so since the start.
-    if (!m_settingsProblem.isEmpty())
-        return;
-    IniFile programinifile(m_settingsLocation.file);
-    // The folder made at start may have gone since (removed in a file dialog, say): made again,
-    // so the settings are not lost for want of it. Should that fail, the save says why.
-    createPrivateFolders(m_settingsLocation.folder, nullptr);
-    const SaveResult saved = saveSettings(programinifile, m_settings.values());
-    if (saved.failed)
-        showMessage(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));
+    if (const QString error = m_settingsFile->save(m_settings.values()); !error.isEmpty())
+        showMessage(QStringLiteral("The settings could not be saved: %1.").arg(error));
 }
 
 void TMainForm::GetScreenSize() {
@@ -225,7 +229,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::ClearDataTableButtonClick() {
     // Rows that could not be saved are in the table only: the user decides before they go.
-    if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::NewMeasurement))
+    if (!dataPage().mayDiscardSeries(ResultsPanel::Dropping::NewMeasurement))
         return;
     m_experimentPage->startNewSeries();
     startSeries();
@@ -260,8 +264,8 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    buildBeyondFirstPage(); // the Data page asks about rows not saved
-    if (!m_resultsPanel->mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
+    // The Data page asks about rows not saved.
+    if (!dataPage().mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
         event->ignore();
         return;
     }
@@ -286,10 +290,5 @@ void TMainForm::updateSchedulingBoost() {
         m_schedulingBoost.restore();
         return;
     }
-    // The window's thread, and on X the thread that reads the display's input for it: under
-    // load, a click waits for whichever of the two gets the processor last.
-    std::vector<ThreadId> threads{systemScheduling().currentThread()};
-    for (const ThreadId reader : threadsNamed(QByteArrayLiteral("QXcbEventQueue")))
-        threads.push_back(reader);
-    m_schedulingBoost.raise(threads);
+    m_schedulingBoost.raise(displayInputThreads());
 }

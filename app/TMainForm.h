@@ -3,12 +3,16 @@
 
 #pragma once
 
-// The one window. It builds the controls (MainFormDesign), owns the state record, composes the
-// pages and switches them: ExperimentPage (the trial: it takes the mouse and Timer1, owns the
-// TrialEngine), OptionsPage, ResultsPanel (the Data page). It wires the few signals between
-// them: the Experiment page's measurements go into the SeriesSession, which keeps them on disk
-// and which the results table, file line, summary and plot follow; its arming decides the
-// scheduling boost.
+// The one window. It builds the controls (MainFormDesign), owns the state record, the settings
+// in force (CurrentSettings) and the series (SeriesSession), composes the pages and switches
+// them: ExperimentPage (the trial: it takes the mouse and Timer1, owns the TrialEngine) at once,
+// and OptionsPage, ResultsPanel (the Data page) and the About text when each is first shown. It
+// wires the few signals between them:
+//
+//   mouse -> ExperimentPage -> TrialEngine -> measurementWritten -> SeriesSession::record
+//         -> the writer's thread (the row on disk) and the Series (table, summary, plot)
+//   settings file -> CurrentSettings -> the pages and the series follow its change signals
+//   the Experiment page armed and in front -> the scheduling boost
 //
 // Handlers keep the names of the design (FormCreate, FormResize, ...) and stay a few lines long;
 // nothing here measures or decides. The page controllers are members declared after the
@@ -24,7 +28,7 @@
 #include "platform/SchedulingBoost.h"
 #include "results/SeriesSession.h"
 #include "settings/CurrentSettings.h"
-#include "settings/SettingsLocation.h"
+#include "settings/SettingsFile.h"
 
 #include <QMainWindow>
 
@@ -34,15 +38,11 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    // When what the first page does not show (the Data, Options and About pages, the main menu)
-    // is built: before the constructor returns (AllAtOnce), or once the first page is painted, so
-    // the window shows sooner (FirstPageFirst). Another page shown, a row recorded or the window
-    // closed before then builds them at once.
-    enum class Startup { AllAtOnce, FirstPageFirst };
-
+    // Only the first page, the Experiment page, is built at once, so that the window shows
+    // sooner; each other page is built when it is first shown (or first needed: the Data page's
+    // question before unsaved rows go, a test that reads its table).
     explicit TMainForm(const Clock &clock = systemClock(),
-                       const QString &decimalSeparator = systemDecimalSeparator(),
-                       Startup startup = Startup::AllAtOnce);
+                       const QString &decimalSeparator = systemDecimalSeparator());
     ~TMainForm() override;
 
     // The controls, for the program's own handlers and for tests.
@@ -50,12 +50,12 @@ public:
     StateRecord &state() { return m_state; }
     CurrentSettings &settings() { return m_settings; }
     // The settings file's full path; empty when its folder could not be made.
-    QString settingsFile() const { return m_settingsLocation.file; }
+    QString settingsFile() const { return m_settingsFile->path(); }
     // How the series is measured, for its results' sidecar; its scheduling level is the lowest
     // held since the series started.
     SeriesMethods seriesMethods() const;
-    ResultsTable resultsTable() const;
-    ResultsPanel *resultsPanel() { return &*m_resultsPanel; }
+    ResultsTable resultsTable();
+    ResultsPanel *resultsPanel() { return &dataPage(); }
     SeriesSession &seriesSession() { return m_session; }
     ExperimentPage *experimentPage() { return &*m_experimentPage; }
 
@@ -93,9 +93,12 @@ private:
     // The settings file: read at creation, written back at close.
     void settingsLoad();
     void settingsSave();
-    // What the first page does not show, once: the Data, Options and About pages' contents and
-    // controllers, and the main menu.
-    void buildBeyondFirstPage();
+    // The other pages, each built once, when first shown or needed.
+    ResultsPanel &dataPage();
+    OptionsPage &optionsPage();
+    void buildAboutPage();
+    static void showContents(QWidget *page);
+    void tryResultsFolderSetting();
     void startSeries();
 
     MainFormDesign ui;
@@ -103,17 +106,16 @@ private:
     QString m_decimalSeparator;
     // Read at start, shown and changed by the pages, written back at close.
     CurrentSettings m_settings;
-    SettingsLocation m_settingsLocation;
+    std::optional<SettingsFile> m_settingsFile; // found and read at creation
+    // The results folder the settings name, to be tried once the window shows; empty when it is
+    // the default or another has been chosen since.
+    QString m_startFolderToTry;
     // The pages' controllers, made once their controls are built.
     std::optional<ExperimentPage> m_experimentPage;
     // The series, its files and its writer; the Data page shows it and goes before it.
     SeriesSession m_session;
     std::optional<ResultsPanel> m_resultsPanel;
-    // Last: it uses the Data page (the results folder) as well as the controls and the state.
     std::optional<OptionsPage> m_optionsPage;
-    // Why the settings could not be read at start (then they are never written); empty when
-    // they were read or there was no file yet.
-    QString m_settingsProblem;
 
     // Raises the window's thread while a series is armed on the Experiment page of the painted,
     // open window; lowers it otherwise.

@@ -39,7 +39,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     // The desktop entry's name (QUILLON_APP_ID), by which a desktop finds the window's menu entry.
     QApplication::setDesktopFileName(QStringLiteral(QUILLON_APP_ID));
-    TMainForm MainForm(systemClock(), systemDecimalSeparator(), TMainForm::Startup::FirstPageFirst);
+    TMainForm MainForm(systemClock(), systemDecimalSeparator());
     // The icon only decorates the window's frame: it follows once the first page is on the screen.
     afterFirstPaint(MainForm.controls().BackgroundBlackPanel,
                     [] { QApplication::setWindowIcon(windowIcon()); });

@@ -36,3 +36,9 @@ QString resultsFolderProblem(const QString &folder) {
             .arg(QDir::toNativeSeparators(folder), probe.errorString());
     return QString();
 }
+
+QString resultsFolderCannotBeWritten(const QString &folder, const QString &problem) {
+    return QStringLiteral("Results cannot be saved in %1: %2. Choose another folder, or the "
+                          "measurements of the next series will be in the table only.")
+        .arg(QDir::toNativeSeparators(folder), problem);
+}

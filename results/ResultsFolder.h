@@ -24,3 +24,6 @@ QString settingForResultsFolder(const QString &folder);
 // is created in it and removed. Empty when it can; otherwise where and why, in a user's words
 // ("cannot create folder /data/results: /data is not a folder").
 QString resultsFolderProblem(const QString &folder);
+
+// What the user is told when folder, the one chosen or the settings name, cannot be written.
+QString resultsFolderCannotBeWritten(const QString &folder, const QString &problem);

@@ -146,6 +146,15 @@ class MainWindow:
                          f"{self.panel_node(tree).extents}")
         return self
 
+    def visit_data_page(self):
+        """Show the Data page once and come back to the Experiment page, as a user who looks at
+        it before a series. The page is built when first shown; from then on its table and file
+        line can be read while the Experiment page is in front (a page behind is in the
+        accessibility tree too)."""
+        self.show_page("Data")
+        self.show_page("Experiment")
+        return self
+
     def close(self, test):
         """Close the window like the title bar's X; the program must end with exit code 0."""
         self.x.close_window(self.window)

@@ -114,7 +114,7 @@ class FullDisk(QuillonTest):
             self.page = os.statvfs(settings.data_home).f_bsize
             with self.session() as self.x, self.start(self.x, settings) as self.program, \
                     XTestInput(self.x.display) as self.xtest:
-                self.window = MainWindow(self.x, self.program).open()
+                self.window = MainWindow(self.x, self.program).open().visit_data_page()
                 yield
 
     def trial(self, what):

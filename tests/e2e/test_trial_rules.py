@@ -37,7 +37,7 @@ class TrialRules(QuillonTest):
                            f"delay_for_stimulus_showup_end={DELAY_MS}")
             with self.start(x, settings) as program:
                 self.x = x
-                window = MainWindow(x, program).open()
+                window = MainWindow(x, program).open().visit_data_page()
                 scenario(window)
                 window.close(self)
 

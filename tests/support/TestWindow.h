@@ -27,12 +27,25 @@ struct TestWindow {
         form.show();
     }
     const MainFormDesign &ui() const { return form.controls(); }
+    // The page in front, as the user chooses it: built when first shown. Leaving the Experiment
+    // page gives up the trial in progress.
+    void open(QWidget *page) { ui().PageControl1->setCurrentWidget(page); }
+    void openOptions() { open(ui().TabItemOptions); }
+    // The Data page built without bringing it to the front, as a test that reads its table does:
+    // its buttons can be clicked while a trial is in progress.
+    void buildDataPage() { form.resultsPanel(); }
+    // Every page built, as after the user has looked at each, and the Experiment page in front.
+    void openEveryPage() {
+        for (QWidget *page :
+             {ui().TabItemData, ui().TabItemOptions, ui().TabItemAbout, ui().TabItemExperiment})
+            open(page);
+    }
     QWidget *control(const QString &name) const { return form.findChild<QWidget *>(name); }
     void tickAfter(std::chrono::nanoseconds after) {
         clock.advance(after);
         form.Timer1Timer();
     }
-    QStringList row(int r) const {
+    QStringList row(int r) {
         const ResultsTable table = form.resultsTable();
         return {table.cell(0, r), table.cell(1, r), table.cell(2, r)};
     }
@@ -51,7 +64,7 @@ struct TestWindow {
     }
     // The rows handed to the disk are written and the Data page says how it went: the program
     // goes on at once, a test that looks at the disk waits.
-    void settle() { QVERIFY(form.resultsPanel()->finishWriting()); }
+    void settle() { QVERIFY(form.seriesSession().finishWriting(std::chrono::seconds(30))); }
 
     FakeClock clock;
     TMainForm form;

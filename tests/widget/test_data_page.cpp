@@ -24,6 +24,7 @@ class TestDataPage : public QObject {
 private Q_SLOTS:
     void copyExportsTheRecordedRows() {
         TestWindow w;
+        w.buildDataPage();
         QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
         w.ui().CopyDataToClipboardButton->click();
         QCOMPARE(clipboard(), QString()); // nothing recorded: emptied all the same
@@ -36,6 +37,7 @@ private Q_SLOTS:
 
     void newMeasurementInTheMiddleOfASeries() {
         TestWindow w;
+        w.buildDataPage();
         w.trial(200ms, 100ms);
         w.trial(200ms, 100ms);
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
@@ -58,6 +60,7 @@ private Q_SLOTS:
 
     void newMeasurementAfterACompletedSeriesRearms() {
         TestWindow w;
+        w.buildDataPage();
         w.form.settings().setNumberOfMeasurements(2);
         w.trial(200ms, 100ms);
         w.trial(200ms, 100ms);
@@ -84,6 +87,7 @@ private Q_SLOTS:
     void newMeasurementAbandonsTheTrialInProgress() {
         QFETCH(int, moment);
         TestWindow w;
+        w.buildDataPage();
         w.trial(200ms, 100ms);
         QLabel *leftButton = w.ui().LeftButtonRoundImage;
         leftButton->show();
@@ -118,6 +122,7 @@ private Q_SLOTS:
 
     void instructionsStayHiddenWhenSwitchedOff() {
         TestWindow w;
+        w.buildDataPage();
         w.ui().InstructionsLabel->hide();
         w.ui().ClearDataTableButton->click();
         QVERIFY(w.ui().InstructionsLabel->isHidden());

@@ -29,10 +29,12 @@ class TestFirstPageFirst : public QObject {
     }
 
 private Q_SLOTS:
-    void theOtherPagesFollowTheFirstPaint() {
+    // The main menu follows the first paint; each other page is built when first shown, and
+    // shows the settings then.
+    void theOtherPagesWaitUntilShown() {
         const ConfigRoot root(settings);
         FakeClock clock;
-        TMainForm form(clock, QStringLiteral("."), TMainForm::Startup::FirstPageFirst);
+        TMainForm form(clock, QStringLiteral("."));
         for (const char *name :
              {"PageControl1", "TabItemExperiment", "BackgroundBlackPanel", "InstructionsLabel",
               "FixationPointImage", "CircleImage", "LeftButtonRoundImage", "RightButtonRoundImage",
@@ -54,12 +56,18 @@ private Q_SLOTS:
         QCOMPARE(form.menuWidget(), ui.MainMenu);
         QVERIFY(ui.MainMenu->isHidden());
         QVERIFY(ui.MainMenu->actions().isEmpty());
+        for (const char *name : {"DataStringGrid", "NumberOfMeasurementsEdit", "AboutMemo"})
+            QVERIFY2(!built(form, name), name);
         // The pages built later show the same settings, and what the rest of them read.
+        ui.PageControl1->setCurrentWidget(ui.TabItemOptions);
         QVERIFY(!ui.ShowInstructionsCheckBox->isChecked());
         QVERIFY(ui.ShowVirtualMouseButtonsCheckBox->isChecked());
         QVERIFY(!ui.AutoViewDataTableCheckBox->isChecked());
         QCOMPARE(ui.StimulurSLHColorPicker->selectedColor(), QColor(255, 0, 0));
+        QVERIFY(!built(form, "DataStringGrid"));
+        ui.PageControl1->setCurrentWidget(ui.TabItemData);
         QCOMPARE(form.resultsTable().rowCount(), 4);
+        ui.PageControl1->setCurrentWidget(ui.TabItemAbout);
         QCOMPARE(ui.AboutMemo->toPlainText().split(QLatin1Char('\n')).last(),
                  QDir::toNativeSeparators(root.path()));
         const SeriesMethods methods = form.seriesMethods();
@@ -69,14 +77,16 @@ private Q_SLOTS:
     }
 
     // Chosen before the first paint, the Options page is built at once and filled as when it is
-    // shown later.
+    // shown later; the others wait.
     void anotherPageChosenFirstIsBuiltAtOnce() {
         const ConfigRoot root(settings);
         FakeClock clock;
-        TMainForm form(clock, QStringLiteral("."), TMainForm::Startup::FirstPageFirst);
+        TMainForm form(clock, QStringLiteral("."));
         form.controls().PageControl1->setCurrentIndex(2);
         QVERIFY(built(form, "NumberOfMeasurementsEdit"));
         QCOMPARE(form.controls().NumberOfMeasurementsEdit->text(), QStringLiteral("3"));
+        QVERIFY(!built(form, "DataStringGrid"));
+        QVERIFY(!built(form, "AboutMemo"));
     }
 
     // Closed before its first paint, the window still writes back the settings it read, not
@@ -85,7 +95,7 @@ private Q_SLOTS:
         const ConfigRoot root(settings);
         FakeClock clock;
         {
-            TMainForm form(clock, QStringLiteral("."), TMainForm::Startup::FirstPageFirst);
+            TMainForm form(clock, QStringLiteral("."));
             form.close();
         }
         const QByteArray kept = root.bytes();

@@ -82,6 +82,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QPoint, position);
         TestWindow w;
+        w.openEveryPage();
         QWidget *widget = w.control(name);
         QVERIFY2(widget, qPrintable(name));
         if (!caption.isEmpty()) {
@@ -118,8 +119,11 @@ private Q_SLOTS:
         QVERIFY(timer && timer->isActive());
         QCOMPARE(timer->interval(), 20);
         QCOMPARE(timer->timerType(), Qt::PreciseTimer);
-        QVERIFY(w.form.findChild<QObject *>(QStringLiteral("MainMenu")));
+        // The main menu follows the window's first picture.
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        QTRY_VERIFY(w.form.findChild<QObject *>(QStringLiteral("MainMenu")));
 
+        w.openEveryPage();
         QVERIFY(w.ui().ShowInstructionsCheckBox->isChecked());
         QVERIFY(w.ui().ShowFixationPointCheckBox->isChecked());
         QVERIFY(w.ui().AutoViewDataTableCheckBox->isChecked());
@@ -129,6 +133,7 @@ private Q_SLOTS:
 
     void optionsTabOrder() {
         TestWindow w;
+        w.openOptions();
         const QList<QWidget *> order = {
             w.ui().DelayForStimulusShowupStartEdit, w.ui().DelayForStimulusShowupEndEdit,
             w.ui().AutoViewDataTableCheckBox,       w.ui().ShowInstructionsCheckBox,
@@ -293,6 +298,7 @@ private Q_SLOTS:
     // A series longer than the table was made for: the table grows, nothing is refused.
     void tableGrowsForMeasurementsBeyondItsRows() {
         TestWindow w;
+        QCOMPARE(w.form.resultsTable().rowCount(), 31); // made for the settings' 30
         StateRecord &s = w.form.state();
         s.number_of_measurements = 40;
         s.step_data_point = 31; // rows 1..30 recorded
@@ -312,6 +318,7 @@ private Q_SLOTS:
 
     void layoutFollowsTheWindow() {
         TestWindow w;
+        w.openEveryPage();
         w.form.showNormal();
         w.form.resize(642, 456);
         w.form.FormResize();

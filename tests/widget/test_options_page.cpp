@@ -224,7 +224,7 @@ class TestOptionsPage : public QObject {
 private Q_SLOTS:
     void pageShowsTheVariables() {
         Rig w;
-        QCOMPARE(w.edit(startEdit)->text(), QString());
+        QCOMPARE(w.edit(startEdit), nullptr); // built when first shown
         w.settings().setDelayForStimulusShowupStart(123);
         w.settings().setDelayForStimulusShowupEnd(4567);
         w.settings().setNumberOfMeasurements(89);

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void controlsAreNamedForScreenReaders() {
         Roots roots;
         TestWindow w;
+        w.openOptions();
         QCOMPARE(w.ui().ResultsFolderEdit->accessibleName(), QStringLiteral("Results folder"));
         QVERIFY(w.ui().ResultsFolderEdit->isReadOnly());
         QCOMPARE(w.ui().ResultsFolderButton->accessibleName(),
@@ -147,6 +148,7 @@ private Q_SLOTS:
         Answerer answerer;
         {
             TestWindow w;
+            w.openOptions();
             QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(roots.defaultFolder()));
             chooseFolder(w, answerer, chosen);
             // The default folder is made at the first row: the dialog opens at its parent.
@@ -165,6 +167,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.messages, QStringList());
 
         TestWindow again;
+        again.openOptions();
         QCOMPARE(again.ui().ResultsFolderEdit->text(), shown(chosen));
         again.trial(210ms, 110ms);
         QCOMPARE(seriesFiles(chosen).size(), 2);
@@ -182,6 +185,7 @@ private Q_SLOTS:
         QTemporaryDir lab;
         Answerer answerer;
         TestWindow w;
+        w.buildDataPage();
         w.form.settings().setNumberOfMeasurements(3);
         w.trial(200ms, 100ms);
         const QMap<QString, QByteArray> first = seriesFiles(roots.defaultFolder());
@@ -252,6 +256,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.messages.size(), 1);
         const QString message = answerer.messages.first();
         QVERIFY2(message.contains(shown(folder)) && message.contains(reason), qPrintable(message));
+        w.openOptions();
         const QString note = w.ui().ResultsFolderNoteLabel->text();
         QVERIFY2(note.startsWith(QStringLiteral("This folder cannot be written")) &&
                      note.contains(reason),

@@ -72,6 +72,7 @@ QJsonObject sidecarOf(QString tsv) {
 
 // The Data page's field a screen reader announces by that name; null unless there is one only.
 QLineEdit *fieldNamed(TestWindow &w, const QString &name) {
+    w.buildDataPage();
     QList<QLineEdit *> named;
     for (QLineEdit *field : w.ui().TabItemData->findChildren<QLineEdit *>())
         if (field->accessibleName() == name)
@@ -127,6 +128,25 @@ class TestResultsPanel : public QObject {
 private Q_SLOTS:
     void cleanup() { releaseSyncs(); }
 
+    // The series is kept whether the Data page exists or not: shown for the first time after
+    // rows were recorded, the page has every one of them in its table and summary.
+    void rowsRecordedBeforeTheDataPageIsBuiltAreShown() {
+        DataRoot root;
+        TestWindow w;
+        w.trial(250ms, 100ms);
+        w.trial(350ms, 120ms);
+        QCOMPARE(root.onlyFile(), QByteArray("1,250,100\n2,350,120\n"));
+        QVERIFY(!w.ui().DataStringGrid);
+        w.open(w.ui().TabItemData);
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("250"), QStringLiteral("100")}));
+        QCOMPARE(w.row(2),
+                 (QStringList{QStringLiteral("2"), QStringLiteral("350"), QStringLiteral("120")}));
+        QVERIFY2(w.form.resultsPanel()->summary()->text().contains(QStringLiteral("mean 300")),
+                 qPrintable(w.form.resultsPanel()->summary()->text()));
+        QVERIFY(w.form.resultsPanel()->fileLine()->text().contains(root.files().first()));
+    }
+
     void eachMeasurementIsOnDiskWhenRecorded() {
         DataRoot root;
         TestWindow w;
@@ -164,6 +184,7 @@ private Q_SLOTS:
     void newMeasurementStartsANewFileAtItsFirstRow() {
         DataRoot root;
         TestWindow w;
+        w.buildDataPage();
         w.trial(200ms, 100ms);
         w.ui().ClearDataTableButton->click();
         QCOMPARE(root.files().size(), 1); // nothing recorded yet in the new series
@@ -178,7 +199,9 @@ private Q_SLOTS:
     void savingSwitchedOffWritesNothing() {
         DataRoot root;
         TestWindow w;
+        w.openOptions();
         w.ui().AutoSaveResultsCheckBox->setChecked(false);
+        w.open(w.ui().TabItemExperiment);
         w.trial(200ms, 100ms);
         QVERIFY(root.files().isEmpty());
         QCOMPARE(w.row(1).first(), QStringLiteral("1"));
@@ -188,6 +211,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", QFile::encodeName(regularFileIn(dir)));
         TestWindow w;
+        w.buildDataPage();
         w.form.settings().setNumberOfMeasurements(2);
         w.trial(200ms, 100ms);
         w.trial(220ms, 120ms);
@@ -220,6 +244,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         qputenv("XDG_DATA_HOME", QFile::encodeName(regularFileIn(dir)));
         TestWindow w;
+        w.buildDataPage();
         w.trial(200ms, 100ms);
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.csv"));
         // The file chooser comes up once the message is answered.
@@ -284,17 +309,21 @@ private Q_SLOTS:
         const QString off = QStringLiteral("Measurements are not saved automatically");
         QVERIFY2(line->text().startsWith(off), qPrintable(line->text()));
 
+        w.openOptions();
         w.ui().AutoSaveResultsCheckBox->setChecked(true);
         QVERIFY2(line->text().startsWith(QStringLiteral("Each measurement will be saved in")),
                  qPrintable(line->text()));
+        w.open(w.ui().TabItemExperiment);
         w.trial(200ms, 100ms);
         const QString file =
             QDir::toNativeSeparators(root.results().filePath(root.files().first()));
         QCOMPARE(line->text(), QStringLiteral("Saving each measurement to %1").arg(file));
 
+        w.openOptions();
         w.ui().AutoSaveResultsCheckBox->setChecked(false);
         QVERIFY2(line->text().startsWith(off), qPrintable(line->text()));
         QVERIFY2(line->text().contains(file), qPrintable(line->text())); // where the rows are
+        w.open(w.ui().TabItemExperiment);
         w.trial(210ms, 110ms);
         QCOMPARE(root.onlyFile(), QByteArray("1,200,100\n"));
     }
@@ -348,6 +377,7 @@ private Q_SLOTS:
         QFETCH(bool, marked);
         DataRoot root;
         TestWindow w;
+        w.buildDataPage();
         w.trial(std::chrono::microseconds(stimulusUs), 100ms);
         const QTableWidgetItem *item = w.ui().DataStringGrid->item(0, 1);
         QCOMPARE(!item->toolTip().isEmpty(), marked);
@@ -364,6 +394,7 @@ private Q_SLOTS:
     void summaryAndPlotFollowTheSeries() {
         DataRoot root;
         TestWindow w;
+        w.buildDataPage();
         ReactionTimePlot *plot = w.form.resultsPanel()->plot();
         const QImage empty = plot->grab().toImage();
         QVERIFY(!empty.isNull());
@@ -441,7 +472,7 @@ private Q_SLOTS:
         DataRoot root;
         FakeClock clock;
         const QDateTime before = QDateTime::currentDateTime();
-        TMainForm form(clock, QStringLiteral("."), TMainForm::Startup::FirstPageFirst);
+        TMainForm form(clock, QStringLiteral("."));
         const QDateTime made = QDateTime::currentDateTime();
         form.settings().setDelayForStimulusShowupStart(300);
         form.settings().setDelayForStimulusShowupEnd(300);
@@ -757,6 +788,7 @@ private Q_SLOTS:
     void labelsTypedDuringASeriesFileTheNextOne() {
         DataRoot root;
         TestWindow w;
+        w.buildDataPage();
         w.trial(200ms, 100ms);
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
         QTest::keyClicks(fieldNamed(w, QStringLiteral("Participant")), QStringLiteral("p7"));

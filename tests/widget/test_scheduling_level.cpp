@@ -97,7 +97,7 @@ private Q_SLOTS:
         if (const QString why = whyNotPermitted(); !why.isEmpty())
             QSKIP(qPrintable(why));
         w.form.settings().setNumberOfMeasurements(1);
-        w.ui().AutoViewDataTableCheckBox->setChecked(false); // the Experiment page stays in front
+        w.form.settings().setAutoViewDataTable(false); // the Experiment page stays in front
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         QTRY_VERIFY(w.form.schedulingLevel() != normal);
         const QString raised = w.form.schedulingLevel();

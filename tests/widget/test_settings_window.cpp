@@ -23,11 +23,12 @@
 
 namespace {
 
-QStringList aboutPage(const TestWindow &w) {
+QStringList aboutPage(TestWindow &w) {
+    w.open(w.ui().TabItemAbout);
     return w.ui().AboutMemo->toPlainText().split(QLatin1Char('\n'));
 }
 
-QString lastAboutLine(const TestWindow &w) {
+QString lastAboutLine(TestWindow &w) {
     return aboutPage(w).last();
 }
 
@@ -159,16 +160,17 @@ private Q_SLOTS:
                         "stimulus_color=255\r\n");
         TestWindow w;
         QCOMPARE(w.form.state().number_of_measurements, 3);
-        QCOMPARE(w.form.resultsTable().rowCount(), 4);
-        QVERIFY(!w.ui().ShowInstructionsCheckBox->isChecked());
         QVERIFY(w.ui().InstructionsLabel->isHidden());
-        QVERIFY(w.ui().ShowVirtualMouseButtonsCheckBox->isChecked());
         QVERIFY(w.form.experimentPage()->pageState().show_virtual_mouse_buttons);
         QVERIFY(w.ui().LeftButtonRoundImage->isVisible());
         QVERIFY(w.ui().RightButtonRoundImage->isVisible());
+        QCOMPARE(w.ui().CircleImage->pixmap().toImage().pixelColor(100, 100), QColor(255, 0, 0));
+        QCOMPARE(w.form.resultsTable().rowCount(), 4);
+        w.openOptions();
+        QVERIFY(!w.ui().ShowInstructionsCheckBox->isChecked());
+        QVERIFY(w.ui().ShowVirtualMouseButtonsCheckBox->isChecked());
         QVERIFY(!w.ui().AutoViewDataTableCheckBox->isChecked());
         QCOMPARE(w.ui().StimulurSLHColorPicker->selectedColor(), QColor(255, 0, 0));
-        QCOMPARE(w.ui().CircleImage->pixmap().toImage().pixelColor(100, 100), QColor(255, 0, 0));
         QCOMPARE(lastAboutLine(w), QDir::toNativeSeparators(root.path()));
     }
 
@@ -177,6 +179,7 @@ private Q_SLOTS:
         {
             TMainForm form;
             form.show();
+            form.controls().PageControl1->setCurrentWidget(form.controls().TabItemOptions);
             form.controls().ShowInstructionsCheckBox->setChecked(false);
             form.controls().StimulurSLHColorPicker->setSelectedColor(QColor(0, 128, 255));
             form.close();
@@ -193,8 +196,9 @@ private Q_SLOTS:
                           QFileDevice::ExeOther),
                      QFileDevice::Permissions());
         TestWindow again;
-        QVERIFY(!again.ui().ShowInstructionsCheckBox->isChecked());
         QVERIFY(again.ui().InstructionsLabel->isHidden());
+        again.openOptions();
+        QVERIFY(!again.ui().ShowInstructionsCheckBox->isChecked());
         QCOMPARE(again.ui().StimulurSLHColorPicker->selectedColor(), QColor(0, 128, 255));
     }
 
@@ -264,6 +268,7 @@ private Q_SLOTS:
                              .arg(shown, reason));
             }
             // A change the close would save.
+            w.openOptions();
             w.ui().ShowInstructionsCheckBox->setChecked(false);
             w.form.close();
             const QStringList expected =
@@ -296,6 +301,7 @@ private Q_SLOTS:
         MessageCloser messages;
         {
             TestWindow w;
+            w.openOptions();
             w.ui().ShowInstructionsCheckBox->setChecked(false);
             w.ui().ShowFixationPointCheckBox->setChecked(false);
             w.ui().StimulurSLHColorPicker->setSelectedColor(QColor(0, 128, 255));
@@ -330,6 +336,7 @@ private Q_SLOTS:
     void aboutPageIsReadOnlyAndWraps() {
         ConfigRoot root;
         TestWindow w;
+        w.open(w.ui().TabItemAbout);
         QVERIFY(w.ui().AboutMemo->isReadOnly());
         QCOMPARE(w.ui().AboutMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(w.ui().AboutMemo->toPlainText().startsWith(QStringLiteral("Quillon v. 2.0\n")));

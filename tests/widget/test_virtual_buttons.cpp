@@ -181,6 +181,7 @@ private Q_SLOTS:
 
     void colourChangeRedrawsTheHiddenCircle() {
         TestWindow w;
+        w.openOptions();
         w.ui().StimulurSLHColorPicker->setSelectedColor(QColor(255, 0, 0));
         const QImage shown = w.ui().CircleImage->pixmap().toImage();
         QCOMPARE(shown.pixelColor(100, 100), QColor(255, 0, 0));
@@ -206,7 +207,7 @@ private Q_SLOTS:
         Rig w;
         QLabel *circle = w.ui().CircleImage;
         QLabel *button = w.ui().LeftButtonRoundImage;
-        const QColor colour = w.ui().StimulurSLHColorPicker->selectedColor();
+        const QColor colour = w.form.settings().values().stimulus_color;
         QCOMPARE(w.form.windowHandle()->screen(), doubled);
         QCOMPARE(circle->size(), QSize(200, 200));
         QCOMPARE(differenceBetween(circle, stimulusDisc(colour, 2)), QString());

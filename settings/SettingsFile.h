@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
+
+#include <QString>
+
+// The settings file of this user: found (its folder made) and read at start, written back at
+// close. A file that could not be read is never written: what the user wrote stays as it is.
+class SettingsFile {
+public:
+    // Finds the file and reads it: missing, unreadable or out-of-range values give their
+    // defaults.
+    SettingsFile();
+
+    const Settings &read() const { return m_read; }
+    // The file's full path; empty when its folder could not be made.
+    QString path() const { return m_location.file; }
+    // Why the settings could not be read (then they are never written); empty when they were
+    // read or there was no file yet.
+    QString problem() const { return m_problem; }
+
+    // Writes the values that changed in one atomic rewrite; empty, or why it failed, for the
+    // user. Nothing is written when the file could not be read at start.
+    QString save(const Settings &values) const;
+
+private:
+    SettingsLocation m_location;
+    QString m_problem;
+    Settings m_read;
+};
