@@ -145,6 +145,9 @@ Samples throughTheWindow(int trials) {
     TMainForm form;
     form.show();
     QApplication::processEvents();
+    // Its table takes each row: the Data page built as when the user has looked at it, with the
+    // settings' rows, before the series is made endless.
+    form.resultsPanel();
     prepare(form.state());
     // Rows beyond the table's 31 make it grow: one row at a time, as a long series would.
     QWidget *panel = form.controls().BackgroundBlackPanel;
@@ -307,6 +310,7 @@ void nextEventAfterARow(const QString &scratch) {
     // Time for the first paint, after which the window raises its thread as far as permitted,
     // as it does in use.
     idle(std::chrono::milliseconds(200));
+    form.resultsPanel(); // the Data page, with the settings' rows
     prepare(form.state());
     ArrivalWatch watch;
     form.controls().BackgroundBlackPanel->installEventFilter(&watch);
