@@ -217,10 +217,10 @@ void OptionsPage::ResultsFolderButtonClick() {
 void OptionsPage::chooseResultsFolder(const QString &folder) {
     // The series session follows the setting.
     m_settings.setResultsFolder(settingForResultsFolder(folder));
-    const QString problem = m_results.checkResultsFolder();
-    showResultsFolder(problem);
-    if (!problem.isEmpty())
-        m_showMessage(resultsFolderCannotBeWritten(m_results.resultsFolder(), problem));
+    const Outcome tried = m_results.checkResultsFolder();
+    showResultsFolder(tried.reason());
+    if (!tried.ok())
+        m_showMessage(resultsFolderCannotBeWritten(m_results.resultsFolder(), tried.reason()));
 }
 
 void OptionsPage::showResultsFolder(const QString &problem) {

@@ -244,17 +244,16 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
     return box.clickedButton() == discard;
 }
 
-QString ResultsPanel::saveDataTo(const QString &path) {
+Outcome ResultsPanel::saveDataTo(const QString &path) {
     std::error_code unused;
     const QString seriesFile = m_session.recorderStatus().filePath;
     if (!seriesFile.isEmpty() &&
         std::filesystem::equivalent(path.toStdU16String(), seriesFile.toStdU16String(), unused))
-        return QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
-                              "another name: replacing it would lose the rows still to come.")
-            .arg(QDir::toNativeSeparators(path));
-    QString error;
-    writeSeriesFile(path, m_session.series().measurements(), &error);
-    return error;
+        return Outcome::failed(
+            QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
+                           "another name: replacing it would lose the rows still to come.")
+                .arg(QDir::toNativeSeparators(path)));
+    return writeSeriesFile(path, m_session.series().measurements());
 }
 
 bool ResultsPanel::chooseFileAndSave() {
@@ -265,11 +264,11 @@ bool ResultsPanel::chooseFileAndSave() {
                        "files (*)"));
     if (path.isEmpty())
         return false;
-    const QString error = saveDataTo(path);
-    if (error.isEmpty())
+    const Outcome saved = saveDataTo(path);
+    if (saved.ok())
         return true;
     QMessageBox::warning(m_page, QStringLiteral("Save data"),
-                         QStringLiteral("The data could not be saved.\n%1").arg(error));
+                         QStringLiteral("The data could not be saved.\n%1").arg(saved.reason()));
     return false;
 }
 

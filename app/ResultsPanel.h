@@ -6,6 +6,7 @@
 #include "app/ResultsTable.h"
 #include "experiment/RecordedMeasurement.h"
 #include "results/BidsDataset.h"
+#include "storage/Outcome.h"
 
 #include <QObject>
 
@@ -62,10 +63,10 @@ public:
     ReactionTimePlot *plot() const { return m_plot; }
 
     // "Save data...": the series as CSV, or as TSV for a name ending in ".tsv", written whole or
-    // not at all. Returns the error, if any.
+    // not at all.
     // The file the series is being saved to row by row is refused: replacing it would leave the
     // recorder writing the rows still to come into a file that no longer has a name.
-    QString saveDataTo(const QString &path);
+    Outcome saveDataTo(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -131,9 +131,8 @@ void TMainForm::showContents(QWidget *page) {
 void TMainForm::tryResultsFolderSetting() {
     if (m_startFolderToTry.isEmpty())
         return;
-    const QString problem = m_session.checkResultsFolder();
-    if (!problem.isEmpty())
-        showMessage(resultsFolderCannotBeWritten(m_session.resultsFolder(), problem));
+    if (const Outcome tried = m_session.checkResultsFolder(); !tried.ok())
+        showMessage(resultsFolderCannotBeWritten(m_session.resultsFolder(), tried.reason()));
 }
 
 TMainForm::~TMainForm() = default;
@@ -195,8 +194,8 @@ void TMainForm::settingsLoad() {
 }
 
 void TMainForm::settingsSave() {
-    if (const QString error = m_settingsFile->save(m_settings.values()); !error.isEmpty())
-        showMessage(QStringLiteral("The settings could not be saved: %1.").arg(error));
+    if (const Outcome saved = m_settingsFile->save(m_settings.values()); !saved.ok())
+        showMessage(QStringLiteral("The settings could not be saved: %1.").arg(saved.reason()));
 }
 
 void TMainForm::GetScreenSize() {

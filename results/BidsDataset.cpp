@@ -65,12 +65,12 @@ QByteArray participantsSidecar() {
         .toJson(QJsonDocument::Indented);
 }
 
-QString createIfMissing(const QString &path, const QByteArray &bytes, const FileAccess &access) {
+Outcome createIfMissing(const QString &path, const QByteArray &bytes, const FileAccess &access) {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        return {};
+        return Outcome::done();
     QString error;
-    replaceFileAtomically(path, bytes, &error, access);
-    return error;
+    return replaceFileAtomically(path, bytes, &error, access) ? Outcome::done()
+                                                              : Outcome::failed(error);
 }
 
 // participants.tsv as read, and whether a row can be added to it that lines up with the rest.
@@ -144,21 +144,22 @@ ParticipantsTable readParticipants(QByteArray bytes) {
 // participants.tsv with a row for participant: the file as it is, one line added (and the line
 // end its last line lacked, without the blank lines it ended in); the lab's columns get "n/a".
 // The caller holds the dataset's lock.
-QString addParticipant(const QString &path, const QString &participant, const FileAccess &access) {
+Outcome addParticipant(const QString &path, const QString &participant, const FileAccess &access) {
     const QByteArray id = "sub-" + participant.toLatin1();
     const FileRead read = readRegularFile(path, participantsLimit);
     // The reason names the file already.
     if (read.status == FileRead::Status::Unreadable)
-        return read.reason;
+        return Outcome::failed(read.reason);
     QByteArray bytes = read.status == FileRead::Status::Missing
                            ? QByteArrayLiteral("participant_id\n")
                            : read.bytes;
     const ParticipantsTable table = readParticipants(bytes);
     if (!table.problem.isEmpty())
-        return QStringLiteral("cannot add %1 to %2: %3; the file was left as it is")
-            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path), table.problem);
+        return Outcome::failed(
+            QStringLiteral("cannot add %1 to %2: %3; the file was left as it is")
+                .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path), table.problem));
     if (table.has(id))
-        return {};
+        return Outcome::done();
     QList<QByteArray> row(table.header.size(), QByteArrayLiteral("n/a"));
     row[table.idColumn] = id;
     // A blank line before the new row would end the table for a reader: the line ends after the
@@ -171,16 +172,17 @@ QString addParticipant(const QString &path, const QString &participant, const Fi
     bytes += row.join('\t') + table.lineEnd;
     QString error;
     if (!replaceFileAtomically(path, bytes, &error, access))
-        return error;
+        return Outcome::failed(error);
     // Another station that did not wait for the lock (a share whose file system does not carry
     // it) can have replaced the file at the same moment: what is there now is what counts.
     const FileRead written = readRegularFile(path, participantsLimit);
     if (written.status != FileRead::Status::Read || !readParticipants(written.bytes).has(id))
-        return QStringLiteral("%1 was written to %2 but is not there when read back: another "
-                              "program changed the file at the same time (does the folder's file "
-                              "system honour file locks?)")
-            .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path));
-    return {};
+        return Outcome::failed(
+            QStringLiteral("%1 was written to %2 but is not there when read back: another program "
+                           "changed the file at the same time (does the folder's file system "
+                           "honour file locks?)")
+                .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path)));
+    return Outcome::done();
 }
 
 } // namespace
@@ -211,18 +213,18 @@ QString seriesFileStem(const SeriesLabels &labels, int run) {
     return stem + QStringLiteral("_task-%1_run-%2").arg(bidsTaskName()).arg(run);
 }
 
-QString prepareDataset(const QString &root, const QString &participant) {
+Outcome prepareDataset(const QString &root, const QString &participant) {
     QString error;
     if (!createPrivateFolders(root, &error))
-        return error;
+        return Outcome::failed(error);
     const FileAccess access = accessInside(root);
     const QDir folder(root);
     // Every station that shares the folder takes the lock before it looks at the files, so that
     // none replaces participants.tsv with a copy read before another's row was added.
     const FileLock lock(folder.filePath(datasetLockName()), access);
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
-    const QString problems[] = {
-        lock.error(),
+    return Outcome::all({
+        lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
         createIfMissing(folder.filePath(QStringLiteral("dataset_description.json")),
                         datasetDescription(), access),
         createIfMissing(folder.filePath(QStringLiteral("README")), readme(), access),
@@ -231,13 +233,9 @@ QString prepareDataset(const QString &root, const QString &participant) {
         lock.isHeld()
             ? addParticipant(table, participant.isEmpty() ? unassignedParticipant() : participant,
                              access)
-            : QStringLiteral("%1 was left as it is").arg(QDir::toNativeSeparators(table)),
-    };
-    QStringList said;
-    for (const QString &problem : problems)
-        if (!problem.isEmpty())
-            said << problem;
-    return said.join(QStringLiteral("; "));
+            : Outcome::failed(
+                  QStringLiteral("%1 was left as it is").arg(QDir::toNativeSeparators(table))),
+    });
 }
 
 std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLabels &labels) {

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "storage/Outcome.h"
+
 #include <QString>
 
 #include <optional>
@@ -58,11 +60,11 @@ inline QString datasetLockName() {
 // Makes the dataset's files at root that are missing (the folder itself included, the user's
 // alone when new) and gives the participant a row in participants.tsv when it has none; all
 // under the dataset's lock, which it waits for as long as another station holds it. Every file
-// is replaced atomically and gets the group access of root. Empty when all is in place; else
-// where and why not. A participants.tsv that a new row would not line up with (no
-// participant_id column, rows of unequal length, quoted ids, lines ended by CR alone) is left as
-// it is, and said so; so is a row that is not there when the file is read back.
-QString prepareDataset(const QString &root, const QString &participant);
+// is replaced atomically and gets the group access of root. Done when all is in place; else
+// failed with where and why not, for each file that is not. A participants.tsv that a new row would
+// not line up with (no participant_id column, rows of unequal length, quoted ids, lines ended by CR
+// alone) is left as it is, and said so; so is a row that is not there when the file is read back.
+Outcome prepareDataset(const QString &root, const QString &participant);
 
 // A label of the dataset that differs from one of a series' labels only by case.
 struct LabelCaseClash {

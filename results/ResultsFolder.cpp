@@ -24,17 +24,17 @@ QString settingForResultsFolder(const QString &folder) {
     return chosen == QDir::cleanPath(defaultResultsFolder()) ? QString() : chosen;
 }
 
-QString resultsFolderProblem(const QString &folder) {
+Outcome tryResultsFolder(const QString &folder) {
     QString error;
     if (!createPrivateFolders(folder, &error))
-        return error;
+        return Outcome::failed(error);
     // Hidden: no one takes it for a series, and dataset tools pass over it, should it ever stay
     // behind.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quillon-write-check-XXXXXX")));
     if (!probe.open())
-        return QStringLiteral("cannot create a file in %1: %2")
-            .arg(QDir::toNativeSeparators(folder), probe.errorString());
-    return QString();
+        return Outcome::failed(QStringLiteral("cannot create a file in %1: %2")
+                                   .arg(QDir::toNativeSeparators(folder), probe.errorString()));
+    return Outcome::done();
 }
 
 QString resultsFolderCannotBeWritten(const QString &folder, const QString &problem) {

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "storage/Outcome.h"
+
 #include <QString>
 
 // Where each series' results file goes: the folder the Options page names, by default
@@ -21,9 +23,9 @@ QString settingForResultsFolder(const QString &folder);
 
 // Whether a results file can be created in folder now, found out by doing it: the folder is
 // created with its parents (each the user's alone, as the results files need), then a probe file
-// is created in it and removed. Empty when it can; otherwise where and why, in a user's words
-// ("cannot create folder /data/results: /data is not a folder").
-QString resultsFolderProblem(const QString &folder);
+// is created in it and removed. Failed with where and why, in a user's words ("cannot create
+// folder /data/results: /data is not a folder").
+Outcome tryResultsFolder(const QString &folder);
 
 // What the user is told when folder, the one chosen or the settings name, cannot be written.
 QString resultsFolderCannotBeWritten(const QString &folder, const QString &problem);

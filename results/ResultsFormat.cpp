@@ -97,11 +97,12 @@ ResultsFormat resultsFormatForFile(const QString &path) {
                                                                       : ResultsFormat::Csv;
 }
 
-bool writeSeriesFile(const QString &path, const QList<RecordedMeasurement> &rows, QString *error) {
+Outcome writeSeriesFile(const QString &path, const QList<RecordedMeasurement> &rows) {
     const ResultsFormat format = resultsFormatForFile(path);
     QByteArray bytes = resultsHeader(format);
     for (const RecordedMeasurement &row : rows)
         bytes += resultsRow(format, row);
     // Not QSaveFile: its commit() does not say when the final sync fails.
-    return replaceFileAtomically(path, bytes, error);
+    QString error;
+    return replaceFileAtomically(path, bytes, &error) ? Outcome::done() : Outcome::failed(error);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "experiment/RecordedMeasurement.h"
+#include "storage/Outcome.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,6 +39,5 @@ QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row);
 ResultsFormat resultsFormatForFile(const QString &path);
 
 // The whole series as one file in the format its name calls for, for "Save data...". The file is
-// replaced atomically and synced: on failure an existing file is left as it was, and *error (if
-// given) says why.
-bool writeSeriesFile(const QString &path, const QList<RecordedMeasurement> &rows, QString *error);
+// replaced atomically and synced: on failure an existing file is left as it was.
+Outcome writeSeriesFile(const QString &path, const QList<RecordedMeasurement> &rows);

@@ -100,7 +100,7 @@ void SeriesRecorder::finishSeries() {
         m_end.numberOfMeasurements = m_setup.methods.numberOfMeasurements;
     }
     if (!m_sharedFilesProblem.isEmpty())
-        m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
+        m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant).reason();
     if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
         updateSidecar();
     noteAbandonedRun();
@@ -109,13 +109,13 @@ void SeriesRecorder::finishSeries() {
 // The series' own sidecar as the series stands; once written after the series ended, it is its
 // last word.
 void SeriesRecorder::updateSidecar() {
-    m_sidecarProblem = writeSidecar(m_sidecarPath, {});
+    m_sidecarProblem = writeSidecar(m_sidecarPath, {}).reason();
     if (m_end.time.isValid())
         m_finalSidecarWritten = m_sidecarProblem.isEmpty();
 }
 
 void SeriesRecorder::writeDatasetFilesAgain() {
-    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
+    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant).reason();
     noteAbandonedRun();
     if (!m_sidecarPath.isEmpty() && !m_sidecarProblem.isEmpty())
         updateSidecar();
@@ -126,15 +126,17 @@ void SeriesRecorder::writeDatasetFilesAgain() {
 void SeriesRecorder::noteAbandonedRun() {
     if (m_abandonedSidecar.isEmpty())
         return;
-    m_abandonedNoteProblem = writeSidecar(
-        m_abandonedSidecar, QStringLiteral("The disk reported a failed write to this file, which "
-                                           "may have lost rows: do not analyse it. The whole "
-                                           "series was written again to the next run."));
+    m_abandonedNoteProblem =
+        writeSidecar(m_abandonedSidecar,
+                     QStringLiteral("The disk reported a failed write to this file, which may "
+                                    "have lost rows: do not analyse it. The whole series was "
+                                    "written again to the next run."))
+            .reason();
     if (m_abandonedNoteProblem.isEmpty())
         m_abandonedSidecar.clear(); // noted
 }
 
-QString SeriesRecorder::writeSidecar(const QString &path, QString note) {
+Outcome SeriesRecorder::writeSidecar(const QString &path, QString note) {
     const bool ended = m_end.time.isValid();
     if (ended && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
@@ -149,8 +151,9 @@ QString SeriesRecorder::writeSidecar(const QString &path, QString note) {
         .note = note,
     };
     QString error;
-    replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error, m_access);
-    return error;
+    return replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error, m_access)
+               ? Outcome::done()
+               : Outcome::failed(error);
 }
 
 QString SeriesRecorder::datasetProblem() const {
@@ -252,7 +255,7 @@ bool SeriesRecorder::createFile() {
         return false;
     }
     // The shared files are not rows: the rows go on without them.
-    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant);
+    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant).reason();
     // What is made in a study folder a lab shares with a group can be written by the group.
     m_access = accessInside(m_folder);
     const QString folder = seriesFolder(m_folder, m_setup.labels);

@@ -119,8 +119,7 @@ private:
     bool fileStillAtPath();
     bool createFile();
     bool createRun(const QString &folder);
-    // Empty when written, else why not.
-    QString writeSidecar(const QString &path, QString note);
+    Outcome writeSidecar(const QString &path, QString note);
     void writeDatasetFilesAgain();
     void updateSidecar();
     void noteAbandonedRun();

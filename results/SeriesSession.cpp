@@ -78,10 +78,11 @@ void SeriesSession::setResultsFolder(const QString &folder) {
     Q_EMIT stateChanged();
 }
 
-QString SeriesSession::checkResultsFolder() {
-    m_folderProblem = resultsFolderProblem(m_resultsFolder);
+Outcome SeriesSession::checkResultsFolder() {
+    const Outcome tried = tryResultsFolder(m_resultsFolder);
+    m_folderProblem = tried.reason();
     Q_EMIT stateChanged();
-    return m_folderProblem;
+    return tried;
 }
 
 std::optional<LabelCaseClash> SeriesSession::nextLabelsCaseClash() const {

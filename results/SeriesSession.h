@@ -55,9 +55,9 @@ public:
     // forgotten.
     void setResultsFolder(const QString &folder);
     QString resultsFolder() const { return m_resultsFolder; }
-    // Tries whether a results file can be created there now (resultsFolderProblem); why not,
-    // or empty. The state says it until a row is saved there or another folder is set.
-    QString checkResultsFolder();
+    // Tries whether a results file can be created there now (tryResultsFolder). The state says
+    // why not until a row is saved there or another folder is set.
+    Outcome checkResultsFolder();
     // A label of the dataset that differs from one of the next labels only by case.
     std::optional<LabelCaseClash> nextLabelsCaseClash() const;
 

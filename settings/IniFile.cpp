@@ -189,32 +189,29 @@ bool IniFile::setString(const QString &section, const QString &key, const QStrin
     return true;
 }
 
-bool IniFile::save() {
-    if (m_path.isEmpty()) {
-        m_writeError = QStringLiteral("no file to write to");
-        return false;
-    }
+Outcome IniFile::save() {
+    if (m_path.isEmpty())
+        return Outcome::failed(QStringLiteral("no file to write to"));
     // Its content is unknown: writing the copy would put defaults over what the user wrote.
-    if (!m_readError.isEmpty()) {
-        m_writeError = m_readError;
-        return false;
-    }
+    if (!m_readError.isEmpty())
+        return Outcome::failed(m_readError);
     const QByteArray bytes = serialized();
     // Else the next start would refuse to read what was written.
-    if (bytes.size() > maxFileSize) {
-        m_writeError = QStringLiteral("cannot write %1: it would be larger than %2 bytes")
-                           .arg(QDir::toNativeSeparators(m_path))
-                           .arg(maxFileSize);
-        return false;
-    }
-    if (!replaceFileAtomically(m_path, bytes, &m_writeError))
-        return false;
-    m_writeError.clear();
-    return true;
+    if (bytes.size() > maxFileSize)
+        return Outcome::failed(QStringLiteral("cannot write %1: it would be larger than %2 bytes")
+                                   .arg(QDir::toNativeSeparators(m_path))
+                                   .arg(maxFileSize));
+    QString error;
+    return replaceFileAtomically(m_path, bytes, &error) ? Outcome::done() : Outcome::failed(error);
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
-    return setString(section, key, value) && save();
+Outcome IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    if (!setString(section, key, value))
+        return Outcome::failed(
+            QStringLiteral("%1 in [%2] cannot be written as it is: it would not read back the "
+                           "same")
+                .arg(key, section));
+    return save();
 }
 
 QByteArray IniFile::serialized() const {

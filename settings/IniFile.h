@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "storage/Outcome.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -54,15 +56,13 @@ public:
 
     // Replaces the whole file with the in-memory copy at once: a crash, a full disk or a failed
     // sync leaves the old file or the new one, never a mix. A new file is the user's alone.
-    // Returns false, with nothing on disk changed and writeError() saying why, when the file could
-    // not be written, when it could not be read (it is never written over), when the copy has
-    // grown past maxFileSize, and when there is no file (empty path).
-    bool save();
-    // Why the last save failed, for the user; empty after a save that succeeded.
-    QString writeError() const { return m_writeError; }
+    // Fails, with nothing on disk changed and the reason for the user, when the file could not be
+    // written, when it could not be read (it is never written over), when the copy has grown past
+    // maxFileSize, and when there is no file (empty path).
+    Outcome save();
 
     // setString, then save when it was accepted.
-    bool writeString(const QString &section, const QString &key, const QString &value);
+    Outcome writeString(const QString &section, const QString &key, const QString &value);
 
     // The file's bytes as they would be written now.
     QByteArray serialized() const;
@@ -89,7 +89,6 @@ private:
 
     QString m_path;
     QString m_readError;
-    QString m_writeError;
     bool m_byteOrderMark = false;
     QList<Line> m_lines; // blank lines are not kept
 };

@@ -150,12 +150,9 @@ SaveResult saveSettings(IniFile &file, const Settings &current) {
         }
         }
     }
-    if (result.keysWritten > 0 && !file.save()) {
-        result.failed = true;
-        result.error = file.writeError();
-    } else if (!refused.isEmpty()) {
-        result.failed = true;
-        result.error = refused;
-    }
+    if (result.keysWritten > 0)
+        result.outcome = file.save();
+    if (result.outcome.ok() && !refused.isEmpty())
+        result.outcome = Outcome::failed(refused);
     return result;
 }

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "storage/Outcome.h"
+
 #include <QColor>
 #include <QString>
 
@@ -32,9 +34,8 @@ struct Settings {
 Settings loadSettings(const IniFile &file);
 
 struct SaveResult {
-    int keysWritten = 0; // the keys whose value changed
-    bool failed = false; // the changes did not reach the disk
-    QString error;       // why, for the user
+    int keysWritten = 0;               // the keys whose value changed
+    Outcome outcome = Outcome::done(); // failed when the changes did not reach the disk
 };
 
 // Sets each value that differs from what the file holds now and saves them in one rewrite, so an

@@ -12,15 +12,14 @@ SettingsFile::SettingsFile() : m_location(locateSettings()) {
     m_read = loadSettings(file);
 }
 
-QString SettingsFile::save(const Settings &values) const {
+Outcome SettingsFile::save(const Settings &values) const {
     // Without a folder there is nowhere to write, and a file that could not be read is left as
     // the user wrote it: the About page has said so since the start.
     if (!m_problem.isEmpty())
-        return {};
+        return Outcome::done();
     IniFile programinifile(m_location.file);
     // The folder made at start may have gone since (removed in a file dialog, say): made again,
     // so the settings are not lost for want of it. Should that fail, the save says why.
     createPrivateFolders(m_location.folder, nullptr);
-    const SaveResult saved = saveSettings(programinifile, values);
-    return saved.failed ? saved.error : QString();
+    return saveSettings(programinifile, values).outcome;
 }

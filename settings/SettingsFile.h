@@ -23,9 +23,9 @@ public:
     // read or there was no file yet.
     QString problem() const { return m_problem; }
 
-    // Writes the values that changed in one atomic rewrite; empty, or why it failed, for the
-    // user. Nothing is written when the file could not be read at start.
-    QString save(const Settings &values) const;
+    // Writes the values that changed in one atomic rewrite. Nothing is written, and that is no
+    // failure (the About page has told), when the file could not be read at start.
+    Outcome save(const Settings &values) const;
 
 private:
     SettingsLocation m_location;

@@ -381,7 +381,7 @@ void checkLoadAndSave(const QByteArray &input, const std::vector<std::string> &l
     check(rowOf(loaded) == expectedRow(lines), "each key loads as the rules say");
 
     SaveResult saved = saveSettings(ini, loaded);
-    check(saved.failed == (saved.keysWritten > 0) && saved.failed == !saved.error.isEmpty(),
+    check(!saved.outcome.ok() == (saved.keysWritten > 0),
           "a copy without a file fails exactly the saves that have something to write");
     check(rowOf(loadSettings(IniFile::fromBytes(ini.serialized()))) == rowOf(loaded),
           "the loaded settings, saved, load as themselves");
@@ -400,7 +400,7 @@ void checkLoadAndSave(const QByteArray &input, const std::vector<std::string> &l
             continue;
         const QString text = drawn.*key.text;
         if (!rules::fitsOnALine(text)) {
-            check(saved.failed, "a text no line holds fails the save");
+            check(!saved.outcome.ok(), "a text no line holds fails the save");
             continue;
         }
         const std::optional<std::string> value = rules::valueOf(writtenLines, key.name);
@@ -600,7 +600,7 @@ void checkIniLayer(const QByteArray &input, const std::vector<std::string> &line
     const std::optional<std::string> old = rules::valueOf(lines, written);
     const std::optional<std::int32_t> number = old ? rules::integer(*old) : std::nullopt;
     const std::string value = std::to_string(static_cast<std::int64_t>(number.value_or(-1)) + 1);
-    check(!ini.writeString(section, rules::latin1(written), QString::fromStdString(value)),
+    check(!ini.writeString(section, rules::latin1(written), QString::fromStdString(value)).ok(),
           "no file, no write");
     for (const std::string_view key : keys) {
         check(read(ini, key) == (key == written ? QString::fromStdString(value) : expected(key)),

@@ -108,7 +108,7 @@ private Q_SLOTS:
     void datasetIsMadeOnceAndParticipantsAddedOnce() {
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("lab/results"));
-        QCOMPARE(prepareDataset(root, QStringLiteral("p1")), QString());
+        QCOMPARE(prepareDataset(root, QStringLiteral("p1")).reason(), QString());
         QCOMPARE(entries(root), sharedFiles);
 
         QJsonParseError error{};
@@ -134,7 +134,7 @@ private Q_SLOTS:
             before[name] = contents(QDir(root).filePath(name));
         for (const QString &participant : {QStringLiteral("p1"), QString(), QStringLiteral("p2"),
                                            QStringLiteral("p1"), QString()})
-            QCOMPARE(prepareDataset(root, participant), QString());
+            QCOMPARE(prepareDataset(root, participant).reason(), QString());
         QCOMPARE(entries(root), sharedFiles);
         for (const QString &name : sharedFiles) {
             const QByteArray expected = name == QLatin1String("participants.tsv")
@@ -174,7 +174,7 @@ private Q_SLOTS:
         else
             QVERIFY(setContents(path, edited));
 
-        QCOMPARE(prepareDataset(dir.path(), QStringLiteral("p1")), QString());
+        QCOMPARE(prepareDataset(dir.path(), QStringLiteral("p1")).reason(), QString());
         if (kind == QLatin1String("link")) {
             QVERIFY(QFileInfo(path).isSymLink());
             QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("participants.tsv"));
         QVERIFY(setContents(path, before));
-        QCOMPARE(prepareDataset(dir.path(), participant), QString());
+        QCOMPARE(prepareDataset(dir.path(), participant).reason(), QString());
         QTEST(contents(path), "after");
         QCOMPARE(entries(dir.path()), sharedFiles);
     }
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("participants.tsv"));
         QVERIFY(setContents(path, before));
-        const QString problem = prepareDataset(dir.path(), QStringLiteral("b"));
+        const QString problem = prepareDataset(dir.path(), QStringLiteral("b")).reason();
         if (after.isEmpty()) {
             QCOMPARE(contents(path), before);
             QVERIFY2(problem.startsWith(QStringLiteral("cannot add sub-b to %1: ")
@@ -377,7 +377,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("participants.tsv"));
         const QByteArray lab("subject\tage\nsub-a\t23\n");
         QVERIFY(setContents(path, lab));
-        const QString problem = prepareDataset(dir.path(), QStringLiteral("b"));
+        const QString problem = prepareDataset(dir.path(), QStringLiteral("b")).reason();
         QVERIFY2(problem.contains(QDir::toNativeSeparators(path)) &&
                      problem.contains(QStringLiteral("participant_id")),
                  qPrintable(problem));
@@ -390,7 +390,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString blocker = dir.filePath(QStringLiteral("blocker"));
         QVERIFY(setContents(blocker, "x"));
-        const QString problem = prepareDataset(blocker + QStringLiteral("/results"), QString());
+        const QString problem =
+            prepareDataset(blocker + QStringLiteral("/results"), QString()).reason();
         QVERIFY2(problem.contains(QDir::toNativeSeparators(blocker)), qPrintable(problem));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("blocker")});
 
@@ -398,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("results")));
         const QString results = dir.filePath(QStringLiteral("results"));
         QVERIFY(QDir(results).mkdir(QStringLiteral("participants.tsv")));
-        const QString unreadable = prepareDataset(results, QString());
+        const QString unreadable = prepareDataset(results, QString()).reason();
         const QString table =
             QDir::toNativeSeparators(results + QStringLiteral("/participants.tsv"));
         QVERIFY2(unreadable.startsWith(QStringLiteral("cannot read %1: ").arg(table)) &&
@@ -411,7 +412,7 @@ private Q_SLOTS:
         QTemporaryDir unlockable;
         const QString lockFile = unlockable.filePath(datasetLockName());
         QVERIFY(QDir(unlockable.path()).mkdir(datasetLockName()));
-        const QString unlocked = prepareDataset(unlockable.path(), QStringLiteral("b"));
+        const QString unlocked = prepareDataset(unlockable.path(), QStringLiteral("b")).reason();
         QVERIFY2(unlocked.startsWith(
                      QStringLiteral("cannot lock %1: ").arg(QDir::toNativeSeparators(lockFile))) &&
                      unlocked.endsWith(QStringLiteral("participants.tsv was left as it is")),

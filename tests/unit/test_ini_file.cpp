@@ -156,7 +156,8 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("new")));
         IniFile ini(path);
         QVERIFY(ini.writeString(QStringLiteral("Quillon"), QStringLiteral("stimulus_color"),
-                                QStringLiteral("16777215")));
+                                QStringLiteral("16777215"))
+                    .ok());
         QCOMPARE(contents(path), QByteArray("[Quillon]\r\nstimulus_color=16777215\r\n"));
         QCOMPARE(ini.serialized(), contents(path));
     }
@@ -235,7 +236,7 @@ private Q_SLOTS:
         const QString path = fixture(before);
         IniFile ini(path);
         for (const Write &write : writes)
-            QVERIFY(ini.writeString(write.section, write.key, write.value));
+            QVERIFY(ini.writeString(write.section, write.key, write.value).ok());
         QCOMPARE(contents(path), after);
         QCOMPARE(ini.serialized(), after);
         const IniFile reread(path);
@@ -282,7 +283,7 @@ private Q_SLOTS:
         const QByteArray before("[Quillon]\r\nk=0\r\n");
         const QString path = fixture(before);
         IniFile ini(path);
-        QVERIFY(!ini.writeString(section, key, value));
+        QVERIFY(!ini.writeString(section, key, value).ok());
         QCOMPARE(ini.serialized(), before);
         QCOMPARE(contents(path), before);
     }
@@ -301,7 +302,8 @@ private Q_SLOTS:
             ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("d")),
             QStringLiteral("d"));
         QVERIFY(
-            !ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1")));
+            !ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"))
+                 .ok());
         QVERIFY(!QFileInfo::exists(path));
     }
 
@@ -315,8 +317,9 @@ private Q_SLOTS:
         bool written = true;
         {
             const FileSizeLimit limit(16);
-            written = ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"),
-                                      QStringLiteral("1"));
+            written =
+                ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"))
+                    .ok();
         }
         QVERIFY(!written);
         QCOMPARE(contents(path), before);
@@ -335,7 +338,8 @@ private Q_SLOTS:
         const QString value =
             ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("d"));
         const bool written =
-            ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"));
+            ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"))
+                .ok();
         const QStringList created =
             QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QDir::setCurrent(current);
@@ -358,15 +362,16 @@ private Q_SLOTS:
         QCOMPARE(ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QString()),
                  QString::fromLatin1(value));
 
-        QVERIFY(!ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"),
-                                 QString::fromLatin1(value + '8')));
-        QVERIFY2(ini.writeError().contains(QStringLiteral("larger than 1048576 bytes")),
-                 qPrintable(ini.writeError()));
+        const Outcome tooLarge = ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"),
+                                                 QString::fromLatin1(value + '8'));
+        QVERIFY2(!tooLarge.ok() &&
+                     tooLarge.reason().contains(QStringLiteral("larger than 1048576 bytes")),
+                 qPrintable(tooLarge.reason()));
         QCOMPARE(contents(path), before);
 
         QVERIFY(ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"),
-                                QString::fromLatin1(value.chopped(1))));
-        QCOMPARE(ini.writeError(), QString());
+                                QString::fromLatin1(value.chopped(1)))
+                    .ok());
         QCOMPARE(contents(path), "[Quillon]\r\n" + junk + "\r\nk=" + value.chopped(1) + "\r\n");
     }
 
@@ -380,20 +385,19 @@ private Q_SLOTS:
         IniFile ini(path);
         const int failedBefore = failedSyncs();
         failNextSyncs(1);
-        const bool written =
+        const Outcome written =
             ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"));
         failNextSyncs(0);
         QCOMPARE(failedSyncs(), failedBefore + 1);
-        QVERIFY(!written);
+        QVERIFY(!written.ok());
         QCOMPARE(contents(path), before);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Quillon.ini")});
-        QVERIFY2(ini.writeError().contains(QDir::toNativeSeparators(path)) &&
-                     ini.writeError().contains(QStringLiteral("Input/output error")),
-                 qPrintable(ini.writeError()));
+        QVERIFY2(written.reason().contains(QDir::toNativeSeparators(path)) &&
+                     written.reason().contains(QStringLiteral("Input/output error")),
+                 qPrintable(written.reason()));
 
         // The next save, on a disk that syncs again, writes the value that failed.
-        QVERIFY(ini.save());
-        QCOMPARE(ini.writeError(), QString());
+        QVERIFY(ini.save().ok());
         QCOMPARE(contents(path), QByteArray("[Quillon]\r\n; keep me\r\nk=1\r\n"));
     }
 
@@ -446,9 +450,10 @@ private Q_SLOTS:
         QCOMPARE(
             ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("d")),
             QStringLiteral("d"));
-        QVERIFY(
-            !ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1")));
-        QCOMPARE(ini.writeError(), ini.readError());
+        const Outcome written =
+            ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"));
+        QVERIFY(!written.ok());
+        QCOMPARE(written.reason(), ini.readError());
 
         struct stat after {};
         QVERIFY(::lstat(name.constData(), &after) == 0);
@@ -467,8 +472,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
         IniFile ini(path);
         QCOMPARE(ini.readError(), QString());
-        QVERIFY(
-            ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1")));
+        QVERIFY(ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"))
+                    .ok());
         QCOMPARE(contents(path), QByteArray("[Quillon]\r\nk=1\r\n"));
     }
 };

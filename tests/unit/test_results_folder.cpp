@@ -86,7 +86,7 @@ private Q_SLOTS:
         if (under == QStringLiteral("below a file"))
             folder = (blocker = regularFileIn(dir)) + QStringLiteral("/results");
 
-        const QString answer = resultsFolderProblem(folder);
+        const QString answer = tryResultsFolder(folder).reason();
         if (problem.isEmpty()) {
             QCOMPARE(answer, QString());
             QVERIFY(QFileInfo(folder).isDir());
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QString whyNot;
         if (!remountReadOnly(disk, &whyNot))
             QSKIP(qPrintable(whyNot));
-        const QString answer = resultsFolderProblem(folder);
+        const QString answer = tryResultsFolder(folder).reason();
         QVERIFY2(answer.contains(QDir::toNativeSeparators(folder)) &&
                      answer.contains(QStringLiteral("Read-only file system")),
                  qPrintable(answer));

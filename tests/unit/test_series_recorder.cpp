@@ -646,8 +646,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(name);
         QVERIFY(setContents(path, "an older, longer file that must not show through\n"));
         const CommaLocale comma;
-        QString error = QStringLiteral("left over");
-        QVERIFY(writeSeriesFile(path, rows, &error));
+        QVERIFY(writeSeriesFile(path, rows).ok());
         QTEST(contents(path), "bytes");
         QCOMPARE(entries(dir.path()), QStringList{name});
     }
@@ -672,30 +671,29 @@ private Q_SLOTS:
             rows.append(trial(i, 312.456, 198.77));
 
         QString path = old;
-        bool written = true;
-        QString error;
+        Outcome written = Outcome::done();
         if (where == QLatin1String("under a file")) {
             path = old + QStringLiteral("/series.csv");
-            written = writeSeriesFile(path, rows, &error);
+            written = writeSeriesFile(path, rows);
         } else if (where == QLatin1String("folder")) {
             path = dir.filePath(QStringLiteral("folder.csv"));
-            written = writeSeriesFile(path, rows, &error);
+            written = writeSeriesFile(path, rows);
         } else if (where == QLatin1String("failed sync")) {
             failNextSyncs(1);
-            written = writeSeriesFile(path, rows, &error);
+            written = writeSeriesFile(path, rows);
             failNextSyncs(0);
         } else {
 #ifdef Q_OS_UNIX
             const FileSizeLimit limit(100);
-            written = writeSeriesFile(path, rows, &error);
+            written = writeSeriesFile(path, rows);
 #else
             QSKIP("needs a file size limit");
 #endif
         }
-        QVERIFY(!written);
-        QVERIFY2(error.startsWith(
+        QVERIFY(!written.ok());
+        QVERIFY2(written.reason().startsWith(
                      QStringLiteral("cannot write %1: ").arg(QDir::toNativeSeparators(path))),
-                 qPrintable(error));
+                 qPrintable(written.reason()));
         QCOMPARE(contents(old), QByteArray("1\t2\t3\n"));
         QCOMPARE(entries(dir.path()), before);
     }

@@ -180,7 +180,7 @@ private Q_SLOTS:
         current.results_folder = folder;
         const SaveResult saved = saveSettings(file, current);
         QCOMPARE(saved.keysWritten, 1);
-        QVERIFY(!saved.failed);
+        QVERIFY(saved.outcome.ok());
         QCOMPARE(f.bytes(), "[Quillon]\r\nstimulus_color=clWhite\r\n" + line + "\r\n");
         QCOMPARE(loadSettings(IniFile(f.path)).results_folder, folder);
         QCOMPARE(saveSettings(file, current).keysWritten, 0);
@@ -195,10 +195,10 @@ private Q_SLOTS:
         current.results_folder = QStringLiteral("/srv/lab\nnext");
         current.number_of_measurements = 12;
         const SaveResult saved = saveSettings(file, current);
-        QVERIFY(saved.failed);
-        QVERIFY2(saved.error.contains(QStringLiteral("results_folder")) &&
-                     saved.error.contains(QStringLiteral("line break")),
-                 qPrintable(saved.error));
+        QVERIFY(!saved.outcome.ok());
+        QVERIFY2(saved.outcome.reason().contains(QStringLiteral("results_folder")) &&
+                     saved.outcome.reason().contains(QStringLiteral("line break")),
+                 qPrintable(saved.outcome.reason()));
         QCOMPARE(f.bytes(), QByteArray("[Quillon]\r\nstimulus_color=clWhite\r\n"
                                        "results_folder=/old\r\nnumber_of_measurements=12\r\n"));
     }
@@ -220,7 +220,7 @@ private Q_SLOTS:
         const SaveResult saved = saveSettings(file, current);
         // The colour is compared in its display form, so it is written too.
         QCOMPARE(saved.keysWritten, 3);
-        QVERIFY(!saved.failed);
+        QVERIFY(saved.outcome.ok());
         QByteArray expected = allDefaults;
         expected.replace("show_instructions=1", "show_instructions=0");
         expected.replace("number_of_measurements=30", "number_of_measurements=12");
@@ -260,8 +260,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         IniFile file(regularFileIn(dir) + QStringLiteral("/Quillon.ini"));
         const SaveResult saved = saveSettings(file, loadSettings(file));
-        QVERIFY(saved.failed);
-        QVERIFY2(saved.error.contains(QStringLiteral("Not a directory")), qPrintable(saved.error));
+        QVERIFY(!saved.outcome.ok());
+        QVERIFY2(saved.outcome.reason().contains(QStringLiteral("Not a directory")),
+                 qPrintable(saved.outcome.reason()));
     }
 
     // All changed keys go to the disk in one rewrite: one failed sync fails the save, says why
@@ -276,11 +277,11 @@ private Q_SLOTS:
         failNextSyncs(1);
         const SaveResult saved = saveSettings(file, current);
         failNextSyncs(0);
-        QVERIFY(saved.failed);
+        QVERIFY(!saved.outcome.ok());
         QCOMPARE(saved.keysWritten, 3);
-        QVERIFY2(saved.error.contains(QDir::toNativeSeparators(f.path)) &&
-                     saved.error.contains(QStringLiteral("Input/output error")),
-                 qPrintable(saved.error));
+        QVERIFY2(saved.outcome.reason().contains(QDir::toNativeSeparators(f.path)) &&
+                     saved.outcome.reason().contains(QStringLiteral("Input/output error")),
+                 qPrintable(saved.outcome.reason()));
         QCOMPARE(f.bytes(), allDefaults);
     }
 
@@ -295,7 +296,7 @@ private Q_SLOTS:
         IniFile file(location.file);
         const SaveResult saved = saveSettings(file, Settings());
         ::umask(savedMask);
-        QVERIFY(!saved.failed);
+        QVERIFY(saved.outcome.ok());
         const auto mode = [](const QString &path) {
             struct stat status {};
             ::stat(QFile::encodeName(path).constData(), &status);
@@ -310,7 +311,7 @@ private Q_SLOTS:
         IniFile shared(location.file);
         Settings current;
         current.number_of_measurements = 12;
-        QVERIFY(!saveSettings(shared, current).failed);
+        QVERIFY(saveSettings(shared, current).outcome.ok());
         QCOMPARE(mode(location.file), 0644u);
 #else
         QSKIP("POSIX permissions");

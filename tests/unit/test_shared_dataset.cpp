@@ -95,7 +95,7 @@ QStringList participantRows(const QString &root) {
 
 // prepareDataset, its problem said on the standard error output.
 bool prepared(const QString &root, const QString &participant) {
-    const QString problem = prepareDataset(root, participant);
+    const QString problem = prepareDataset(root, participant).reason();
     if (!problem.isEmpty())
         std::fprintf(stderr, "%s: %s\n", qPrintable(participant), qPrintable(problem));
     return problem.isEmpty();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(::chmod(QFile::encodeName(study).constData(), mode_t(root)), 0);
 
         const mode_t savedMask = ::umask(077);
-        const QString problem = prepareDataset(study, QStringLiteral("a"));
+        const QString problem = prepareDataset(study, QStringLiteral("a")).reason();
         // What the recorder does for a series.
         const FileAccess access = accessInside(study);
         const SeriesLabels labels{.participant = QStringLiteral("a"),
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(::chown(QFile::encodeName(shared).constData(), uid_t(-1), usersId), 0);
         QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
         for (const QString &root : {shared, own})
-            QCOMPARE(prepareDataset(root, QStringLiteral("a")), QString());
+            QCOMPARE(prepareDataset(root, QStringLiteral("a")).reason(), QString());
         const QByteArray ownTable = contents(own + QStringLiteral("/participants.tsv"));
 
         Children station;
@@ -256,7 +256,7 @@ private Q_SLOTS:
                 return false;
             }
             const bool sharedWritten = prepared(shared, QStringLiteral("b"));
-            const bool ownRefused = !prepareDataset(own, QStringLiteral("b")).isEmpty();
+            const bool ownRefused = !prepareDataset(own, QStringLiteral("b")).ok();
             if (!ownRefused)
                 std::fprintf(stderr, "nobody prepared root's own dataset\n");
             return sharedWritten && ownRefused;

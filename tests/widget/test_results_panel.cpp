@@ -359,7 +359,7 @@ private Q_SLOTS:
         const QString link = root.dir.filePath(QStringLiteral("link.tsv"));
         QVERIFY(QFile::link(recorded, link));
         for (const QString &target : {recorded, link}) {
-            const QString error = w.form.resultsPanel()->saveDataTo(target);
+            const QString error = w.form.resultsPanel()->saveDataTo(target).reason();
             QVERIFY2(error.contains(QStringLiteral("being saved to")), qPrintable(error));
         }
         w.trial(210ms, 110ms);
@@ -628,7 +628,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(bytes, csvHeader + "1,200,100\n2,99.999,110\n");
         }
-        QVERIFY(!w.form.resultsPanel()->saveDataTo(root.dir.path()).isEmpty()); // a folder
+        QVERIFY(!w.form.resultsPanel()->saveDataTo(root.dir.path()).ok()); // a folder
     }
 
     // A screen reader finds the two fields by their names; they start empty.
