@@ -171,9 +171,9 @@ run_tests() {
 # run on the machine reuses it; runs at the same time wait for one another. Sets WINDOWS_QT to the
 # folder (no command substitution: a failure must stop the script).
 WINDOWS_TOOLCHAIN=packaging/windows/mingw-w64-x86_64.cmake
-WINDOWS_QT_PATCH=packaging/windows/qtbase-no-direct2d.patch
+WINDOWS_QT_PATCH=packaging/windows/qtbase-mingw.patch
 # Only what the program uses. The +dfsg source has no wintab (tablet events); Direct2D goes with
-# the patch above.
+# the patch above, which also turns PCRE2's JIT off.
 WINDOWS_QT_FLAGS=(
     -release -shared -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-
     -qt-host-path /usr -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
@@ -265,6 +265,11 @@ SOURCES
 windows_build() {
     windows_qt
     echo "== Quillon for Windows in build/windows"
+    # A tree configured against another Qt keeps finding that one: start it afresh.
+    if [[ -f build/windows/CMakeCache.txt ]] &&
+        ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$WINDOWS_QT" build/windows/CMakeCache.txt; then
+        rm -rf build/windows
+    fi
     configure build/windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WARNINGS_AS_ERRORS=ON \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/$WINDOWS_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$WINDOWS_QT" \
         -DQT_HOST_PATH=/usr -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
