@@ -10,6 +10,7 @@
 #include "results/ResultsFormat.h"
 #include "results/Series.h"
 #include "results/SeriesSummary.h"
+#include "storage/SafeFile.h"
 
 #include <QDir>
 #include <QEvent>
@@ -21,8 +22,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -292,10 +291,7 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
 }
 
 QString ResultsPanel::saveDataTo(const QString &path) {
-    std::error_code unused;
-    if (!m_status.filePath.isEmpty() &&
-        std::filesystem::equivalent(path.toStdU16String(), m_status.filePath.toStdU16String(),
-                                    unused))
+    if (!m_status.filePath.isEmpty() && isSameFile(path, m_status.filePath))
         return QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
                               "another name: replacing it would lose the rows still to come.")
             .arg(QDir::toNativeSeparators(path));
