@@ -15,7 +15,8 @@
 #   ./build.sh package install what is missing, build the program alone in build/package as Debian
 #                      builds its packages, make the Debian package and print its path
 #   ./build.sh windows install what is missing, build Qt for Windows once (cached outside the clone,
-#                      see windows_qt) and the program for Windows with MinGW-w64 in build/windows
+#                      see windows_qt) and the program for Windows with MinGW-w64 in build/windows,
+#                      make its portable zip and its installer and print their paths
 set -euo pipefail
 
 cd "$(dirname "$(readlink -f "$0")")"
@@ -55,11 +56,12 @@ PACKAGES=(
 )
 
 # What the Windows build needs on top: MinGW-w64 (the posix thread model), Wine to run the program
-# and its tests, NSIS and zip for the installer and the portable zip, and Debian's source tools
-# for Qt's source package (which the host Qt's moc, rcc and uic go with).
+# and its tests, NSIS, zip and icoutils for the installer, the portable zip and the icon, and
+# Debian's source tools for Qt's source package (which the host Qt's moc, rcc and uic go with).
 WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev wine wine64 nsis zip dpkg-dev patch perl xz-utils qt6-base-dev-tools
+    mingw-w64-x86-64-dev wine wine64 nsis zip icoutils dpkg-dev patch perl xz-utils
+    qt6-base-dev-tools
 )
 
 usage() {
@@ -67,7 +69,8 @@ usage() {
 Usage: ./build.sh run      install what is missing, build the program in build/run and start it
        ./build.sh test     install what is missing, build build/release and build/asan, run all tests
        ./build.sh package  install what is missing, build the Debian package in build/package
-       ./build.sh windows  install what is missing, build the program for Windows in build/windows
+       ./build.sh windows  install what is missing, build the program for Windows in build/windows,
+                           make its zip and installer
 USAGE
     exit 2
 }
@@ -276,6 +279,48 @@ windows_build() {
     cmake --build build/windows
 }
 
+# windows_package: the portable zip and the installer of the program built in build/windows, in
+# build/windows/package; prints their paths.
+windows_package() {
+    local dir=build/windows/package version name
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+    name=quillon-$version-windows-x64
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cmake --install build/windows --prefix "$dir/$name" --strip >/dev/null
+    # MinGW-w64's run-time comes with its debugging information: 23 of libstdc++'s 24 MB.
+    x86_64-w64-mingw32-strip --strip-debug "$dir/$name"/lib*.dll
+    (cd "$dir" && zip -q -r -X "$name.zip" "$name")
+    # What the installer puts in place, folder by folder, and what its uninstaller removes: that
+    # alone, deepest first, so that a folder chosen for it that held more keeps the rest.
+    local stage folder file
+    stage=$(readlink -f "$dir/$name")
+    while IFS= read -r folder; do
+        folder=${folder#.}
+        echo "SetOutPath \"\$INSTDIR${folder//\//\\}\""
+        for file in "$stage$folder"/*; do
+            if [[ -f "$file" ]]; then echo "File \"$file\""; fi
+        done
+    done < <(cd "$stage" && find . -type d | sort) >"$dir/files.nsh"
+    {
+        while IFS= read -r file; do
+            file=${file#.}
+            echo "Delete \"\$INSTDIR${file//\//\\}\""
+        done < <(cd "$stage" && find . -type f | sort)
+        while IFS= read -r folder; do
+            folder=${folder#.}
+            echo "RMDir \"\$INSTDIR${folder//\//\\}\""
+        done < <(cd "$stage" && find . -mindepth 1 -type d | sort -r)
+    } >"$dir/unfiles.nsh"
+    local here=$PWD
+    makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
+        -DICON="$here/build/windows/generated/quillon.ico" -DFILES="$here/$dir/files.nsh" \
+        -DUNFILES="$here/$dir/unfiles.nsh" -DOUTFILE="$here/$dir/$name-setup.exe" \
+        packaging/windows/quillon.nsi
+    echo "The portable zip: $(readlink -f "$dir/$name.zip")"
+    echo "The installer: $(readlink -f "$dir/$name-setup.exe")"
+}
+
 case "${1:-}" in
 run)
     (($# == 1)) || usage
@@ -324,6 +369,7 @@ windows)
     (($# == 1)) || usage
     install_packages "${WINDOWS_PACKAGES[@]}"
     windows_build
+    windows_package
     ;;
 *)
     usage
