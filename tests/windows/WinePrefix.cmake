@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 
 # A fresh Wine prefix for the Windows tests of one run, in the build tree:
-#   cmake -DWINE=... -DWINEPREFIX=... -P WinePrefix.cmake
+#   cmake -DSETARCH=... -DWINE=... -DWINEPREFIX=... -P WinePrefix.cmake
 # Wine reports Windows 7 unless told otherwise, and Qt 6 wants Windows 10. Without Mono and Gecko
 # (which Wine would offer to download): the tests need neither. The user's local application data
 # folder (%LOCALAPPDATA%, where Qt puts configuration and data) is whatever the environment's
@@ -16,7 +16,7 @@ unset(ENV{DISPLAY})
 set(shell_folders "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders")
 foreach(step IN ITEMS "wineboot;--init" "winecfg;-v;win10"
         "reg;add;${shell_folders};/v;Local AppData;/t;REG_EXPAND_SZ;/d;%QUILLON_TEST_LOCALAPPDATA%;/f")
-    execute_process(COMMAND ${WINE} ${step} RESULT_VARIABLE result)
+    execute_process(COMMAND ${SETARCH} x86_64 -R ${WINE} ${step} RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "wine ${step} failed: ${result}")
     endif()
