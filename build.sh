@@ -14,6 +14,9 @@
 #                      check, build, test or fuzz run fails
 #   ./build.sh package install what is missing, build the program alone in build/package as Debian
 #                      builds its packages, make the Debian package and print its path
+#   ./build.sh windows install what is missing, build Qt for Windows once (cached outside the clone,
+#                      see windows_qt) and the program for Windows with MinGW-w64 in build/windows,
+#                      make its portable zip and its installer and print their paths
 set -euo pipefail
 
 cd "$(dirname "$(readlink -f "$0")")"
@@ -52,18 +55,30 @@ PACKAGES=(
     python3-pandas r-base-core
 )
 
+# What the Windows build needs on top: MinGW-w64 (the posix thread model), Wine to run the program
+# and its tests, NSIS, zip and icoutils for the installer, the portable zip and the icon, and
+# Debian's source tools for Qt's source package (which the host Qt's moc, rcc and uic go with).
+WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev wine wine64 nsis zip icoutils dpkg-dev patch perl xz-utils
+    qt6-base-dev-tools
+)
+
 usage() {
     cat >&2 <<'USAGE'
 Usage: ./build.sh run      install what is missing, build the program in build/run and start it
        ./build.sh test     install what is missing, build build/release and build/asan, run all tests
        ./build.sh package  install what is missing, build the Debian package in build/package
+       ./build.sh windows  install what is missing, build the program for Windows in build/windows,
+                           make its zip and installer
 USAGE
     exit 2
 }
 
+# install_packages [MORE PACKAGES...]: PACKAGES and those given, where missing.
 install_packages() {
     local missing=() package
-    for package in "${PACKAGES[@]}"; do
+    for package in "${PACKAGES[@]}" "$@"; do
         if [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]]; then
             missing+=("$package")
         fi
@@ -81,7 +96,8 @@ install_packages() {
         as_root=(sudo)
     fi
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 \
+        install -y "${missing[@]}" </dev/null
 }
 
 # configure DIR [CMAKE OPTIONS...]
@@ -150,6 +166,161 @@ run_tests() {
     ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
 }
 
+# Qt for Windows, built by MinGW-w64 from Debian's source package of the host Qt (whose moc, rcc
+# and uic the cross build uses) with Debian's patches (its security fixes among them), once: it
+# takes 4 minutes on 15 cores, 40 on two. It is installed in a cache outside the clone
+# ($QUILLON_QT_WINDOWS_CACHE, by default /var/cache/quillon), in a folder keyed on the Qt and
+# MinGW-w64 versions, the configure flags, the toolchain file and the patch, so every clone and CI
+# run on the machine reuses it; runs at the same time wait for one another. Sets WINDOWS_QT to the
+# folder (no command substitution: a failure must stop the script).
+WINDOWS_TOOLCHAIN=packaging/windows/mingw-w64-x86_64.cmake
+WINDOWS_QT_PATCH=packaging/windows/qtbase-mingw.patch
+# Only what the program uses. The +dfsg source has no wintab (tablet events); Direct2D goes with
+# the patch above, which also turns PCRE2's JIT off.
+WINDOWS_QT_FLAGS=(
+    -release -shared -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-
+    -qt-host-path /usr -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
+    -no-feature-vulkan -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz
+    -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
+    -no-feature-printsupport -no-feature-tabletevent -no-feature-direct2d
+)
+windows_qt() {
+    local qt_version mingw_version key prefix
+    qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+    mingw_version="$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix) $(dpkg-query -W \
+        -f='${Version}' mingw-w64-x86-64-dev)"
+    key=$({
+        echo "$qt_version" "$mingw_version" "${WINDOWS_QT_FLAGS[*]}"
+        cat "$WINDOWS_TOOLCHAIN" "$WINDOWS_QT_PATCH"
+    } | sha256sum | cut -c1-12)
+    local cache=${QUILLON_QT_WINDOWS_CACHE:-/var/cache/quillon}
+    prefix=$cache/qt-windows-${qt_version%%+*}-$key
+    WINDOWS_QT=$prefix
+    if [[ -f "$prefix/.complete" ]]; then
+        return
+    fi
+    mkdir -p "$cache"
+    local lock
+    exec {lock}>"$cache/.lock"
+    flock "$lock"
+    if [[ -f "$prefix/.complete" ]]; then
+        exec {lock}>&-
+        return
+    fi
+    echo "== Qt $qt_version for Windows, into $prefix (once)"
+    local work
+    work=$(mktemp -d "${TMPDIR:-/var/tmp}/quillon-qt-windows.XXXXXX")
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+    windows_qt_source "$qt_version" "$work"
+    local source
+    source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
+    patch -d "$source" -p1 --forward <"$WINDOWS_QT_PATCH"
+    # The toolchain goes with the cache, which outlives the clone it was built from.
+    rm -rf "$prefix"
+    mkdir -p "$prefix" "$work/build"
+    cp "$WINDOWS_TOOLCHAIN" "$prefix/"
+    local started=$SECONDS
+    (
+        cd "$work/build"
+        nice "$source/configure" -prefix "$prefix" "${WINDOWS_QT_FLAGS[@]}" -- -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$prefix/${WINDOWS_TOOLCHAIN##*/}" \
+            -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+        nice cmake --build . --parallel "$(nproc)"
+        cmake --install .
+    )
+    # The licence texts the Windows package ships with Qt's DLLs.
+    cp -r "$source/LICENSES" "$prefix/licenses"
+    cp "$source/debian/copyright" "$prefix/licenses/debian-copyright"
+    echo "$qt_version / $mingw_version" >"$prefix/.complete"
+    echo "== Qt for Windows built in $((SECONDS - started)) s"
+    rm -rf "$work"
+    trap - EXIT
+    exec {lock}>&-
+}
+
+# windows_qt_source VERSION DIR: Debian's source package qt6-base at VERSION, unpacked in DIR, with
+# a deb-src entry for the release's own archive added first if apt has none.
+windows_qt_source() {
+    local version=$1 dir=$2
+    local as_root=()
+    if ((EUID != 0)); then
+        as_root=(sudo)
+    fi
+    if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package: qt6-base'; then
+        local codename uri
+        codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        uri=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+        "${as_root[@]}" tee /etc/apt/sources.list.d/quillon-deb-src.sources >/dev/null <<SOURCES
+Types: deb-src
+URIs: ${uri:-http://deb.debian.org/debian}
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+    fi
+    (cd "$dir" && apt-get source "qt6-base=$version" </dev/null)
+}
+
+# windows_build: Qt for Windows (windows_qt), then the program and its tests cross-built in
+# build/windows, warnings as errors.
+windows_build() {
+    windows_qt
+    echo "== Quillon for Windows in build/windows"
+    # A tree configured against another Qt keeps finding that one: start it afresh.
+    if [[ -f build/windows/CMakeCache.txt ]] &&
+        ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$WINDOWS_QT" build/windows/CMakeCache.txt; then
+        rm -rf build/windows
+    fi
+    configure build/windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WARNINGS_AS_ERRORS=ON \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/$WINDOWS_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$WINDOWS_QT" \
+        -DQT_HOST_PATH=/usr -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
+    cmake --build build/windows
+}
+
+# windows_package: the portable zip and the installer of the program built in build/windows, in
+# build/windows/package; prints their paths.
+windows_package() {
+    local dir=build/windows/package version name
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+    name=quillon-$version-windows-x64
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cmake --install build/windows --prefix "$dir/$name" --strip >/dev/null
+    # MinGW-w64's run-time comes with its debugging information: 23 of libstdc++'s 24 MB.
+    x86_64-w64-mingw32-strip --strip-debug "$dir/$name"/lib*.dll
+    (cd "$dir" && zip -q -r -X "$name.zip" "$name")
+    # What the installer puts in place, folder by folder, and what its uninstaller removes: that
+    # alone, deepest first, so that a folder chosen for it that held more keeps the rest.
+    local stage folder file
+    stage=$(readlink -f "$dir/$name")
+    while IFS= read -r folder; do
+        folder=${folder#.}
+        echo "SetOutPath \"\$INSTDIR${folder//\//\\}\""
+        for file in "$stage$folder"/*; do
+            if [[ -f "$file" ]]; then echo "File \"$file\""; fi
+        done
+    done < <(cd "$stage" && find . -type d | sort) >"$dir/files.nsh"
+    {
+        while IFS= read -r file; do
+            file=${file#.}
+            echo "Delete \"\$INSTDIR${file//\//\\}\""
+        done < <(cd "$stage" && find . -type f | sort)
+        while IFS= read -r folder; do
+            folder=${folder#.}
+            echo "RMDir \"\$INSTDIR${folder//\//\\}\""
+        done < <(cd "$stage" && find . -mindepth 1 -type d | sort -r)
+    } >"$dir/unfiles.nsh"
+    local here=$PWD
+    makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
+        -DICON="$here/build/windows/generated/quillon.ico" -DFILES="$here/$dir/files.nsh" \
+        -DUNFILES="$here/$dir/unfiles.nsh" -DOUTFILE="$here/$dir/$name-setup.exe" \
+        packaging/windows/quillon.nsi
+    echo "The portable zip: $(readlink -f "$dir/$name.zip")"
+    echo "The installer: $(readlink -f "$dir/$name-setup.exe")"
+}
+
 case "${1:-}" in
 run)
     (($# == 1)) || usage
@@ -193,6 +364,12 @@ package)
     cmake --build build/package --target quillon
     package=$(make_package build/package | tail -n 1)
     echo "The Debian package: $(readlink -f "$package")"
+    ;;
+windows)
+    (($# == 1)) || usage
+    install_packages "${WINDOWS_PACKAGES[@]}"
+    windows_build
+    windows_package
     ;;
 *)
     usage

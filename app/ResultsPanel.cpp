@@ -11,6 +11,7 @@
 #include "results/Series.h"
 #include "results/SeriesSession.h"
 #include "results/SeriesSummary.h"
+#include "storage/SafeFile.h"
 
 #include <QDir>
 #include <QEvent>
@@ -22,8 +23,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -245,10 +244,8 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
 }
 
 Outcome ResultsPanel::saveDataTo(const QString &path) {
-    std::error_code unused;
     const QString seriesFile = m_session.recorderStatus().filePath;
-    if (!seriesFile.isEmpty() &&
-        std::filesystem::equivalent(path.toStdU16String(), seriesFile.toStdU16String(), unused))
+    if (!seriesFile.isEmpty() && isSameFile(path, seriesFile))
         return Outcome::failed(
             QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
                            "another name: replacing it would lose the rows still to come.")

@@ -32,6 +32,10 @@ void SchedulingBoost::raise(const std::vector<ThreadId> &threads) {
 
     // First the memory: a page fault in a trial costs more than a late wake-up.
     m_memoryLocked = m_system.lockMemory();
+    // Windows: a timer or wait that ends at the next 15.6 ms tick would shift the stimulus.
+    m_fineTimer = m_system.beginFineTimer();
+    // Windows: the class first, as the threads' priorities are relative to it.
+    m_processClass = raisePriorityClass();
 
     // No real-time thread without a limit on how long it may run, nor without the guard that
     // acts at the soft limit: SIGXCPU's own action would end the process there. The guard comes
@@ -85,8 +89,25 @@ SchedulingBoost::raiseThread(ThreadId thread, const ThreadScheduling &before, bo
         return Method::RealtimeKitNice;
     if (m_system.setNice(thread, m_wanted.nice))
         return Method::Nice;
+    if (m_system.setThreadPriority(thread, m_wanted.threadPriority))
+        return Method::ThreadPriority;
     m_system.setPolicy(thread, before);
     return Method::None;
+}
+
+SchedulingBoost::ProcessClass SchedulingBoost::raisePriorityClass() {
+    const std::optional<int> current = m_system.priorityClass();
+    if (!current)
+        return ProcessClass::Other;
+    // The classes' values are not in their order; the only one above ours is never lowered.
+    if (*current == WindowsPriority::realtimeClass)
+        return ProcessClass::Realtime;
+    if (*current == m_wanted.priorityClass)
+        return ProcessClass::High;
+    if (!m_system.setPriorityClass(m_wanted.priorityClass))
+        return ProcessClass::Other;
+    m_classBefore = current;
+    return ProcessClass::High;
 }
 
 void SchedulingBoost::restore() {
@@ -105,6 +126,7 @@ void SchedulingBoost::giveBack() {
         switch (raised->method) {
         case Method::Realtime:
         case Method::RealtimeKitRealtime:
+        case Method::ThreadPriority:
             m_system.setPolicy(raised->thread, raised->before);
             break;
         case Method::RealtimeKitNice:
@@ -118,6 +140,13 @@ void SchedulingBoost::giveBack() {
     }
     m_threads.clear();
     endRealtimeLimit();
+    if (m_classBefore)
+        m_system.setPriorityClass(*m_classBefore);
+    m_classBefore.reset();
+    m_processClass = ProcessClass::Other;
+    if (m_fineTimer)
+        m_system.endFineTimer();
+    m_fineTimer = false;
     if (m_memoryLocked)
         m_system.unlockMemory();
     m_memoryLocked = false;
@@ -159,6 +188,17 @@ bool SchedulingBoost::droppedShown() const {
 }
 
 QString SchedulingBoost::level() const {
+    const Method method = m_threads.empty() ? Method::None : m_threads.front().method;
+    if (m_processClass != ProcessClass::Other) {
+        const QString processClass = m_processClass == ProcessClass::Realtime
+                                         ? QStringLiteral("real-time priority class")
+                                         : QStringLiteral("high priority class");
+        return method == Method::ThreadPriority
+                   ? processClass + QStringLiteral(", highest thread priority")
+                   : processClass;
+    }
+    if (method == Method::ThreadPriority)
+        return QStringLiteral("highest thread priority");
     if (m_threads.empty())
         return QStringLiteral("normal");
     if (droppedShown())
@@ -176,6 +216,7 @@ QString SchedulingBoost::level() const {
         return QStringLiteral("RealtimeKit (nice %1)").arg(nice);
     case Method::Nice:
         return QStringLiteral("nice %1").arg(nice);
+    case Method::ThreadPriority:
     case Method::None:
         break;
     }
@@ -184,8 +225,12 @@ QString SchedulingBoost::level() const {
 
 SchedulingBoost::HeldLevel SchedulingBoost::heldLevel() const {
     const Method method = m_threads.empty() ? Method::None : m_threads.front().method;
-    // A drop ranks below a plain "normal": it tells why real-time was lost.
-    return {droppedShown() ? int(Method::None) + 1 : int(method), level()};
+    // A drop ranks below a plain "normal": it tells why real-time was lost. A raised class ranks
+    // above the same thread level without it.
+    constexpr int classes = int(ProcessClass::Other) + 1;
+    const int rank = droppedShown() ? classes * (int(Method::None) + 1)
+                                    : classes * int(method) + int(m_processClass);
+    return {rank, level()};
 }
 
 void SchedulingBoost::noteLowest() {

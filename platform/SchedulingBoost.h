@@ -18,6 +18,9 @@ struct BoostRequest {
     int nice = -10;
     std::chrono::microseconds cpuSoft{150'000};
     std::chrono::microseconds cpuHard{200'000}; // RealtimeKit's largest by default
+    // Windows: a class above every normal program's, below the system's own real-time work.
+    int priorityClass = WindowsPriority::highClass;
+    int threadPriority = WindowsPriority::highestThread;
 };
 
 // Raises threads above the machine's other work for as long as measurements are taken, as far
@@ -32,6 +35,11 @@ struct BoostRequest {
 // the process at the soft limit already, so then only the nice values are tried. A lowered nice
 // value goes with reset-on-fork, so threads started while raised begin at nice 0 rather than keep
 // the raised value after restore(). The process's memory is locked while raised, where allowed.
+//
+// On Windows, which has none of those, the process's priority class goes up to HIGH (one already
+// HIGH or REALTIME stays), then each thread to the highest priority within it, and the system
+// timer ticks every millisecond while raised. Each of the three is tried whatever the others
+// obtained.
 //
 // restore() gives back exactly what raise() obtained, in the reverse order, also when only part
 // of it was obtained; a limit that guards no real-time thread is given back at once. What may
@@ -56,7 +64,9 @@ public:
 
     // What the first thread obtained: "real-time (FIFO 5)", "RealtimeKit (FIFO 5)",
     // "RealtimeKit (nice -10)", "nice -10", or "normal" (also while not raised; "normal (real-time
-    // dropped after 150 ms busy)" after the runaway guard acted).
+    // dropped after 150 ms busy)" after the runaway guard acted). On Windows "high priority class,
+    // highest thread priority", "high priority class" or "highest thread priority" ("real-time
+    // priority class" for a process started in that class).
     QString level() const;
 
     // A series' measurements start: the lowest level so far is forgotten.
@@ -68,7 +78,14 @@ public:
 
 private:
     // Highest first: the order raiseThread tries them in and lowestLevel ranks them by.
-    enum class Method { Realtime, RealtimeKitRealtime, RealtimeKitNice, Nice, None };
+    enum class Method {
+        Realtime,
+        RealtimeKitRealtime,
+        RealtimeKitNice,
+        Nice,
+        ThreadPriority,
+        None
+    };
     struct RaisedThread {
         ThreadId thread;
         ThreadScheduling before;
@@ -84,6 +101,9 @@ private:
     void giveBack();
     // The runaway guard stopped and RLIMIT_RTTIME put back.
     void endRealtimeLimit();
+    // Windows: the process's class raised to high unless it is high or real-time already.
+    enum class ProcessClass { Realtime, High, Other }; // highest first
+    ProcessClass raisePriorityClass();
     void runawayDropped();
     static bool isRealtime(Method method);
     bool droppedShown() const;
@@ -100,7 +120,10 @@ private:
     bool m_memoryLocked = false;
     std::optional<RealtimeCpuLimit> m_limitBefore; // set while our limit is in force
     bool m_guarded = false;
-    bool m_dropped = false; // the runaway guard has taken real-time away
+    bool m_dropped = false;                            // the runaway guard has taken real-time away
+    bool m_fineTimer = false;                          // Windows: ours to end
+    ProcessClass m_processClass = ProcessClass::Other; // Windows: in force while raised
+    std::optional<int> m_classBefore;                  // Windows: set while our class is in force
     std::vector<RaisedThread> m_threads;
     std::optional<HeldLevel> m_lowest; // while raised since the mark
 };

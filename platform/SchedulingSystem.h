@@ -9,11 +9,13 @@
 #include <optional>
 #include <vector>
 
-// A thread of this process as the kernel numbers it (gettid on Linux).
+// A thread of this process as the kernel numbers it (gettid on Linux, GetCurrentThreadId on
+// Windows).
 using ThreadId = std::int64_t;
 
 // How one thread is scheduled: its policy and real-time priority (sched_getscheduler,
-// sched_getparam) and its nice value (getpriority of the thread).
+// sched_getparam) and its nice value (getpriority of the thread). On Windows the priority is the
+// thread's within its process's priority class (GetThreadPriority), the rest 0.
 struct ThreadScheduling {
     int policy = 0; // SCHED_OTHER, SCHED_FIFO, ... without the reset-on-fork flag
     int priority = 0;
@@ -31,6 +33,13 @@ struct RealtimeCpuLimit {
 
     friend bool operator==(const RealtimeCpuLimit &, const RealtimeCpuLimit &) = default;
 };
+
+// The Windows values a boost asks for and compares with, as <windows.h> has them (checked there).
+namespace WindowsPriority {
+constexpr int highClass = 0x80;      // HIGH_PRIORITY_CLASS
+constexpr int realtimeClass = 0x100; // REALTIME_PRIORITY_CLASS
+constexpr int highestThread = 2;     // THREAD_PRIORITY_HIGHEST
+} // namespace WindowsPriority
 
 // The system calls that raise and lower threads, one per step, so that the order in which
 // SchedulingBoost tries them, and what it gives back, can be checked with a fake. Each call
@@ -72,4 +81,15 @@ public:
     virtual bool startRunawayGuard(const std::vector<ThreadId> &threads,
                                    std::function<void()> dropped) = 0;
     virtual void stopRunawayGuard() = 0;
+
+    // Windows only (elsewhere they fail): the process's priority class (GetPriorityClass), which
+    // raises every thread of the process at once and which each thread's priority is relative
+    // to; a thread's priority within it (SetThreadPriority), which scheduling() reads and
+    // setPolicy() puts back; and the system timer ticking every millisecond (timeBeginPeriod(1))
+    // until endFineTimer(), so that waits and timers end on time rather than up to 15.6 ms late.
+    virtual std::optional<int> priorityClass() const { return std::nullopt; }
+    virtual bool setPriorityClass(int) { return false; }
+    virtual bool setThreadPriority(ThreadId, int) { return false; }
+    virtual bool beginFineTimer() { return false; }
+    virtual void endFineTimer() {}
 };

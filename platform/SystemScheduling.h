@@ -6,5 +6,6 @@
 #include "platform/SchedulingSystem.h"
 
 // The machine's own scheduling calls (Linux: sched_setscheduler, setpriority, setrlimit,
-// mlockall, SIGXCPU, RealtimeKit). Elsewhere every call fails, so a boost obtains nothing.
+// mlockall, SIGXCPU, RealtimeKit; Windows: SetPriorityClass, SetThreadPriority, timeBeginPeriod),
+// one file per system.
 SchedulingSystem &systemScheduling();

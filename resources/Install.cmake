@@ -36,6 +36,13 @@ endforeach()
 qt_add_resources(quillon quillon_icons PREFIX /icons BASE ${QUILLON_ICON_DIR}
                  FILES ${QUILLON_ICON_PNGS})
 
+if(WIN32)
+    # One folder, the program at its top, as Windows programs are shipped.
+    install(TARGETS quillon RUNTIME DESTINATION .)
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/Windows.cmake)
+    return()
+endif()
+
 include(GNUInstallDirs)
 install(TARGETS quillon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -17,8 +17,9 @@
 // On POSIX systems it is an fcntl record lock (F_WRLCK, waited for with F_SETLKW), which NFS
 // carries to the other machines through its lock manager and SMB mounts with POSIX locks; flock
 // may stay on one machine there. The system's record locks belong to the process, not to one
-// descriptor, so the lock is also held against the process's own other threads. Each system's
-// calls are in a file of their own (FileLockPosix.cpp).
+// descriptor, so the lock is also held against the process's own other threads. On Windows it is
+// LockFileEx on the whole file, which SMB carries to the server too. Each system's calls are in a
+// file of their own (FileLockPosix.cpp, FileLockWindows.cpp).
 class FileLock {
 public:
     // Opens lockPath (made with access when missing) and waits, as long as it takes, until no one

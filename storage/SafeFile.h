@@ -10,9 +10,10 @@
 //
 // Everything here is synchronous and says why it failed in words a user can read
 // ("cannot write /home/ann/a.csv: No space left on device"). Folders and files it creates are the
-// user's alone (0700 and 0600 on POSIX systems): results hold subjects' data. Inside a study
-// folder that several stations' accounts share through its group, they are also the group's (see
-// FileAccess).
+// user's alone (0700 and 0600 on POSIX systems; on Windows the access list of the user's profile,
+// which what is made there inherits): results hold subjects' data. Inside a study folder that
+// several stations' accounts share through its group, they are also the group's (see FileAccess).
+// Each system's steps are in a file of their own (SafeFilePosix.cpp, SafeFileWindows.cpp).
 
 // Who may use the folders and files made inside a folder tree. The default is the user alone.
 // On systems without POSIX permissions it changes nothing.
@@ -54,7 +55,8 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes);
 
 // Replaces path with bytes at once: a crash, a full disk or a failed sync leaves either the old
 // file or the new one, never a mix. The new bytes are written to a temporary file beside path,
-// synced, renamed over path, and the folder is synced so the new name lasts too. A new file is
+// synced, renamed over path, and the folder is synced so the new name lasts too (on Windows:
+// FlushFileBuffers, then MoveFileExW with MOVEFILE_WRITE_THROUGH). A new file is
 // access.fileMode(); a replaced file keeps its permissions and gains access's group bits. Neither
 // is narrowed by the umask. On failure no temporary file is left behind, *error (if given) says
 // why, and nothing at path changes, with one exception: when only the folder's last sync fails,
@@ -70,14 +72,17 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
 bool createPrivateFolders(const QString &folder, QString *error, const FileAccess &access = {});
 
 // Creates path as a new, empty file open for writing, with access.fileMode() whatever the umask.
-// A file that is already there, made by anyone at any moment, is never opened (O_EXCL): -1 with
-// errno EEXIST. The descriptor is not inherited by child processes. Returns the file descriptor
-// (a C runtime one on Windows), or -1 with errno set; a file it made but could not give its mode
-// is removed again.
+// A file that is already there, made by anyone at any moment, is never opened (O_EXCL; CREATE_NEW
+// on Windows): -1 with errno EEXIST. The descriptor is not inherited by child processes. Returns
+// the file descriptor (a C runtime one on Windows), or -1 with errno set; a file it made but could
+// not give its mode is removed again.
 int createNewFile(const QString &path, const FileAccess &access);
 
 // Makes the entries of folder (names created, renamed or removed in it) last through a power cut.
 bool syncFolder(const QString &folder);
+
+// Both paths name one file that is there (through a link, or by another spelling of its path).
+bool isSameFile(const QString &one, const QString &other);
 
 // The system's words for an errno value.
 QString systemErrorText(int error);

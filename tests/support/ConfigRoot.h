@@ -3,16 +3,21 @@
 
 #pragma once
 
+#include "tests/support/UserFolders.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 // A configuration root of the test's own, optionally with a settings file in it; the previous
-// root is back when it goes.
+// root is back when it goes. Where the system keeps settings and data in one folder, a test that
+// has a data root of its own names it as dataRoot, and the settings go there.
 struct ConfigRoot {
-    explicit ConfigRoot(const QByteArray &settings = {}) : saved(qgetenv("XDG_CONFIG_HOME")) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    explicit ConfigRoot(const QByteArray &settings = {}, const QString &dataRoot = {})
+        : saved(qgetenv(configRootVariable)),
+          root(configAndDataShareARoot && !dataRoot.isEmpty() ? dataRoot : dir.path()) {
+        qputenv(configRootVariable, QFile::encodeName(root));
         if (settings.isEmpty())
             return;
         QDir().mkpath(folder());
@@ -20,11 +25,11 @@ struct ConfigRoot {
         if (file.open(QIODevice::WriteOnly))
             file.write(settings);
     }
-    ~ConfigRoot() { qputenv("XDG_CONFIG_HOME", saved); }
+    ~ConfigRoot() { qputenv(configRootVariable, saved); }
     ConfigRoot(const ConfigRoot &) = delete;
     ConfigRoot &operator=(const ConfigRoot &) = delete;
 
-    QString folder() const { return dir.filePath(QStringLiteral("Tarnwell/Quillon")); }
+    QString folder() const { return root + QStringLiteral("/Tarnwell/Quillon"); }
     QString path() const { return folder() + QStringLiteral("/Quillon.ini"); }
     QByteArray bytes() const {
         QFile file(path());
@@ -33,4 +38,5 @@ struct ConfigRoot {
 
     QByteArray saved;
     QTemporaryDir dir;
+    QString root;
 };

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <mutex>
+
+// What every system shares; the sync calls are taken over in FailingSyncPosix.cpp and
+// FailingSyncWindows.cpp.
 
 namespace {
 
@@ -40,11 +42,12 @@ void waitWhileHeld() {
     --waiting;
 }
 
-template <typename Function> Function next(const char *name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
+
+bool syncFailsNow() {
+    waitWhileHeld();
+    return takeFailure();
+}
 
 void failNextSyncs(int count, int error) {
     armedError = error;
@@ -69,20 +72,4 @@ void releaseSyncs() {
 int syncsWaiting() {
     std::lock_guard lock(holdMutex);
     return waiting;
-}
-
-extern "C" int fsync(int fd) {
-    waitWhileHeld();
-    if (takeFailure())
-        return -1;
-    static const auto real = next<int (*)(int)>("fsync");
-    return real(fd);
-}
-
-extern "C" int fdatasync(int fd) {
-    waitWhileHeld();
-    if (takeFailure())
-        return -1;
-    static const auto real = next<int (*)(int)>("fdatasync");
-    return real(fd);
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -25,6 +26,19 @@ inline bool setContents(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// Removes a folder and all in it, as a user or a pulled disk does, while the recorder writes a
+// file in it. Wine, like Windows before 10 1903, keeps a deleted file's name until its last handle
+// closes, so there the folder cannot go and the test skips.
+#ifdef Q_OS_WIN
+#define REMOVE_FOLDER_BEING_WRITTEN(folder)                                                        \
+    do {                                                                                           \
+        if (!QDir(folder).removeRecursively())                                                     \
+            QSKIP("this system keeps a deleted file's name while it is open, and so its folder");  \
+    } while (false)
+#else
+#define REMOVE_FOLDER_BEING_WRITTEN(folder) QVERIFY(QDir(folder).removeRecursively())
+#endif
 
 // Every name in folder, hidden ones, FIFOs and broken links included, sorted.
 inline QStringList entries(const QString &folder) {

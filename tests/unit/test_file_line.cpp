@@ -3,6 +3,7 @@
 
 #include "results/FileLine.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <functional>
@@ -19,6 +20,12 @@ QString operator""_q(const char *text, std::size_t size) {
 const QString folder = "/lab/results"_q;
 const QString file = "/lab/results/sub-ann/beh/sub-ann_task-reactiontime_run-2_beh.tsv"_q;
 const QString given = "/lab/results/sub-ann/beh/sub-ann_task-reactiontime_run-1_beh.tsv"_q;
+const QString study = "/share/study"_q;
+
+// A path as the line shows it: with the system's own separators.
+QString shown(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // Saving to folder, labels unchanged, nothing wrong; each row of the table changes what it says.
 FileLineFacts facts(const std::function<void(FileLineFacts &)> &change = {}) {
@@ -47,9 +54,9 @@ private Q_SLOTS:
     void tellsWhereEachMeasurementGoes_data() {
         QTest::addColumn<FileLineFacts>("facts");
         QTest::addColumn<QString>("line");
-        const QString saving = "Saving each measurement to "_q + file;
+        const QString saving = "Saving each measurement to "_q + shown(file);
         QTest::newRow("before the first row")
-            << facts() << "Each measurement will be saved in "_q + folder;
+            << facts() << "Each measurement will be saved in "_q + shown(folder);
         QTest::newRow("saving") << facts(writing) << saving;
         QTest::newRow("not saving, nothing written")
             << facts([](FileLineFacts &f) { f.autoSave = false; })
@@ -61,10 +68,10 @@ private Q_SLOTS:
                })
             << "Measurements are not saved automatically (see Options). The rows recorded before "
                "that are in "_q +
-                   file;
+                   shown(file);
         QTest::newRow("a folder that cannot be written")
             << facts([](FileLineFacts &f) { f.folderProblem = "Permission denied"_q; })
-            << "Measurements cannot be saved in "_q + folder +
+            << "Measurements cannot be saved in "_q + shown(folder) +
                    ": Permission denied. Choose another results folder on the Options page; "
                    "until then the table holds the only copy."_q;
         QTest::newRow("rows failing")
@@ -79,7 +86,7 @@ private Q_SLOTS:
                    writing(f);
                    f.recorder.abandonedFile = given;
                })
-            << saving + " ("_q + given +
+            << saving + " ("_q + shown(given) +
                    " could not be synced to disk and may have lost rows, so "
                    "the whole series was written anew)"_q;
         QTest::newRow("gone, written anew elsewhere")
@@ -88,7 +95,7 @@ private Q_SLOTS:
                    f.recorder.abandonedFile = given;
                    f.recorder.abandonedFileVanished = true;
                })
-            << saving + " ("_q + given +
+            << saving + " ("_q + shown(given) +
                    " went away: its folder was removed or its disk or share is "
                    "gone; the whole series was written anew)"_q;
         QTest::newRow("gone, written anew under its name")
@@ -108,7 +115,7 @@ private Q_SLOTS:
                })
             << "Saving failed: cannot create folder /lab: Not a directory. The table still holds "
                "every measurement. ("_q +
-                   given +
+                   shown(given) +
                    " went away: its folder was removed or its disk "
                    "or share is gone)"_q;
         QTest::newRow("the dataset's other files")
@@ -128,18 +135,18 @@ private Q_SLOTS:
         QTest::newRow("another folder chosen during a series")
             << facts([](FileLineFacts &f) {
                    writing(f);
-                   f.resultsFolder = "/share/study"_q;
+                   f.resultsFolder = study;
                })
-            << saving +
-                   "\nThe next series will be saved in /share/study; this one keeps its file."_q;
+            << saving + "\nThe next series will be saved in "_q + shown(study) +
+                   "; this one keeps its file."_q;
         QTest::newRow("another folder that cannot be written")
             << facts([](FileLineFacts &f) {
                    writing(f);
-                   f.resultsFolder = "/share/study"_q;
+                   f.resultsFolder = study;
                    f.folderProblem = "Read-only file system"_q;
                })
-            << saving +
-                   "\nThe next series cannot be saved in /share/study: Read-only file system."_q;
+            << saving + "\nThe next series cannot be saved in "_q + shown(study) +
+                   ": Read-only file system."_q;
     }
     void tellsWhereEachMeasurementGoes() {
         QFETCH(FileLineFacts, facts);

@@ -4,6 +4,7 @@
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/ReadOnlyRemount.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/UserFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ class TestResultsFolder : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); }
+    void init() { qputenv(dataRootVariable, QFile::encodeName(m_data.path())); }
 
     // The setting names a folder: empty for the per-user default, a relative path from home.
     void settingNamesTheFolder_data() {
@@ -33,8 +34,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::newRow("empty: the per-user default")
             << QString() << m_data.filePath(QStringLiteral("Tarnwell/Quillon/results"));
+#ifdef Q_OS_WIN
+        QTest::newRow("absolute, as written")
+            << QStringLiteral("D:/lab//spring study/") << QStringLiteral("D:/lab/spring study");
+#else
         QTest::newRow("absolute, as written")
             << QStringLiteral("/srv/lab//spring study/") << QStringLiteral("/srv/lab/spring study");
+#endif
         QTest::newRow("relative, from home")
             << QStringLiteral("lab/../study") << QDir::home().filePath(QStringLiteral("study"));
     }
@@ -93,11 +99,15 @@ private Q_SLOTS:
             QCOMPARE(entries(folder), QStringList());
             if (!under.isEmpty())
                 return;
+                // On Windows what is made takes its folder's access list (SafeFileWindows.cpp),
+                // which QFileInfo does not read.
+#ifdef Q_OS_UNIX
             for (const QString &made : {folder, dir.filePath(QStringLiteral("lab"))})
                 QCOMPARE(QFileInfo(made).permissions() &
                              (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                               QFileDevice::ReadOther | QFileDevice::WriteOther),
                          QFileDevice::Permissions());
+#endif
             return;
         }
         QVERIFY2(answer.contains(problem) && answer.contains(QDir::toNativeSeparators(blocker)),

@@ -17,13 +17,53 @@
 #include <cerrno>
 #include <optional>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 constexpr qint64 limit = 1024 * 1024;
+
+#ifdef Q_OS_WIN
+
+// Why a kind of thing cannot be put at a path here; empty when it can.
+QString unavailableHere(const QString &kind) {
+    if (kind == QLatin1String("fifo"))
+        return QStringLiteral("Windows has no FIFOs in its folders");
+    if (kind.startsWith(QLatin1String("link")))
+        return QStringLiteral("a symbolic link needs a privilege on Windows (QFile::link makes a "
+                              "shortcut)");
+    return {};
+}
+
+bool makeAt(const QString &path, const QString &kind) {
+    if (kind == QLatin1String("file"))
+        return setContents(path, "key=value\n");
+    if (kind == QLatin1String("empty file"))
+        return setContents(path, QByteArray());
+    if (kind == QLatin1String("folder"))
+        return QDir().mkdir(path);
+    if (kind == QLatin1String("sparse 200 MB")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(200 << 20);
+    }
+    if (kind == QLatin1String("one byte too many"))
+        return setContents(path, QByteArray(limit + 1, 'x'));
+    return kind == QLatin1String("nothing");
+}
+
+// Windows has no permission bits: what is made takes its folder's access list.
+constexpr char noModes[] = "Windows has no permission bits: files and folders take the access "
+                           "list of the folder they are made in";
+
+#else
+
+QString unavailableHere(const QString &) {
+    return {};
+}
 
 bool isFifo(const QString &path) {
     struct stat status {};
@@ -58,6 +98,8 @@ struct OpenUmask {
     mode_t saved = ::umask(022);
     ~OpenUmask() { ::umask(saved); }
 };
+
+#endif
 
 } // namespace
 
@@ -101,6 +143,8 @@ private Q_SLOTS:
     void readsOnlyARegularFileWithinTheLimit() {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
+        if (const QString why = unavailableHere(kind); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
         QVERIFY(makeAt(path, kind));
@@ -126,6 +170,9 @@ private Q_SLOTS:
         QTest::newRow("a private file") << 0600 << 0600;
     }
     void replacedFileKeepsItsModeANewOneIsPrivate() {
+#ifdef Q_OS_WIN
+        QSKIP(noModes);
+#else
         QFETCH(int, before);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
@@ -139,11 +186,15 @@ private Q_SLOTS:
         QCOMPARE(contents(path), QByteArray("key=value\n"));
         QTEST(modeOf(path), "after");
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Quillon.ini")});
+#endif
     }
 
     // A link is followed: the file it names gets the new bytes, and the link stays a link, in
     // its own folder, with no temporary file left in either.
     void aLinkIsFollowedAndStays() {
+#ifdef Q_OS_WIN
+        QSKIP(qPrintable(unavailableHere(QStringLiteral("link"))));
+#else
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("config")));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dotfiles")));
@@ -163,6 +214,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Quillon.ini")});
         QCOMPARE(entries(dir.filePath(QStringLiteral("dotfiles"))),
                  QStringList{QStringLiteral("Quillon.ini")});
+#endif
     }
 
     // What is not a regular file is never written to, nor replaced by one: opening a FIFO to
@@ -175,6 +227,8 @@ private Q_SLOTS:
     }
     void refusesWhatIsNotARegularFile() {
         QFETCH(QString, kind);
+        if (const QString why = unavailableHere(kind); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
         QVERIFY(makeAt(path, kind));
@@ -185,11 +239,13 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("cannot write %1: not a regular file")
                             .arg(QDir::toNativeSeparators(path)));
         QCOMPARE(entries(dir.path()), before);
+#ifdef Q_OS_UNIX
         if (kind == QLatin1String("fifo"))
             QVERIFY(isFifo(path));
         else if (kind == QLatin1String("link to /dev/zero"))
             QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/zero"));
         else
+#endif
             QVERIFY(QFileInfo(path).isDir());
     }
 
@@ -246,15 +302,20 @@ private Q_SLOTS:
     // there keeps its mode.
     void createsPrivateFolders() {
         QTemporaryDir dir;
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         const QString folder = dir.filePath(QStringLiteral("Tarnwell/Quillon/results"));
-        const OpenUmask umask;
         QString error;
+#ifdef Q_OS_WIN
+        QVERIFY2(createPrivateFolders(folder, &error), qPrintable(error));
+        QVERIFY(QFileInfo(folder).isDir());
+#else
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const OpenUmask umask;
         QVERIFY2(createPrivateFolders(folder, &error), qPrintable(error));
         QCOMPARE(modeOf(dir.path()), 0755);
         QCOMPARE(modeOf(dir.filePath(QStringLiteral("Tarnwell"))), 0700);
         QCOMPARE(modeOf(dir.filePath(QStringLiteral("Tarnwell/Quillon"))), 0700);
         QCOMPARE(modeOf(folder), 0700);
+#endif
         // Already there: nothing to do, nothing to say.
         QVERIFY(createPrivateFolders(folder, &error));
     }
@@ -274,6 +335,9 @@ private Q_SLOTS:
         QTest::newRow("the group may only pass through") << 0710 << 0710 << 0600;
     }
     void madeInsideARootTakeItsGroupAccess() {
+#ifdef Q_OS_WIN
+        QSKIP(noModes);
+#else
         QFETCH(int, root);
         QFETCH(int, file);
         QTemporaryDir dir;
@@ -307,6 +371,7 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.filePath(QStringLiteral("sub-a"))),
                  (QStringList{QStringLiteral("made.tsv"), QStringLiteral("replaced.tsv"),
                               QStringLiteral("run-1.tsv"), QStringLiteral("ses-1")}));
+#endif
     }
 
     // Nothing can be made below a regular file, whoever runs the test; the reason names it.
@@ -340,6 +405,9 @@ private Q_SLOTS:
                                   << QStringLiteral("Tarnwell/Quillon");
     }
     void syncsEveryFolderItMakes() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no call that syncs a folder: NTFS journals its entries");
+#else
         QFETCH(QString, existing);
         QFETCH(QString, failingParent);
         QTemporaryDir dir;
@@ -359,6 +427,7 @@ private Q_SLOTS:
 
         QVERIFY2(createPrivateFolders(folder, &error), qPrintable(error));
         QVERIFY(QFileInfo(folder).isDir());
+#endif
     }
 };
 

@@ -13,7 +13,9 @@
 #include <set>
 #include <string>
 
-#if defined(__linux__)
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(__linux__)
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -212,6 +214,85 @@ private:
 
     std::vector<ThreadId> m_guarded;
     std::function<void()> m_dropped;
+};
+
+// The Windows calls on a pretend system: the process's priority class, its threads' priorities
+// within it and the system timer's period, changed as the real calls would where allowed, and
+// logged in order. Nothing of Linux's works here.
+class FakeWindows final : public SchedulingSystem {
+public:
+    static constexpr int normalClass = 0x20; // NORMAL_PRIORITY_CLASS
+
+    struct State {
+        int priorityClass = normalClass;
+        std::map<ThreadId, int> priorities{{window, 0}, {input, 0}};
+        int timerPeriods = 0; // begun and not yet ended
+        friend bool operator==(const State &, const State &) = default;
+    };
+
+    ThreadId currentThread() const override { return window; }
+    std::optional<ThreadScheduling> scheduling(ThreadId thread) const override {
+        const auto found = state.priorities.find(thread);
+        if (found == state.priorities.end())
+            return std::nullopt;
+        return ThreadScheduling{0, found->second, 0};
+    }
+    bool setRealtime(ThreadId, int) override { return false; }
+    bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) override {
+        log("thread back", thread);
+        state.priorities[thread] = scheduling.priority;
+        return true;
+    }
+    bool setNice(ThreadId, int) override { return false; }
+    bool setResetOnFork(ThreadId) override { return true; }
+    std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return std::nullopt; }
+    bool setRealtimeCpuLimit(const RealtimeCpuLimit &) override { return false; }
+    bool realtimeKitRealtime(ThreadId, int) override { return false; }
+    bool realtimeKitHighPriority(ThreadId, int) override { return false; }
+    bool lockMemory() override { return false; }
+    void unlockMemory() override {}
+    bool startRunawayGuard(const std::vector<ThreadId> &, std::function<void()>) override {
+        return false;
+    }
+    void stopRunawayGuard() override {}
+
+    std::optional<int> priorityClass() const override { return state.priorityClass; }
+    bool setPriorityClass(int priorityClass) override {
+        log(priorityClass == WindowsPriority::highClass ? "class high" : "class back");
+        if (!classAllowed)
+            return false;
+        state.priorityClass = priorityClass;
+        return true;
+    }
+    bool setThreadPriority(ThreadId thread, int priority) override {
+        log("thread highest", thread);
+        if (!threadAllowed)
+            return false;
+        state.priorities[thread] = priority;
+        return true;
+    }
+    bool beginFineTimer() override {
+        log("timer 1 ms");
+        if (!timerAllowed)
+            return false;
+        ++state.timerPeriods;
+        return true;
+    }
+    void endFineTimer() override {
+        log("timer back");
+        --state.timerPeriods;
+    }
+
+    State state;
+    bool classAllowed = true;
+    bool threadAllowed = true;
+    bool timerAllowed = true;
+    std::vector<std::string> calls;
+
+private:
+    void log(const char *call, ThreadId thread = 0) {
+        calls.push_back(thread ? std::string(call) + " " + std::to_string(thread) : call);
+    }
 };
 
 // The machine's own calls for a process that may lower its nice value and nothing more.
@@ -549,10 +630,121 @@ private Q_SLOTS:
         QCOMPARE(system.firstCall("policy back 999"), -1);
     }
 
+    // Windows: the process's class goes to high before its threads go to the highest priority
+    // within it, the timer ticks every millisecond meanwhile; each is tried whatever the others
+    // obtained, a class at least as high is neither lowered nor touched, and restoring gives back
+    // exactly what was obtained, the threads first and the timer last.
+    void windowsRaisesTheClassThenTheThreads_data() {
+        QTest::addColumn<int>("classBefore");
+        QTest::addColumn<bool>("classAllowed");
+        QTest::addColumn<bool>("threadAllowed");
+        QTest::addColumn<bool>("timerAllowed");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QStringList>("calls");
+        const int normal = FakeWindows::normalClass;
+        const int high = WindowsPriority::highClass;
+        const int realtime = WindowsPriority::realtimeClass;
+        const QString both = QStringLiteral("high priority class, highest thread priority");
+        QTest::newRow("everything allowed")
+            << normal << true << true << true << both
+            << steps("timer 1 ms, class high, thread highest 101, thread highest 102, "
+                     "thread back 102, thread back 101, class back, timer back");
+        QTest::newRow("the class refused")
+            << normal << false << true << true << "highest thread priority"
+            << steps("timer 1 ms, class high, thread highest 101, thread highest 102, "
+                     "thread back 102, thread back 101, timer back");
+        QTest::newRow("the threads refused")
+            << normal << true << false << true << "high priority class"
+            << steps("timer 1 ms, class high, thread highest 101, thread back 101, "
+                     "thread highest 102, thread back 102, class back, timer back");
+        QTest::newRow("the timer refused")
+            << normal << true << true << false << both
+            << steps("timer 1 ms, class high, thread highest 101, thread highest 102, "
+                     "thread back 102, thread back 101, class back");
+        QTest::newRow("nothing allowed")
+            << normal << false << false << false << "normal"
+            << steps("timer 1 ms, class high, thread highest 101, thread back 101, "
+                     "thread highest 102, thread back 102");
+        QTest::newRow("started in the high class")
+            << high << true << true << true << both
+            << steps("timer 1 ms, thread highest 101, thread highest 102, thread back 102, "
+                     "thread back 101, timer back");
+        QTest::newRow("started in the real-time class")
+            << realtime << true << true << true
+            << "real-time priority class, highest thread priority"
+            << steps("timer 1 ms, thread highest 101, thread highest 102, thread back 102, "
+                     "thread back 101, timer back");
+    }
+    void windowsRaisesTheClassThenTheThreads() {
+        QFETCH(int, classBefore);
+        QFETCH(bool, classAllowed);
+        QFETCH(bool, threadAllowed);
+        QFETCH(bool, timerAllowed);
+        QFETCH(QString, level);
+        QFETCH(QStringList, calls);
+        FakeWindows system;
+        system.state.priorityClass = classBefore;
+        system.classAllowed = classAllowed;
+        system.threadAllowed = threadAllowed;
+        system.timerAllowed = timerAllowed;
+        const FakeWindows::State before = system.state;
+        SchedulingBoost boost(system);
+
+        boost.raise({window, input});
+        QCOMPARE(boost.level(), level);
+        QCOMPARE(system.state.priorityClass, classAllowed && classBefore == FakeWindows::normalClass
+                                                 ? WindowsPriority::highClass
+                                                 : classBefore);
+        for (const ThreadId thread : {window, input})
+            QCOMPARE(system.state.priorities[thread],
+                     threadAllowed ? WindowsPriority::highestThread : 0);
+        QCOMPARE(system.state.timerPeriods, timerAllowed ? 1 : 0);
+
+        boost.restore();
+        QCOMPARE(boost.level(), QStringLiteral("normal"));
+        QVERIFY(system.state == before);
+        QStringList made;
+        for (const std::string &call : system.calls)
+            made << QString::fromStdString(call);
+        QCOMPARE(made, calls);
+    }
+
+    // Windows: a series measured once with the class raised and once without it was measured at
+    // the thread's level alone; one that always had both keeps both.
+    void windowsLowestLevelCountsTheClass() {
+        FakeWindows system;
+        SchedulingBoost boost(system);
+        boost.markSeriesStart();
+        boost.raise({window});
+        boost.restore();
+        QCOMPARE(boost.lowestLevel(),
+                 QStringLiteral("high priority class, highest thread priority"));
+        system.classAllowed = false;
+        boost.raise({window});
+        QCOMPARE(boost.lowestLevel(), QStringLiteral("highest thread priority"));
+        system.classAllowed = true;
+        boost.restore();
+        boost.raise({window});
+        QCOMPARE(boost.lowestLevel(), QStringLiteral("highest thread priority"));
+    }
+
     // The real thread on the real system, where the process may run real-time (as root in the
-    // test builds): raised to SCHED_FIFO with its running time limited, and back as it was.
+    // test builds): raised to SCHED_FIFO with its running time limited, and back as it was. On
+    // Windows: the process's class and the thread's priority as the system reads them back.
     void raisesAndRestoresThisThread() {
-#if defined(__linux__)
+#if defined(Q_OS_WIN)
+        const DWORD classBefore = GetPriorityClass(GetCurrentProcess());
+        const int priorityBefore = GetThreadPriority(GetCurrentThread());
+        SchedulingSystem &system = systemScheduling();
+        SchedulingBoost boost(system);
+        boost.raise({system.currentThread()});
+        QCOMPARE(boost.level(), QStringLiteral("high priority class, highest thread priority"));
+        QCOMPARE(GetPriorityClass(GetCurrentProcess()), DWORD(HIGH_PRIORITY_CLASS));
+        QCOMPARE(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_HIGHEST);
+        boost.restore();
+        QCOMPARE(GetPriorityClass(GetCurrentProcess()), classBefore);
+        QCOMPARE(GetThreadPriority(GetCurrentThread()), priorityBefore);
+#elif defined(__linux__)
         const int policyBefore = sched_getscheduler(0);
         errno = 0;
         const int niceBefore = getpriority(PRIO_PROCESS, 0);
@@ -586,7 +778,7 @@ private Q_SLOTS:
         QCOMPARE(limit.rlim_max, hard);
         QCOMPARE(limit.rlim_cur, std::min(limitBefore.rlim_cur, hard));
 #else
-        QSKIP("raising a thread is implemented for Linux only");
+        QSKIP("raising a thread is implemented for Linux and Windows only");
 #endif
     }
 
@@ -614,7 +806,7 @@ private Q_SLOTS:
         boost.restore();
         QCOMPARE(levels.back(), QStringLiteral("normal"));
 #else
-        QSKIP("raising a thread is implemented for Linux only");
+        QSKIP("real-time threads and their runaway guard are Linux's");
 #endif
     }
 
@@ -639,7 +831,7 @@ private Q_SLOTS:
         QCOMPARE(limit.rlim_cur, limitBefore.rlim_cur);
         QCOMPARE(limit.rlim_max, limitBefore.rlim_max);
 #else
-        QSKIP("raising a thread is implemented for Linux only");
+        QSKIP("real-time threads and their runaway guard are Linux's");
 #endif
     }
 
@@ -668,7 +860,7 @@ private Q_SLOTS:
         if (hasCapability(capSysNice))
             QCOMPARE(sched_getscheduler(0), policyBefore & ~SCHED_RESET_ON_FORK);
 #else
-        QSKIP("raising a thread is implemented for Linux only");
+        QSKIP("nice values and reset-on-fork are Linux's");
 #endif
     }
 
@@ -701,7 +893,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
         QCOMPARE(WEXITSTATUS(status), 0);
 #else
-        QSKIP("the runaway guard is implemented for Linux only");
+        QSKIP("the runaway guard (SIGXCPU) is Linux's");
 #endif
     }
 

@@ -25,6 +25,11 @@
 using Rows = QList<RecordedMeasurement>;
 Q_DECLARE_METATYPE(Rows)
 
+#ifdef Q_OS_WIN
+// NTFS journals its folder entries: no folder sync can fail.
+constexpr char noFolderSyncs[] = "Windows has no call that syncs a folder, so none can fail";
+#endif
+
 namespace {
 
 const QByteArray header = resultsHeader(ResultsFormat::Tsv);
@@ -239,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(recorder.append(trial(2, 260, 130)));
         const QString first = recorder.filePath();
         if (wholeDataset)
-            QVERIFY(QDir(folder).removeRecursively());
+            REMOVE_FOLDER_BEING_WRITTEN(folder);
         else
             QVERIFY(QFile::rename(first, dir.filePath(QStringLiteral("moved.tsv"))));
 
@@ -269,7 +274,7 @@ private Q_SLOTS:
         SeriesRecorder recorder(folder, describe(), clock());
         QVERIFY(recorder.append(trial(1, 250, 120)));
         QVERIFY(recorder.append(trial(2, 260, 130)));
-        QVERIFY(QDir(folder).removeRecursively());
+        REMOVE_FOLDER_BEING_WRITTEN(folder);
         recorder.endSeries(
             {.time = m_now, .completed = true, .numberOfMeasurements = 2, .schedulingLevel = {}});
         QVERIFY(recorder.allRowsSaved());
@@ -285,7 +290,7 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("results"));
         SeriesRecorder recorder(folder, describe(), clock());
         QVERIFY(recorder.append(trial(1, 250, 120)));
-        QVERIFY(QDir(folder).removeRecursively());
+        REMOVE_FOLDER_BEING_WRITTEN(folder);
         QVERIFY(setContents(folder, "a file where the dataset was\n"));
 
         QVERIFY(!recorder.append(trial(2, 260, 130)));
@@ -454,6 +459,10 @@ private Q_SLOTS:
     }
     void failedSyncGivesUpTheFile() {
         QFETCH(int, failingSyncs);
+#ifdef Q_OS_WIN
+        if (failingSyncs > 1)
+            QSKIP(noFolderSyncs);
+#endif
         QTemporaryDir dir;
         const QString folder = dir.path();
         SeriesRecorder recorder(folder, describe(), clock());
@@ -515,6 +524,9 @@ private Q_SLOTS:
         QTest::newRow("the series folders' sync fails too") << 2;
     }
     void newFoldersAreSynced() {
+#ifdef Q_OS_WIN
+        QSKIP(noFolderSyncs);
+#endif
         QFETCH(int, failingSyncs);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Quillon/results"));

@@ -7,26 +7,121 @@
 #include "storage/SafeFile.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_UNIX
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// prepareDataset, its problem said on the standard error output.
+bool prepared(const QString &root, const QString &participant) {
+    const QString problem = prepareDataset(root, participant).reason();
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(participant), qPrintable(problem));
+    return problem.isEmpty();
+}
+
+constexpr int stationThreads = 2;
+constexpr int participantsEach = 50;
+
+QString participantLabel(int process, int thread, int number) {
+    return QStringLiteral("p%1t%2n%3").arg(process).arg(thread).arg(number);
+}
+
+// One station: threads that each add their participants to the study at root.
+bool addParticipants(const QString &root, int process) {
+    std::atomic<bool> allPrepared{true};
+    std::vector<std::thread> running;
+    for (int thread = 0; thread < stationThreads; ++thread)
+        running.emplace_back([&, thread] {
+            for (int number = 0; number < participantsEach; ++number)
+                if (!prepared(root, participantLabel(process, thread, number)))
+                    allPrepared = false;
+        });
+    for (std::thread &thread : running)
+        thread.join();
+    return allPrepared.load();
+}
+
+#ifdef Q_OS_WIN
+
+// Stations in processes of their own: this executable again, told by the environment to be
+// station `process` of the study at root. Each waits until go() makes the gate file, so that
+// they start together.
+const char stationVariable[] = "QUILLON_TEST_STATION";
+
+class Stations {
+public:
+    ~Stations() {
+        go();
+        finish();
+    }
+    bool start(const QString &root, int process) {
+        auto station = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(stationVariable),
+                           QStringLiteral("%1;%2;%3").arg(process).arg(root, gate()));
+        station->setProcessEnvironment(environment);
+        station->setProcessChannelMode(QProcess::ForwardedChannels);
+        station->start(QCoreApplication::applicationFilePath(), {});
+        if (!station->waitForStarted())
+            return false;
+        m_stations.push_back(std::move(station));
+        return true;
+    }
+    void go() { setContents(gate(), QByteArray()); }
+    QList<int> finish() {
+        QList<int> statuses;
+        for (const auto &station : m_stations) {
+            // A bound on a hang, not an expected time.
+            const bool ended = station->waitForFinished(300'000);
+            statuses << (ended && station->exitStatus() == QProcess::NormalExit
+                             ? station->exitCode()
+                             : -1);
+        }
+        m_stations.clear();
+        return statuses;
+    }
+
+    // In a station's process: its work, once the gate is open; the exit code.
+    static int runStation(const QByteArray &what) {
+        const QStringList parts = QString::fromLocal8Bit(what).split(QLatin1Char(';'));
+        if (parts.size() != 3)
+            return 2;
+        while (!QFileInfo::exists(parts[2]))
+            QThread::msleep(1);
+        return addParticipants(parts[1], parts[0].toInt()) ? 0 : 1;
+    }
+
+private:
+    QString gate() const { return m_gateDir.filePath(QStringLiteral("go")); }
+    QTemporaryDir m_gateDir;
+    std::vector<std::unique_ptr<QProcess>> m_stations;
+};
+
+#else
 
 // Starts work in a child process that waits until go() is called; finish() gives each child's
 // exit status (0 when its work returned true), -1 for one that did not exit by itself.
@@ -82,6 +177,21 @@ private:
     std::vector<pid_t> m_pids;
 };
 
+// Stations in processes of their own, forked, that start together at go().
+class Stations {
+public:
+    bool start(const QString &root, int process) {
+        return m_children.start([root, process] { return addParticipants(root, process); });
+    }
+    void go() { m_children.go(); }
+    QList<int> finish() { return m_children.finish(); }
+
+private:
+    Children m_children;
+};
+
+#endif
+
 // The participants.tsv lines after the header.
 QStringList participantRows(const QString &root) {
     const QByteArray bytes = contents(QDir(root).filePath(QStringLiteral("participants.tsv")));
@@ -93,13 +203,7 @@ QStringList participantRows(const QString &root) {
     return lines;
 }
 
-// prepareDataset, its problem said on the standard error output.
-bool prepared(const QString &root, const QString &participant) {
-    const QString problem = prepareDataset(root, participant).reason();
-    if (!problem.isEmpty())
-        std::fprintf(stderr, "%s: %s\n", qPrintable(participant), qPrintable(problem));
-    return problem.isEmpty();
-}
+#ifdef Q_OS_UNIX
 
 struct Stat {
     int mode = -1;
@@ -117,6 +221,13 @@ const group *usersGroup() {
     return ::geteuid() == 0 ? ::getgrnam("users") : nullptr;
 }
 
+#else
+
+constexpr char noGroups[] = "a study folder's group and a second account are POSIX's here; "
+                            "on Windows a shared folder's access list decides who may write";
+
+#endif
+
 } // namespace
 
 class TestSharedDataset : public QObject {
@@ -128,37 +239,19 @@ private Q_SLOTS:
     // of a problem.
     void stationsAddingParticipantsAtOnceLoseNone() {
         constexpr int processes = 4;
-        constexpr int threads = 2;
-        constexpr int each = 50;
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("study"));
-        const auto label = [](int process, int thread, int number) {
-            return QStringLiteral("p%1t%2n%3").arg(process).arg(thread).arg(number);
-        };
-        Children children;
-        for (int process = 0; process < processes; ++process) {
-            QVERIFY(children.start([&, process] {
-                std::atomic<bool> allPrepared{true};
-                std::vector<std::thread> running;
-                for (int thread = 0; thread < threads; ++thread)
-                    running.emplace_back([&, thread] {
-                        for (int number = 0; number < each; ++number)
-                            if (!prepared(root, label(process, thread, number)))
-                                allPrepared = false;
-                    });
-                for (std::thread &thread : running)
-                    thread.join();
-                return allPrepared.load();
-            }));
-        }
-        children.go();
-        QCOMPARE(children.finish(), QList<int>(processes, 0));
+        Stations stations;
+        for (int process = 0; process < processes; ++process)
+            QVERIFY(stations.start(root, process));
+        stations.go();
+        QCOMPARE(stations.finish(), QList<int>(processes, 0));
 
         QStringList expected;
         for (int process = 0; process < processes; ++process)
-            for (int thread = 0; thread < threads; ++thread)
-                for (int number = 0; number < each; ++number)
-                    expected << QStringLiteral("sub-") + label(process, thread, number);
+            for (int thread = 0; thread < stationThreads; ++thread)
+                for (int number = 0; number < participantsEach; ++number)
+                    expected << QStringLiteral("sub-") + participantLabel(process, thread, number);
         QStringList rows = participantRows(root);
         rows.sort();
         expected.sort();
@@ -178,6 +271,9 @@ private Q_SLOTS:
         QTest::newRow("the user's alone") << 0700 << 0700 << 0600;
     }
     void madeInsideTheStudyFolderTakesItsGroupAccess() {
+#ifdef Q_OS_WIN
+        QSKIP(noGroups);
+#else
         QFETCH(int, root);
         QFETCH(int, folder);
         QFETCH(int, file);
@@ -225,11 +321,15 @@ private Q_SLOTS:
         if (!users)
             QSKIP("the folders' and files' modes are right; that they take another group than "
                   "their maker's needs root and a group \"users\"");
+#endif
     }
 
     // A second account in the study folder's group adds its participant there, but cannot touch
     // a study folder that is another user's alone, and is told so.
     void anotherAccountWritesTheSharedFolderOnly() {
+#ifdef Q_OS_WIN
+        QSKIP(noGroups);
+#else
         const group *users = usersGroup();
         const passwd *nobody = ::getpwnam("nobody");
         if (!users || !nobody)
@@ -266,8 +366,19 @@ private Q_SLOTS:
         QCOMPARE(participantRows(shared),
                  (QStringList{QStringLiteral("sub-a"), QStringLiteral("sub-b")}));
         QCOMPARE(contents(own + QStringLiteral("/participants.tsv")), ownTable);
+#endif
     }
 };
 
+#ifdef Q_OS_WIN
+int main(int argc, char **argv) {
+    if (const QByteArray station = qgetenv(stationVariable); !station.isEmpty())
+        return Stations::runStation(station);
+    QCoreApplication app(argc, argv);
+    TestSharedDataset test;
+    return QTest::qExec(&test, argc, argv);
+}
+#else
 QTEST_APPLESS_MAIN(TestSharedDataset)
+#endif
 #include "test_shared_dataset.moc"

@@ -6,6 +6,7 @@
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TestWindow.h"
+#include "tests/support/UserFolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,20 +23,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The per-user folders of the test's own: settings (optionally a file) and data.
+// The per-user folders of the test's own: settings (optionally a file) and data, one folder
+// where the system keeps both in one.
 struct Roots {
     explicit Roots(const QByteArray &settings = {}) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        qputenv(configRootVariable, QFile::encodeName(configDir().path()));
+        qputenv(dataRootVariable, QFile::encodeName(data.path()));
         if (settings.isEmpty())
             return;
-        QDir().mkpath(config.filePath(QStringLiteral("Tarnwell/Quillon")));
+        QDir().mkpath(configDir().filePath(QStringLiteral("Tarnwell/Quillon")));
         QFile file(settingsFile());
         if (file.open(QIODevice::WriteOnly))
             file.write(settings);
     }
+    const QTemporaryDir &configDir() const { return configAndDataShareARoot ? data : config; }
     QString settingsFile() const {
-        return config.filePath(QStringLiteral("Tarnwell/Quillon/Quillon.ini"));
+        return configDir().filePath(QStringLiteral("Tarnwell/Quillon/Quillon.ini"));
     }
     QByteArray settings() const {
         QFile file(settingsFile());
@@ -151,8 +154,12 @@ private Q_SLOTS:
             w.openOptions();
             QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(roots.defaultFolder()));
             chooseFolder(w, answerer, chosen);
-            // The default folder is made at the first row: the dialog opens at its parent.
-            QCOMPARE(answerer.dialogFolders, QStringList{roots.data.path()});
+            // The default folder is made at the first row: the dialog opens at the nearest folder
+            // above it that is there (the settings' own where they share the data's root).
+            QCOMPARE(answerer.dialogFolders,
+                     QStringList{configAndDataShareARoot
+                                     ? roots.data.filePath(QStringLiteral("Tarnwell/Quillon"))
+                                     : roots.data.path()});
             QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(chosen));
             QCOMPARE(fileLine(w),
                      QStringLiteral("Each measurement will be saved in %1").arg(shown(chosen)));

@@ -8,7 +8,9 @@
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestWindow.h"
+#include "tests/support/UserFolders.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -36,7 +38,7 @@ namespace {
 
 // A data folder of the test's own; the results go under Tarnwell/Quillon/results in it.
 struct DataRoot {
-    DataRoot() { qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path())); }
+    DataRoot() { qputenv(dataRootVariable, QFile::encodeName(dir.path())); }
     QDir results() const { return QDir(dir.filePath(QStringLiteral("Tarnwell/Quillon/results"))); }
     // The series files, by their paths in the results folder.
     QStringList files() const { return seriesFilesBelow(results().path()); }
@@ -144,7 +146,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("2"), QStringLiteral("350"), QStringLiteral("120")}));
         QVERIFY2(w.form.resultsPanel()->summary()->text().contains(QStringLiteral("mean 300")),
                  qPrintable(w.form.resultsPanel()->summary()->text()));
-        QVERIFY(w.form.resultsPanel()->fileLine()->text().contains(root.files().first()));
+        QVERIFY(w.form.resultsPanel()->fileLine()->text().contains(
+            QDir::toNativeSeparators(root.files().first())));
     }
 
     void eachMeasurementIsOnDiskWhenRecorded() {
@@ -156,7 +159,8 @@ private Q_SLOTS:
         w.trial(250ms, 100ms);
         QCOMPARE(root.onlyFile(), QByteArray("1,312.456,198.77\n2,250,100\n"));
         QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("unassigned"))});
-        QVERIFY(w.form.resultsPanel()->fileLine()->text().contains(root.files().first()));
+        QVERIFY(w.form.resultsPanel()->fileLine()->text().contains(
+            QDir::toNativeSeparators(root.files().first())));
     }
 
     void commaLocaleKeepsPointsInTheFile() {
@@ -209,7 +213,7 @@ private Q_SLOTS:
 
     void unwritableResultsFolderIsToldAndTheSeriesGoesOn() {
         QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(regularFileIn(dir)));
+        qputenv(dataRootVariable, QFile::encodeName(regularFileIn(dir)));
         TestWindow w;
         w.buildDataPage();
         w.form.settings().setNumberOfMeasurements(2);
@@ -242,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, dropped);
         QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(regularFileIn(dir)));
+        qputenv(dataRootVariable, QFile::encodeName(regularFileIn(dir)));
         TestWindow w;
         w.buildDataPage();
         w.trial(200ms, 100ms);
@@ -284,7 +288,7 @@ private Q_SLOTS:
         // A regular file where the data folder should be: saving fails with its whole path.
         QFile blocker(QDir(deep).filePath(QStringLiteral("data")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
+        qputenv(dataRootVariable, QFile::encodeName(blocker.fileName()));
         TestWindow w;
         w.form.showNormal();
         w.form.resize(1024, 768);
@@ -303,7 +307,7 @@ private Q_SLOTS:
     // change of the switch.
     void fileLineFollowsTheSavingSwitch() {
         DataRoot root;
-        ConfigRoot config("[Quillon]\r\nauto_save_results=0\r\n");
+        ConfigRoot config("[Quillon]\r\nauto_save_results=0\r\n", root.dir.path());
         TestWindow w;
         QLabel *line = w.form.resultsPanel()->fileLine();
         const QString off = QStringLiteral("Measurements are not saved automatically");
@@ -343,8 +347,9 @@ private Q_SLOTS:
                  QByteArray("1,200,100\n2,210,110\n"));
         const QString line = w.form.resultsPanel()->fileLine()->text();
         QVERIFY2(line.startsWith(QStringLiteral("Saving each measurement to")) &&
-                     line.contains(fresh) &&
-                     line.contains(first + QStringLiteral(" could not be synced")),
+                     line.contains(QDir::toNativeSeparators(fresh)) &&
+                     line.contains(QDir::toNativeSeparators(first) +
+                                   QStringLiteral(" could not be synced")),
                  qPrintable(line));
     }
 
@@ -356,9 +361,14 @@ private Q_SLOTS:
         TestWindow w;
         w.trial(200ms, 100ms);
         const QString recorded = root.results().filePath(root.files().first());
+        QStringList targets{recorded, QDir::toNativeSeparators(recorded)};
+        // A symbolic link needs a privilege on Windows (QFile::link makes a shortcut there).
+#ifdef Q_OS_UNIX
         const QString link = root.dir.filePath(QStringLiteral("link.tsv"));
         QVERIFY(QFile::link(recorded, link));
-        for (const QString &target : {recorded, link}) {
+        targets << link;
+#endif
+        for (const QString &target : targets) {
             const QString error = w.form.resultsPanel()->saveDataTo(target).reason();
             QVERIFY2(error.contains(QStringLiteral("being saved to")), qPrintable(error));
         }
@@ -414,7 +424,7 @@ private Q_SLOTS:
     void rowsHeldBackAreWrittenWhenTheWindowGoes() {
         SmallTmpfs disk(64 * 1024);
         SKIP_UNLESS_MOUNTED(disk);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+        qputenv(dataRootVariable, QFile::encodeName(disk.path()));
         auto w = std::make_unique<TestWindow>();
         w->form.settings().setNumberOfMeasurements(1000);
         w->trial(200ms, 100ms);
@@ -503,7 +513,7 @@ private Q_SLOTS:
         DataRoot root;
         TestWindow w;
         w.trial(200ms, 100ms);
-        QVERIFY(root.results().removeRecursively());
+        REMOVE_FOLDER_BEING_WRITTEN(root.results().path());
         w.trial(210ms, 110ms);
         QCOMPARE(root.onlyFile(), QByteArray("1,200,100\n2,210,110\n"));
         const QString line = w.form.resultsPanel()->fileLine()->text();
@@ -820,9 +830,8 @@ private Q_SLOTS:
     // with empty fields, filing its series as unassigned.
     void labelsAreNotKeptAcrossWindows() {
         DataRoot root;
-        ConfigRoot config("[Quillon]\r\n");
-        const QString settingsFile =
-            config.dir.filePath(QStringLiteral("Tarnwell/Quillon/Quillon.ini"));
+        ConfigRoot config("[Quillon]\r\n", root.dir.path());
+        const QString settingsFile = config.path();
         {
             TestWindow w;
             w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);

@@ -35,8 +35,10 @@ QString whyNotPermitted() {
         return {};
     return QStringLiteral("this process may not raise its thread (it needs root, CAP_SYS_NICE, "
                           "RLIMIT_RTPRIO or RLIMIT_NICE; RealtimeKit is not tried here)");
+#elif defined(Q_OS_WIN)
+    return {}; // every account may raise its process to the high class
 #else
-    return QStringLiteral("raising a thread is implemented for Linux only");
+    return QStringLiteral("raising a thread is implemented for Linux and Windows only");
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/TestWindow.h"
+#include "tests/support/UserFolders.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -100,8 +101,6 @@ bool isStillOdd(Odd odd, const QString &path) {
     return false;
 }
 
-#endif
-
 // A risky part runs in a child process: a settings file that blocks the program or reads without
 // end then fails its row instead of hanging the run or taking the machine's memory.
 const char childVariable[] = "QUILLON_TEST_SETTINGS_CHILD";
@@ -124,7 +123,7 @@ void limitChildMemory() {
 void runInChild(const QString &configRoot) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configRoot);
+    environment.insert(QString::fromLatin1(configRootVariable), configRoot);
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        environment.value(QStringLiteral("ASAN_OPTIONS")) +
                            QStringLiteral(":hard_rss_limit_mb=2048"));
@@ -145,6 +144,8 @@ void runInChild(const QString &configRoot) {
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              "the child failed:\n" + output);
 }
+
+#endif
 
 } // namespace
 
@@ -186,7 +187,9 @@ private Q_SLOTS:
         }
         QCOMPARE(root.bytes(),
                  QByteArray("[Quillon]\r\nshow_instructions=0\r\nstimulus_color=16744448\r\n"));
-        // What the program created is the user's alone.
+        // What the program created is the user's alone. On Windows it takes its folder's access
+        // list (SafeFileWindows.cpp), which QFileInfo does not read.
+#ifdef Q_OS_UNIX
         QCOMPARE(QFileInfo(root.path()).permissions(),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                      QFileDevice::WriteUser);
@@ -195,6 +198,7 @@ private Q_SLOTS:
                          (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                           QFileDevice::ExeOther),
                      QFileDevice::Permissions());
+#endif
         TestWindow again;
         QVERIFY(again.ui().InstructionsLabel->isHidden());
         again.openOptions();
@@ -207,7 +211,7 @@ private Q_SLOTS:
     void unwritableSettingsFolder() {
         QTemporaryDir dir;
         const QString blocker = regularFileIn(dir);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+        qputenv(configRootVariable, QFile::encodeName(blocker));
         MessageCloser messages;
         TestWindow w;
         QCOMPARE(w.form.settingsFile(), QString());
@@ -248,7 +252,7 @@ private Q_SLOTS:
         const QByteArray handWritten = "; by hand\r\n[Quillon]\r\nnumber_of_measurements=7\r\n";
         if (isChild()) {
             limitChildMemory();
-            const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") +
+            const QString path = qEnvironmentVariable(configRootVariable) +
                                  QStringLiteral("/Tarnwell/Quillon/Quillon.ini");
             const QString shown = QDir::toNativeSeparators(path);
             MessageCloser messages;

@@ -40,9 +40,11 @@ QString runOnTwoScreens(const char *function) {
         {"name": "plain", "x": 1920, "y": 0, "width": 1920, "height": 1080, "dpr": 1}]})");
     config.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // By a relative name: the platform's options are split at colons, a Windows drive's too.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen:configfile=") + config.fileName());
+                       QStringLiteral("offscreen:configfile=screens.json"));
     QProcess child;
+    child.setWorkingDirectory(dir.path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});

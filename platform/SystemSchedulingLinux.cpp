@@ -3,8 +3,6 @@
 
 #include "platform/SystemScheduling.h"
 
-#if defined(__linux__)
-
 #include "platform/RealtimeKit.h"
 
 #include <QSocketNotifier>
@@ -217,36 +215,3 @@ SchedulingSystem &systemScheduling() {
     static LinuxScheduling system;
     return system;
 }
-
-#else
-
-namespace {
-
-class NoScheduling final : public SchedulingSystem {
-public:
-    ThreadId currentThread() const override { return 0; }
-    std::optional<ThreadScheduling> scheduling(ThreadId) const override { return std::nullopt; }
-    bool setRealtime(ThreadId, int) override { return false; }
-    bool setPolicy(ThreadId, const ThreadScheduling &) override { return false; }
-    bool setNice(ThreadId, int) override { return false; }
-    bool setResetOnFork(ThreadId) override { return false; }
-    std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return std::nullopt; }
-    bool setRealtimeCpuLimit(const RealtimeCpuLimit &) override { return false; }
-    bool realtimeKitRealtime(ThreadId, int) override { return false; }
-    bool realtimeKitHighPriority(ThreadId, int) override { return false; }
-    bool lockMemory() override { return false; }
-    void unlockMemory() override {}
-    bool startRunawayGuard(const std::vector<ThreadId> &, std::function<void()>) override {
-        return false;
-    }
-    void stopRunawayGuard() override {}
-};
-
-} // namespace
-
-SchedulingSystem &systemScheduling() {
-    static NoScheduling system;
-    return system;
-}
-
-#endif

@@ -8,7 +8,6 @@
 
 std::vector<ThreadId> threadsNamed(const QByteArray &name) {
     std::vector<ThreadId> found;
-#if defined(__linux__)
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
@@ -17,8 +16,5 @@ std::vector<ThreadId> threadsNamed(const QByteArray &name) {
         if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
             found.push_back(thread);
     }
-#else
-    Q_UNUSED(name);
-#endif
     return found;
 }

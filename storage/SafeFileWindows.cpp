@@ -1,0 +1,215 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "storage/SafeFile.h"
+#include "storage/WindowsFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <io.h>
+
+// Windows has no permission bits: what is made here takes the access control list its folder
+// passes on. Under the user's profile (%LOCALAPPDATA%, where the results go by default) that
+// list grants the user, SYSTEM and the administrators alone, so results are private there; in a
+// folder chosen elsewhere they are as private as that folder, and a study folder a lab shares
+// gives its own list to what is made in it. So FileAccess changes nothing here.
+//
+// There is no call that flushes a folder: NTFS journals its folder entries, a file's flush
+// commits that journal, and MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk.
+
+namespace {
+
+QString native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+bool fail(QString *error, const QString &text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+// In the words the other systems' errors are told in.
+QString lastErrorText() {
+    return systemErrorText(errnoFromWindows(GetLastError()));
+}
+
+// Why a file could not be made at path, as errno: Windows says "path not found" where a regular
+// file stands in the path, POSIX systems "not a directory", which tells the user more.
+int creationErrno(const QString &path, DWORD error) {
+    if (error == ERROR_PATH_NOT_FOUND) {
+        QString above = QFileInfo(path).absolutePath();
+        while (!QFileInfo::exists(above) && QFileInfo(above).absolutePath() != above)
+            above = QFileInfo(above).absolutePath();
+        if (QFileInfo(above).isFile())
+            return ENOTDIR;
+    }
+    return errnoFromWindows(error);
+}
+
+// A new file's handle (FILE_SHARE_DELETE, as a POSIX file may be removed while open; not
+// inherited by child processes), or INVALID_HANDLE_VALUE with GetLastError() set.
+HANDLE createNewHandle(const QString &path) {
+    return CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool writeAll(HANDLE file, const QByteArray &bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 30));
+        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr))
+            return false;
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+FileRead readRegularFile(const QString &path, qint64 maxBytes) {
+    FileRead result;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return result;
+    result.status = FileRead::Status::Unreadable;
+    if (!info.isFile()) {
+        result.reason = QStringLiteral("cannot read %1: not a regular file").arg(native(path));
+        return result;
+    }
+    if (info.size() > maxBytes) {
+        result.reason =
+            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes);
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.reason = QStringLiteral("cannot read %1: %2").arg(native(path), file.errorString());
+        return result;
+    }
+    result.bytes = file.read(maxBytes + 1);
+    if (result.bytes.size() > maxBytes) {
+        result.bytes.clear();
+        result.reason =
+            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes);
+        return result;
+    }
+    result.status = FileRead::Status::Read;
+    return result;
+}
+
+FileAccess accessInside(const QString &) {
+    return {};
+}
+
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                           const FileAccess &) {
+    const auto failed = [&](const QString &why) {
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(native(path), why));
+    };
+    const DWORD attributes = GetFileAttributesW(windowsPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return failed(QStringLiteral("not a regular file"));
+
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    QString temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = QDir(folder).filePath(
+            QStringLiteral(".%1.%2.tmp")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        file = createNewHandle(temporary);
+        const DWORD why = GetLastError();
+        if (file == INVALID_HANDLE_VALUE && why != ERROR_FILE_EXISTS)
+            return failed(systemErrorText(creationErrno(temporary, why)));
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return failed(QStringLiteral("no free temporary name"));
+
+    const auto discard = [&](const QString &why) {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        DeleteFileW(windowsPath(temporary).c_str());
+        return failed(why);
+    };
+    if (!writeAll(file, bytes) || !FlushFileBuffers(file))
+        return discard(lastErrorText());
+    const bool closed = CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    if (!closed)
+        return discard(lastErrorText());
+    // The old file stays until the new one has taken its name, and the call returns only once
+    // that is on the disk.
+    if (!MoveFileExW(windowsPath(temporary).c_str(), windowsPath(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return discard(lastErrorText());
+    return true;
+}
+
+bool createPrivateFolders(const QString &folder, QString *error, const FileAccess &) {
+    if (folder.isEmpty())
+        return fail(error, QStringLiteral("no folder given"));
+    // The missing folders, outermost first.
+    QStringList missing;
+    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo::exists(existing)) {
+        missing.prepend(existing);
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    if (!QFileInfo(existing).isDir())
+        return fail(error, QStringLiteral("cannot create folder %1: %2 is not a folder")
+                               .arg(native(folder), native(existing)));
+    for (const QString &path : missing) {
+        if (CreateDirectoryW(windowsPath(path).c_str(), nullptr))
+            continue;
+        const DWORD why = GetLastError();
+        if (why != ERROR_ALREADY_EXISTS || !QFileInfo(path).isDir())
+            return fail(error, QStringLiteral("cannot create folder %1: %2")
+                                   .arg(native(path), systemErrorText(errnoFromWindows(why))));
+    }
+    return true;
+}
+
+int createNewFile(const QString &path, const FileAccess &) {
+    const HANDLE file = createNewHandle(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = creationErrno(path, GetLastError());
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        DeleteFileW(windowsPath(path).c_str());
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+bool syncFolder(const QString &) {
+    return true;
+}
+
+bool isSameFile(const QString &one, const QString &other) {
+    FileIdentity first;
+    FileIdentity second;
+    return identifyPath(one, &first) && identifyPath(other, &second) && first == second;
+}
