@@ -22,6 +22,8 @@ cd "$(dirname "$(readlink -f "$0")")"
 PACKAGES=(
     # build, and the formatting check
     cmake ninja-build g++ qt6-base-dev libgl-dev clang-format git
+    # Qt's Wayland platform plugin: the program runs natively on a Wayland desktop
+    qt6-wayland
     # fontconfig's headers: the program sets up its fonts on a thread of its own while it starts
     libfontconfig-dev
     # fuzz targets: clang with libFuzzer and the sanitizer run-times

@@ -205,9 +205,12 @@ void TMainForm::GetScreenSize() {
 
 void TMainForm::FormShow() {
     GetScreenSize();
-    const QRect screen = this->screen()->geometry();
-    move(screen.x() + (screen.width() - width()) / 2,
-         screen.y() + (screen.height() - height()) / 2);
+    // A Wayland client cannot place its window: there the compositor does (it maximises it).
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const QRect screen = this->screen()->geometry();
+        move(screen.x() + (screen.width() - width()) / 2,
+             screen.y() + (screen.height() - height()) / 2);
+    }
     m_experimentPage->setInstructions(InstructionTexts::firstShown());
     showMaximized();
 }
