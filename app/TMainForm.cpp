@@ -9,6 +9,7 @@
 #include "experiment/InstructionTexts.h"
 #include "experiment/TimingProbe.h"
 #include "platform/DisplayInputThreads.h"
+#include "platform/DisplayServer.h"
 #include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
@@ -27,6 +28,7 @@
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     : m_state(clock), m_decimalSeparator(decimalSeparator),
+      m_displayServer(displayServerText(displayServerClues(QGuiApplication::platformName()))),
       m_session(defaultResultsFolder(), [this] { return seriesMethods(); }),
       m_schedulingBoost(systemScheduling(),
                         [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
@@ -145,6 +147,7 @@ SeriesMethods TMainForm::seriesMethods() const {
     methods.screenSizePx = shownOn->size();
     methods.devicePixelRatio = shownOn->devicePixelRatio();
     methods.refreshRateHz = shownOn->refreshRate();
+    methods.displayServer = m_displayServer;
     methods.physicalSizeMm = shownOn->physicalSize();
     return methods;
 }
