@@ -273,11 +273,18 @@ class WaylandSession(XSession):
                     "default_border none\ndefault_floating_border none\n"
                     f"xwayland {'enable' if self.xwayland else 'disable'}\n")
         self.give(config)
+        # The test's environment (the sanitizers' options with it) less its own desktop's.
         base = {key: value for key, value in os.environ.items()
-                if key in ("PATH", "LANG", "LC_ALL", "TZ")}
+                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
+                               "AT_SPI_BUS_ADDRESS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP")}
         self.env = dict(base, HOME=self.log_path("home"), XDG_RUNTIME_DIR=self.runtime,
                         WLR_BACKENDS="headless", WLR_RENDERER="pixman",
                         WLR_LIBINPUT_NO_DEVICES="1")
+        if "ASAN_OPTIONS" in self.env:
+            # Qt's Wayland plugin keeps allocations to the process's end that the sanitizers'
+            # suppressions pass over by its library's name; the fast unwinder stops short of
+            # that library in some of their stacks.
+            self.env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         sway = self._spawn(["sway", "--config", config], "sway.log")
 
         def ready():
