@@ -25,6 +25,8 @@ cd "$(dirname "$(readlink -f "$0")")"
 PACKAGES=(
     # build, and the formatting check
     cmake ninja-build g++ qt6-base-dev libgl-dev clang-format git
+    # Qt's Wayland platform plugin: the program runs natively on a Wayland desktop
+    qt6-wayland
     # fontconfig's headers: the program sets up its fonts on a thread of its own while it starts
     libfontconfig-dev
     # fuzz targets: clang with libFuzzer and the sanitizer run-times
@@ -36,6 +38,9 @@ PACKAGES=(
     # and the texts on screen read as a screen reader reads them: a D-Bus session, the
     # accessibility bus (AT-SPI) and its Python binding
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+    # the same on a Wayland desktop: a headless compositor (sway, which also serves XWayland), its
+    # screenshots and clipboard
+    sway xwayland grim wl-clipboard
     # timing benchmark (bench/run_timing.py): X client libraries for its input injector and window
     # watcher, /usr/bin/time for peak memory, stress-ng for the loaded condition and chrt
     # (util-linux) for the X server's real-time priority

@@ -9,6 +9,7 @@
 #include "experiment/InstructionTexts.h"
 #include "experiment/TimingProbe.h"
 #include "platform/DisplayInputThreads.h"
+#include "platform/DisplayServer.h"
 #include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
@@ -27,6 +28,7 @@
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     : m_state(clock), m_decimalSeparator(decimalSeparator),
+      m_displayServer(displayServerText(displayServerClues(QGuiApplication::platformName()))),
       m_session(defaultResultsFolder(), [this] { return seriesMethods(); }),
       m_schedulingBoost(systemScheduling(),
                         [this] { Q_EMIT schedulingLevelChanged(schedulingLevel()); }) {
@@ -144,6 +146,7 @@ SeriesMethods TMainForm::seriesMethods() const {
     methods.screenSizePx = shownOn->size();
     methods.devicePixelRatio = shownOn->devicePixelRatio();
     methods.refreshRateHz = shownOn->refreshRate();
+    methods.displayServer = m_displayServer;
     methods.physicalSizeMm = shownOn->physicalSize();
     return methods;
 }
@@ -204,9 +207,12 @@ void TMainForm::GetScreenSize() {
 
 void TMainForm::FormShow() {
     GetScreenSize();
-    const QRect screen = this->screen()->geometry();
-    move(screen.x() + (screen.width() - width()) / 2,
-         screen.y() + (screen.height() - height()) / 2);
+    // A Wayland client cannot place its window: there the compositor does (it maximises it).
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const QRect screen = this->screen()->geometry();
+        move(screen.x() + (screen.width() - width()) / 2,
+             screen.y() + (screen.height() - height()) / 2);
+    }
     m_experimentPage->setInstructions(InstructionTexts::firstShown());
     showMaximized();
 }

@@ -104,6 +104,9 @@ private:
     MainFormDesign ui;
     StateRecord m_state;
     QString m_decimalSeparator;
+    // X11, Wayland with its compositor, or XWayland, for the series' records: found once, as it
+    // stays for the program's life.
+    const QString m_displayServer;
     // Read at start, shown and changed by the pages, written back at close.
     CurrentSettings m_settings;
     std::optional<SettingsFile> m_settingsFile; // found and read at creation

@@ -35,6 +35,13 @@ then measures:
 3. Stimulus timing inside Quillon, from its QUILLON_TIMING_LOG probe, per condition: how late the
    circle was shown against the drawn delay, and the visual stopwatch when the circle was painted.
 
+With --wayland the input conditions (2., 3.) run on headless sway instead (the end-to-end tests'
+WaylandSession, tests/e2e/wlsession.py): the same trials sent through a virtual pointer
+(zwlr_virtual_pointer_v1) by this process at SCHED_FIFO 10, each event's time taken when the
+compositor answers the round trip after it; sway at the X server's priority; the windows native
+Wayland clients, as nobody with CAP_SYS_NICE when run as root, so that Quillon may raise its
+threads as it does as root on X. Start-up and memory are measured on X only.
+
 One report goes to standard output (and to --report FILE). Every process it starts is stopped by
 its id when it ends, however it ends; the whole run is bounded by --timeout.
 """
@@ -58,6 +65,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests",
                                 "e2e"))
 from xsession import E2EError, XSession, read_line, require_tools  # noqa: E402
+from wlsession import WaylandSession, skip_reason  # noqa: E402
 
 SCREEN = (1280, 800)
 # Where the pointer clicks: on the black Experiment page, clear of the circle and the instructions.
@@ -166,6 +174,14 @@ class Launcher:
         startup_ms = (int(fields["painted_ns"]) - started) / 1e6
         return Launched(process, fields["window"], mapped_ms, startup_ms, fields["late"] == "1",
                         time_file, output_file)
+
+    round_trip_label = "injector send to XSync back"
+
+    def inject(self, name, per_gap, seed):
+        return inject(self.tools, self.session, self.workdir, name, per_gap, seed)
+
+    def scheduling(self, launched):
+        return program_scheduling(launched)
 
     def close(self, launched):
         """Close the window as the title bar's X does and wait for the process to end."""
@@ -445,9 +461,10 @@ class CpuLoad:
             raise BenchError("missing stress-ng for the loaded condition (Debian package "
                              "stress-ng; ./build.sh installs it)")
         with open(self.log_path, "ab") as out:
+            # As this run's own user, also where the session's windows run as another.
             self.process = self.session.start(
                 ["stress-ng", "--cpu", str(LOAD_PROCESSES), "--timeout", f"{self.seconds}s"],
-                stdout=out, stderr=out)
+                stdout=out, stderr=out, user=None, group=None, extra_groups=None)
         time.sleep(1.0)  # until the workers have started and the load average climbs
         if self.process.poll() is not None:
             raise BenchError(f"stress-ng ended at once; see {self.log_path}")
@@ -514,8 +531,8 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
                 if kind == "reference":
                     window = launcher.launch(tools["reference"], REFERENCE_TITLE)
                     time.sleep(SETTLE_S)
-                    level = program_scheduling(window)
-                    trials, realtime = inject(tools, session, workdir, name, per_block, block + 1)
+                    level = launcher.scheduling(window)
+                    trials, realtime = launcher.inject(name, per_block, block + 1)
                     events = launcher.close(window)
                     errors = reference_errors(trials, events)
                     target = figures.reference_error
@@ -525,10 +542,9 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
                                              extra_env={"QUILLON_TIMING_LOG": figures.probe_log})
                     time.sleep(SETTLE_S)
                     # Armed on the Experiment page: the series' scheduling.
-                    level = program_scheduling(window)
+                    level = launcher.scheduling(window)
                     figures.levels.add(level)
-                    trials, realtime = inject(tools, session, workdir, name, per_block,
-                                              block + 1)
+                    trials, realtime = launcher.inject(name, per_block, block + 1)
                     time.sleep(0.5)
                     clipboard = copy_table(session, window.window, workdir)
                     with open(os.path.join(workdir, f"{name}-recorded.txt"), "w") as f:
@@ -536,7 +552,8 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
                     launcher.close(window)
                     errors, visual = program_errors(trials, clipboard)
                     figures.visual += [v for v, t in zip(visual, trials) if not t["warmup"]]
-                    figures.program_rss.append(window.max_rss_kb / 1024)
+                    if window.max_rss_kb is not None:  # measured under /usr/bin/time
+                        figures.program_rss.append(window.max_rss_kb / 1024)
                     target = figures.program_error
                 if not realtime:
                     raise BenchError("the injector got no real-time priority (needs root or "
@@ -552,7 +569,7 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
     return figures
 
 
-def report_input(figures, log):
+def report_input(figures, log, round_trip_label="injector send to XSync back"):
     title = {"idle": "Idle", "loaded": f"Loaded ({LOAD_PROCESSES} CPU-bound processes, "
              f"stress-ng --cpu {LOAD_PROCESSES})"}[figures.condition]
     log(f"\n{title}: second-button time, recorded - sent (ms); Quillon's threads while the "
@@ -572,7 +589,7 @@ def report_input(figures, log):
         log(f"    {str(gap):>4}: {ours:6.3f} ms against {theirs:6.3f} ms, ratio {ratio:5.2f} "
             f"[{low:4.2f} .. {high:4.2f}] {verdict}")
     log(row("Quillon visual time", figures.visual))
-    log(row("injector send to XSync back", figures.round_trips))
+    log(row(round_trip_label, figures.round_trips))
     log("  (each event reached the server within that span before the injector's timestamp)")
 
     late, paint, painted, released = probe_figures(figures.probe_log)
@@ -666,6 +683,195 @@ def measure(arguments, session, tools, program, workdir, log):
     log(f"\nLoad average {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f} at the end")
 
 
+# The Wayland condition: the same windows and trials on headless sway
+
+
+SETPRIV = "/usr/bin/setpriv"  # util-linux
+COMPOSITOR_PRIORITY = X_SERVER_PRIORITY
+
+
+class WaylandLauncher(Launcher):
+    """Starts a window natively on the WaylandSession, as the session's user (nobody when the
+    run is root) with CAP_SYS_NICE where the run may grant it, so that Quillon may raise its
+    threads as it does as root on X; and waits until sway has the window. Start-up and memory
+    are measured on X only."""
+
+    round_trip_label = "injector send to compositor's reply"
+
+    def __init__(self, session, tools, workdir):
+        super().__init__(session, tools, workdir)
+        # The windows' folders and the probe log are the session user's.
+        os.chmod(workdir, 0o711)
+
+    def launch(self, executable, title, settings=None, extra_env=None):
+        self._count += 1
+        home = os.path.join(self.workdir, f"wayland-launch{self._count}")
+        config = os.path.join(home, "config")
+        data = os.path.join(home, "data")
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(config)
+        os.makedirs(data)
+        os.makedirs(runtime, mode=0o700)
+        if settings is not None:
+            folder = os.path.join(config, "Tarnwell", "Quillon")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "Quillon.ini"), "w") as f:
+                f.write(settings)
+        for path in (extra_env or {}).values():
+            if path.startswith(self.workdir) and not os.path.exists(path):
+                open(path, "w").close()
+                self.session.give(path)
+        self.session.give(home)
+        env = dict(self.session.env, QT_QPA_PLATFORM="wayland", XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
+                   **(extra_env or {}))
+        command = [executable]
+        account = self.session.account
+        if account:
+            command = [SETPRIV, f"--reuid={account['user']}", f"--regid={account['group']}",
+                       "--clear-groups", "--inh-caps=+sys_nice", "--ambient-caps=+sys_nice",
+                       "--", executable]
+        output_file = os.path.join(home, "output.txt")
+        with open(output_file, "wb") as out:
+            process = self.session.start(command, env=env, stdout=out,
+                                         stderr=subprocess.DEVNULL, user=None, group=None,
+                                         extra_groups=None)
+
+        def running():
+            if process.poll() is not None:
+                raise BenchError(f'"{title}" exited before it showed its window')
+
+        window = self.session.find_window(title, process.pid, running)
+        return Launched(process, window, None, None, False, None, output_file)
+
+    def close(self, launched):
+        self.session.close_window(launched.window)
+        try:
+            launched.process.wait(timeout=START_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise BenchError(f"window {launched.window} did not close in time") from None
+        with open(launched.output_file, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def inject(self, name, per_gap, seed):
+        return inject_wayland(self.session, per_gap, seed)
+
+    def scheduling(self, launched):
+        """The window's main thread and Qt's Wayland event threads."""
+        pid = launched.process.pid
+        main = scheduling(pid)
+        if main is None:
+            return "gone"
+        try:
+            threads = [int(thread) for thread in os.listdir(f"/proc/{pid}/task")]
+        except OSError:
+            threads = []
+        inputs = [scheduling(pid, thread) for thread in threads
+                  if "wayland" in command_name_of_thread(pid, thread).lower()]
+        return f"main {main}" + "".join(f", wayland {level}" for level in inputs if level)
+
+
+def command_name_of_thread(pid, thread):
+    try:
+        with open(f"/proc/{pid}/task/{thread}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def inject_wayland(session, per_gap, seed):
+    """The trials of bench_x_injector through the session's virtual pointer, from this thread at
+    SCHED_FIFO INJECTOR_PRIORITY where permitted: every deadline absolute on the monotonic clock,
+    each event followed by a round trip to the compositor, whose end is the event's time (the
+    compositor had it by then); *_sent_ns is taken just before the event is written."""
+    generator = random.Random(seed)
+    measured = [gap for gap in GAPS for _ in range(per_gap)]
+    generator.shuffle(measured)
+    plan = [(True, GAPS[len(GAPS) // 2])] * WARMUP_TRIALS + [(False, gap) for gap in measured]
+    pointer = session.pointer
+    before = os.sched_getscheduler(0), os.sched_getparam(0)
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(INJECTOR_PRIORITY))
+        realtime = True
+    except OSError:
+        realtime = False
+
+    def sleep_until(deadline):
+        remaining = deadline - time.monotonic_ns()
+        if remaining > 0:
+            time.sleep(remaining / 1e9)
+
+    def send(button, down):
+        sent = time.monotonic_ns()
+        pointer.button(button, down)
+        pointer.round_trip()
+        return sent, time.monotonic_ns()
+
+    rows = []
+    try:
+        pointer.move(*POINTER)
+        pointer.round_trip()
+        next_start = time.monotonic_ns() + 200_000_000
+        for number, (warmup, gap) in enumerate(plan, start=1):
+            sleep_until(next_start)
+            _, left_press = send(1, True)
+            sleep_until(left_press + HOLD_MS * 1_000_000)
+            left_release_sent, left_release = send(1, False)
+            sleep_until(left_release + gap * 1_000_000)
+            right_press_sent, right_press = send(3, True)
+            sleep_until(right_press + RIGHT_HOLD_MS * 1_000_000)
+            _, right_release = send(3, False)
+            next_start = right_release + PAUSE_MS * 1_000_000
+            rows.append({"trial": number, "warmup": int(warmup), "gap_ms": gap,
+                         "left_press_ns": left_press, "left_release_ns": left_release,
+                         "right_press_ns": right_press, "right_release_ns": right_release,
+                         "left_release_sent_ns": left_release_sent,
+                         "right_press_sent_ns": right_press_sent})
+    finally:
+        if realtime:
+            os.sched_setscheduler(0, before[0], before[1])
+    return rows, realtime
+
+
+def run_wayland(arguments, workdir, log):
+    build = os.path.abspath(arguments.build_dir)
+    tools = {"reference": os.path.join(build, "bench", "bench_reference_window")}
+    program = os.path.join(build, "quillon")
+    for path in [program, *tools.values()]:
+        if not os.access(path, os.X_OK):
+            raise BenchError(f"no executable {path}: build quillon and the bench targets first")
+    reason = skip_reason()
+    if reason is not None:
+        raise BenchError(f"cannot run the Wayland condition: {reason}")
+    load_before = os.getloadavg()
+    log(f"Quillon timing benchmark on Wayland (sway, headless, pixman renderer): "
+        f"{os.cpu_count()} CPUs, load average {load_before[0]:.2f} {load_before[1]:.2f} "
+        f"{load_before[2]:.2f} at the start")
+    with WaylandSession(*SCREEN) as session:
+        launcher = WaylandLauncher(session, tools, workdir)
+        sway = [pid for pid in children(os.getpid()) if command_name(pid) == "sway"]
+        if len(sway) != 1:
+            raise BenchError(f"found {len(sway)} sway processes among this run's")
+        set_realtime(sway[0], COMPOSITOR_PRIORITY, "the compositor")
+        blocks = arguments.blocks
+        per_block = math.ceil(arguments.per_gap / blocks)
+        log(f"\nInput, conditions {', '.join(arguments.conditions)}: {blocks} blocks per window "
+            f"in the order reference, Quillon, Quillon, reference, ...; each {WARMUP_TRIALS} "
+            f"warm-up trials, then {per_block} per gap, shuffled; left held {HOLD_MS} ms; sway at "
+            f"SCHED_FIFO {COMPOSITOR_PRIORITY}, the injector (a zwlr_virtual_pointer_v1 client) "
+            f"at SCHED_FIFO {INJECTOR_PRIORITY}, both windows started at normal priority"
+            + (" as nobody with CAP_SYS_NICE" if session.account else ""))
+        results = {}
+        for condition in arguments.conditions:
+            results[condition] = input_timing(arguments, session, launcher, tools, program,
+                                              workdir, condition, log)
+        for condition in arguments.conditions:
+            report_input(results[condition], log, launcher.round_trip_label)
+        report_load_effect(results, log)
+    load_after = os.getloadavg()
+    log(f"\nLoad average {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f} at the end")
+
+
 def conditions(text):
     chosen = [name.strip() for name in text.split(",") if name.strip()]
     unknown = [name for name in chosen if name not in CONDITIONS]
@@ -691,6 +897,10 @@ def main():
     parser.add_argument("--wm-grabs", action="store_true",
                         help="keep openbox's click-to-focus bindings, so presses reach the "
                         "windows through the window manager as on a stock openbox desktop")
+    parser.add_argument("--wayland", action="store_true",
+                        help="measure input on a headless Wayland compositor (sway, natively, "
+                        "input through a virtual pointer) instead of on X; start-up and memory "
+                        "are measured on X only")
     parser.add_argument("--report", help="also write the report to this file")
     parser.add_argument("--keep", help="copy the raw files of the run (injected trials, recorded "
                         "times, probe log, /usr/bin/time output) into this new folder")
@@ -711,7 +921,7 @@ def main():
     status = 0
     with tempfile.TemporaryDirectory(prefix="quillon-timing-") as workdir:
         try:
-            run(arguments, workdir, log)
+            (run_wayland if arguments.wayland else run)(arguments, workdir, log)
         except Deadline:
             print(f"run_timing: stopped after {arguments.timeout} s", file=sys.stderr)
             status = 1

@@ -6,9 +6,18 @@
 #include "platform/ProcessThreads.h"
 #include "platform/SystemScheduling.h"
 
+std::vector<ThreadId> displayReaderThreads(const std::vector<NamedThread> &threads) {
+    std::vector<ThreadId> readers;
+    for (const NamedThread &thread : threads) {
+        if (thread.name == "QXcbEventQueue" || thread.name.toLower().contains("wayland"))
+            readers.push_back(thread.id);
+    }
+    return readers;
+}
+
 std::vector<ThreadId> displayInputThreads() {
     std::vector<ThreadId> threads{systemScheduling().currentThread()};
-    for (const ThreadId reader : threadsNamed(QByteArrayLiteral("QXcbEventQueue")))
+    for (const ThreadId reader : displayReaderThreads(processThreads()))
         threads.push_back(reader);
     return threads;
 }

@@ -9,6 +9,12 @@
 
 #include <vector>
 
-// The threads of this process that carry name (as the kernel keeps it, at most 15 characters),
-// such as a Qt thread named after its object; none where the system does not tell.
-std::vector<ThreadId> threadsNamed(const QByteArray &name);
+// A thread of this process with its name: as the kernel keeps it on Linux (at most 15
+// characters), its description on Windows; such as a Qt thread named after its object.
+struct NamedThread {
+    ThreadId id = 0;
+    QByteArray name;
+};
+
+// Every thread of this process with its name; none where the system does not tell.
+std::vector<NamedThread> processThreads();

@@ -6,15 +6,15 @@
 #include <QDir>
 #include <QFile>
 
-std::vector<ThreadId> threadsNamed(const QByteArray &name) {
-    std::vector<ThreadId> found;
+std::vector<NamedThread> processThreads() {
+    std::vector<NamedThread> threads;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
         bool number = false;
         const ThreadId thread = task.toLongLong(&number);
-        if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            found.push_back(thread);
+        if (number && comm.open(QIODevice::ReadOnly))
+            threads.push_back({thread, comm.readAll().trimmed()});
     }
-    return found;
+    return threads;
 }

@@ -26,9 +26,9 @@ GetThreadDescriptionFunction threadDescription() {
 
 } // namespace
 
-// The threads whose description (SetThreadDescription) is name.
-std::vector<ThreadId> threadsNamed(const QByteArray &name) {
-    std::vector<ThreadId> found;
+// Named by their description (SetThreadDescription).
+std::vector<NamedThread> processThreads() {
+    std::vector<NamedThread> found;
     const GetThreadDescriptionFunction describe = threadDescription();
     if (!describe)
         return found;
@@ -47,8 +47,8 @@ std::vector<ThreadId> threadsNamed(const QByteArray &name) {
             continue;
         PWSTR description = nullptr;
         if (SUCCEEDED(describe(thread, &description)) && description) {
-            if (QString::fromWCharArray(description).toUtf8() == name)
-                found.push_back(ThreadId(entry.th32ThreadID));
+            found.push_back(
+                {ThreadId(entry.th32ThreadID), QString::fromWCharArray(description).toUtf8()});
             LocalFree(description);
         }
         CloseHandle(thread);

@@ -60,6 +60,8 @@ QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &pro
         {QStringLiteral("DevicePixelRatio"), methods.devicePixelRatio},
         {QStringLiteral("RefreshRateHz"), methods.refreshRateHz},
     };
+    if (!methods.displayServer.isEmpty())
+        screen.insert(QStringLiteral("DisplayServer"), methods.displayServer);
     if (!methods.physicalSizeMm.isEmpty()) {
         screen.insert(QStringLiteral("WidthMm"), methods.physicalSizeMm.width());
         screen.insert(QStringLiteral("HeightMm"), methods.physicalSizeMm.height());

@@ -25,6 +25,7 @@ struct SeriesMethods {
     QSize screenSizePx;      // logical pixels
     double devicePixelRatio = 0.0;
     double refreshRateHz = 0.0;
+    QString displayServer; // "X11", "Wayland (sway)", "XWayland (gnome-shell)", ...; may be empty
     QSizeF physicalSizeMm; // empty when the screen does not say
 };
 

@@ -124,11 +124,11 @@ class MainWindow:
         seen = {}
 
         def maximised():
-            state = seen["state"] = self.x.window_state(self.window)
-            return {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= state
+            maximised, seen["state"] = self.x.is_maximised(self.window)
+            return maximised
 
         wait_until("a maximised window", maximised, SETTLE_TIMEOUT, self.program.check_running,
-                   lambda: f"_NET_WM_STATE {sorted(seen['state'])}")
+                   lambda: seen["state"])
 
         # Maximising resizes the window after it is shown: wait until the panel has followed.
         def settled(tree):

@@ -102,6 +102,7 @@ class BidsDataset(QuillonTest):
                          (completed, len(copied), MEASUREMENTS, *DELAYS), path)
         self.assertRegex(described["StartTime"], WITH_OFFSET)
         self.assertRegex(described["SchedulingLevel"], LEVEL)
+        self.assertEqual(described["Screen"]["DisplayServer"], "X11", path)
         self.assertRegex(described["EndTime"], WITH_OFFSET)
         for column in TSV_COLUMNS:
             self.assertTrue(described[column]["LongName"] and described[column]["Description"],

@@ -260,6 +260,11 @@ class XSession:
     given folder, where they stay.
     """
 
+    # The Qt platform plugin a program on it uses.
+    qt_platform = "xcb"
+    # Popen's options that run a process as the session's user: none, the test's own user.
+    account = {}
+
     def __init__(self, width=1280, height=800, depth=24, accessibility=False, childless_roles=(),
                  wm_grabs=True, folder=None):
         self.screen = (width, height)
@@ -304,6 +309,7 @@ class XSession:
         child (/usr/bin/time): that child is stopped first."""
         options.setdefault("stdin", subprocess.DEVNULL)
         options.setdefault("preexec_fn", _end_with_us)
+        options = dict(self.account, **options)
         if options.get("env") is None:
             options["env"] = self.env
         process = (_WrapperProcess if wrapper else subprocess.Popen)(command, **options)
@@ -324,7 +330,7 @@ class XSession:
     def run(self, *command, check=True):
         """Run an X tool on this display and return its standard output."""
         result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=TOOL_TIMEOUT)
+                                capture_output=True, timeout=TOOL_TIMEOUT, **self.account)
         if check and result.returncode != 0:
             raise E2EError(f"{' '.join(command)} failed ({result.returncode}): "
                            f"{result.stderr.decode(errors='replace').strip()}")
@@ -385,8 +391,7 @@ class XSession:
 
     def _start_accessibility(self):
         """A D-Bus session bus, then the accessibility bus and its registry on it."""
-        runtime = self.log_path("runtime")
-        os.mkdir(runtime, 0o700)
+        runtime = self._runtime_folder()
         read_end, write_end = os.pipe()
         try:
             self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -427,6 +432,15 @@ class XSession:
         self._wait_for_name("the accessibility registry", "--bus=" + accessibility_bus,
                             "org.a11y.atspi.Registry", registry, "at-spi-registry.log")
 
+    def _runtime_folder(self):
+        runtime = self.log_path("runtime")
+        os.mkdir(runtime, 0o700)
+        return runtime
+
+    def give(self, *folders):
+        """Let the session's user have these folders of the test's, and all in them (nothing to
+        do when that user is the test's own)."""
+
     def _wait_for_name(self, what, bus, name, process, log_name):
         def running():
             if process.poll() is not None:
@@ -462,6 +476,12 @@ class XSession:
         return [(fields[0], fields[4] if len(fields) == 5 else "") for fields in
                 (line.split(None, 4) for line in listing.splitlines())
                 if len(fields) >= 3 and fields[2] == str(pid)]
+
+    def is_maximised(self, window):
+        """Whether the window is maximised, and what says so."""
+        state = self.window_state(window)
+        return ({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= state,
+                f"_NET_WM_STATE {sorted(state)}")
 
     def window_state(self, window):
         """The atoms in the window's _NET_WM_STATE."""
@@ -710,10 +730,14 @@ class Program:
     """The program under test, on an XSession, with a settings folder: a fresh one, or the given
     SettingsFolder (for runs one after another). Its home, cache, temporary and working folders
     are temporary ones of its own. With write_only_in_temp=True it cannot write anywhere else
-    (Landlock), whatever a user does in its file dialogs."""
+    (Landlock), whatever a user does in its file dialogs. It runs as the session's user unless
+    account gives Popen's options for another."""
 
-    def __init__(self, session, executable, *args, settings=None, write_only_in_temp=False):
+    def __init__(self, session, executable, *args, settings=None, write_only_in_temp=False,
+                 account=None):
         self.session = session
+        # Popen's options for the user it runs as: by default the session's.
+        self.account = session.account if account is None else account
         self.executable = executable
         self.args = args
         self.settings = settings
@@ -735,7 +759,8 @@ class Program:
                        for name in ("runtime", "home", "cache", "state", "tmp", "work")}
             for folder in folders.values():
                 os.mkdir(folder, 0o700)
-            env = dict(self.session.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=self.config_home,
+            env = dict(self.session.env, QT_QPA_PLATFORM=self.session.qt_platform,
+                       XDG_CONFIG_HOME=self.config_home,
                        XDG_DATA_HOME=self.settings.data_home, XDG_RUNTIME_DIR=folders["runtime"],
                        HOME=folders["home"], XDG_CACHE_HOME=folders["cache"],
                        XDG_STATE_HOME=folders["state"], TMPDIR=folders["tmp"], LC_ALL="C.UTF-8")
@@ -749,11 +774,12 @@ class Program:
                     _write_only_in(writable)
 
             self._log = os.path.join(self._dir.name, "output.log")
+            self.session.give(self._dir.name, os.path.dirname(self.settings.config_home))
             with open(self._log, "wb") as out:
                 self.process = subprocess.Popen([self.executable, *self.args], env=env,
                                                 cwd=folders["work"], stdin=subprocess.DEVNULL,
                                                 stdout=out, stderr=subprocess.STDOUT,
-                                                preexec_fn=before_start)
+                                                preexec_fn=before_start, **self.account)
         except BaseException:
             self.__exit__(None, None, None)
             raise

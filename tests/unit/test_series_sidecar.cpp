@@ -80,6 +80,8 @@ private Q_SLOTS:
         m_setup.methods.minimumDelayMs = 1000;
         m_setup.methods.maximumDelayMs = 3000;
         m_setup.methods.stimulusColour = QStringLiteral("#ff0000");
+        m_setup.methods.refreshRateHz = 59.95;
+        m_setup.methods.displayServer = QStringLiteral("Wayland (sway)");
         m_setup.start =
             QDateTime(QDate(2026, 12, 16), QTime(9, 30, 5, 123), Qt::OffsetFromUTC, 3600);
         m_now = m_setup.start.addSecs(60);
@@ -102,6 +104,9 @@ private Q_SLOTS:
         QCOMPARE(sidecar.value(QStringLiteral("DelayMinimumMs")), QJsonValue(1000));
         QCOMPARE(sidecar.value(QStringLiteral("DelayMaximumMs")), QJsonValue(3000));
         QCOMPARE(text(sidecar, "StimulusColour"), QStringLiteral("#ff0000"));
+        const QJsonObject screen = sidecar.value(QStringLiteral("Screen")).toObject();
+        QCOMPARE(screen.value(QStringLiteral("RefreshRateHz")), QJsonValue(59.95));
+        QCOMPARE(text(screen, "DisplayServer"), QStringLiteral("Wayland (sway)"));
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
 
         // Rows before the last leave it as it is.

@@ -1,0 +1,399 @@
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
+"""The real program on a headless Wayland compositor, for the end-to-end tests.
+
+WaylandSession starts sway with its headless backend and software renderer (wlroots:
+WLR_BACKENDS=headless, WLR_RENDERER=pixman) as an unprivileged user, and, when asked, the same
+D-Bus session and accessibility bus as XSession. It offers XSession's helpers, so MainWindow
+drives the program on it as on X: the window is found and closed through sway's IPC (swaymsg),
+mouse input goes through the zwlr_virtual_pointer_v1 protocol (VirtualPointer, created before the
+program starts, so that the program finds the seat with its pointer), pixels come from grim and
+the clipboard from wl-paste. With xwayland=True sway also serves X clients, and a program on it
+runs through XWayland (Qt's xcb plugin) instead.
+
+Run as root (CI), sway, the program and every tool run as "nobody", with a runtime folder of
+their own: sway is not meant to run as root, and a program must not be. The session's folders are
+given to that user; the test process, as root, reads and removes them.
+
+Standard library only; sway, grim and wl-clipboard come from Debian packages that ./build.sh
+installs.
+"""
+
+import json
+import os
+import pwd
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+
+from xsession import (ACCESSIBILITY_TOOLS, START_TIMEOUT, E2EError, XSession, XwdImage, _read_log,
+                      require_tools, wait_until)
+
+TOOLS = ("sway", "swaymsg", "grim", "wl-paste")
+
+# Linux input button codes (linux/input-event-codes.h), by X button number.
+BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
+
+
+def skip_reason():
+    """Why Wayland sessions cannot run here, or None."""
+    missing = [tool for tool in TOOLS + ACCESSIBILITY_TOOLS
+               if not (os.access(tool, os.X_OK) if tool.startswith("/") else
+                       any(os.access(os.path.join(folder, tool), os.X_OK)
+                           for folder in os.environ.get("PATH", "").split(os.pathsep)))]
+    if missing:
+        return f"missing tools: {', '.join(missing)} (./build.sh test installs them)"
+    if os.geteuid() == 0:
+        try:
+            pwd.getpwnam("nobody")
+        except KeyError:
+            return "running as root, and there is no user 'nobody' to run the compositor as"
+    return None
+
+
+class WaylandError(E2EError):
+    """The compositor refused a request (a wl_display error event)."""
+
+
+class VirtualPointer:
+    """A Wayland client of our own that moves the seat's pointer and presses its buttons through
+    zwlr_virtual_pointer_v1, speaking the wire protocol itself: each message is its object id,
+    then its size (upper 16 bits) and opcode (lower 16), then its arguments, 32-bit little-endian
+    words (ours are uints only, and one string at bind). Every gesture ends with a round trip
+    (wl_display.sync), so the compositor has handled it when a call returns."""
+
+    # Requests, by opcode.
+    DISPLAY_SYNC, DISPLAY_GET_REGISTRY = 0, 1
+    REGISTRY_BIND = 0
+    MANAGER_CREATE_VIRTUAL_POINTER = 0
+    POINTER_MOTION_ABSOLUTE, POINTER_BUTTON, POINTER_FRAME, POINTER_DESTROY = 1, 2, 4, 8
+    # Events.
+    DISPLAY_ERROR = 0
+    REGISTRY_GLOBAL = 0
+    CALLBACK_DONE = 0
+
+    def __init__(self, socket_path, width, height):
+        self.extent = (width, height)
+        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._socket.settimeout(START_TIMEOUT)
+        self._socket.connect(socket_path)
+        self._next_id = 2  # 1 is wl_display
+        self._buffer = b""
+        registry = self._new_id()
+        self._send(1, self.DISPLAY_GET_REGISTRY, struct.pack("<I", registry))
+        interfaces = {}
+        for obj, opcode, body in self._until_done():
+            if obj == registry and opcode == self.REGISTRY_GLOBAL:
+                name, length = struct.unpack_from("<II", body)
+                interface = body[8:8 + length - 1].decode()
+                version = struct.unpack_from("<I", body, 8 + (length + 3) // 4 * 4)[0]
+                interfaces[interface] = (name, version)
+        if "zwlr_virtual_pointer_manager_v1" not in interfaces:
+            self.close()
+            raise E2EError("the compositor offers no zwlr_virtual_pointer_manager_v1; it has "
+                           f"{sorted(interfaces)}")
+        name, _ = interfaces["zwlr_virtual_pointer_manager_v1"]
+        manager = self._new_id()
+        self._send(registry, self.REGISTRY_BIND,
+                   struct.pack("<I", name) + self._string("zwlr_virtual_pointer_manager_v1")
+                   + struct.pack("<II", 1, manager))
+        self._pointer = self._new_id()
+        # No seat: the compositor's default one.
+        self._send(manager, self.MANAGER_CREATE_VIRTUAL_POINTER,
+                   struct.pack("<II", 0, self._pointer))
+        self.round_trip()
+
+    def close(self):
+        if self._socket is not None:
+            self._socket.close()
+            self._socket = None
+
+    def move(self, x, y):
+        width, height = self.extent
+        self._send(self._pointer, self.POINTER_MOTION_ABSOLUTE,
+                   struct.pack("<IIIII", self._time(), x, y, width, height))
+        self._send(self._pointer, self.POINTER_FRAME)
+
+    def button(self, button, down):
+        self._send(self._pointer, self.POINTER_BUTTON,
+                   struct.pack("<III", self._time(), BUTTONS[button], int(down)))
+        self._send(self._pointer, self.POINTER_FRAME)
+
+    def round_trip(self):
+        for _ in self._until_done():
+            pass
+
+    # The wire
+
+    @staticmethod
+    def _time():
+        return int(time.monotonic() * 1000) & 0xFFFFFFFF
+
+    @staticmethod
+    def _string(text):
+        data = text.encode() + b"\0"
+        return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+    def _new_id(self):
+        self._next_id += 1
+        return self._next_id - 1
+
+    def _send(self, obj, opcode, arguments=b""):
+        self._socket.sendall(struct.pack("<II", obj, (8 + len(arguments)) << 16 | opcode)
+                             + arguments)
+
+    def _until_done(self):
+        """The events that come before a wl_display.sync sent now is done."""
+        callback = self._new_id()
+        self._send(1, self.DISPLAY_SYNC, struct.pack("<I", callback))
+        while True:
+            while len(self._buffer) >= 8:
+                obj, size_opcode = struct.unpack_from("<II", self._buffer)
+                size = size_opcode >> 16
+                if len(self._buffer) < size:
+                    break
+                body, self._buffer = self._buffer[8:size], self._buffer[size:]
+                opcode = size_opcode & 0xFFFF
+                if obj == 1 and opcode == self.DISPLAY_ERROR:
+                    _, code, length = struct.unpack_from("<III", body)
+                    raise WaylandError(f"the compositor ended our connection: error {code}, "
+                                       f"{body[12:12 + length - 1].decode(errors='replace')}")
+                if obj == callback and opcode == self.CALLBACK_DONE:
+                    return
+                yield obj, opcode, body
+            data = self._socket.recv(65536)
+            if not data:
+                raise E2EError("the compositor closed our connection")
+            self._buffer += data
+
+
+class PpmImage(XwdImage):
+    """A screenshot as grim writes it with -t ppm (binary P6, 8 bits a channel)."""
+
+    def __init__(self, data):
+        fields, position = [], 2
+        if not data.startswith(b"P6"):
+            raise E2EError(f"grim gave no PPM image: {data[:16]!r}")
+        while len(fields) < 3:
+            while data[position:position + 1].isspace():
+                position += 1
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(int(data[position:end]))
+            position = end
+        width, height, maximum = fields
+        if maximum != 255:
+            raise E2EError(f"PPM image with {maximum} as its largest value")
+        self.width, self.height = width, height
+        self._pixels = data[position + 1:]
+        if len(self._pixels) < 3 * width * height:
+            raise E2EError(f"PPM image cut short: {len(self._pixels)} bytes for {width}x{height}")
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise E2EError(f"pixel {x},{y} is outside the {self.width}x{self.height} screen")
+        start = 3 * (y * self.width + x)
+        return tuple(self._pixels[start:start + 3])
+
+    def rgb_row(self, y, left=0, width=None):
+        width = self.width - left if width is None else width
+        start = 3 * (y * self.width + left)
+        return bytes(self._pixels[start:start + 3 * width])
+
+
+class WaylandSession(XSession):
+    """sway on a headless output of width x height, as XSession is Xvfb with openbox."""
+
+    qt_platform = "wayland"
+
+    def __init__(self, width=1024, height=768, accessibility=False, childless_roles=(),
+                 xwayland=False):
+        super().__init__(width, height, accessibility=accessibility,
+                         childless_roles=childless_roles)
+        self.xwayland = xwayland
+        if xwayland:
+            self.qt_platform = "xcb"
+        self.account = {}
+        self._user = None
+        self.pointer = None
+        self.runtime = None
+        self.swaysock = None
+
+    def __enter__(self):
+        require_tools(TOOLS + (ACCESSIBILITY_TOOLS if self.accessibility else ()))
+        self._dir = tempfile.TemporaryDirectory(prefix="quillon-wl-")
+        self._folder = self._dir.name
+        if os.geteuid() == 0:
+            self._user = pwd.getpwnam("nobody")
+            self.account = {"user": self._user.pw_uid, "group": self._user.pw_gid,
+                            "extra_groups": []}
+        try:
+            self.runtime = self.log_path("runtime")
+            os.mkdir(self.runtime, 0o700)
+            os.mkdir(self.log_path("home"), 0o700)
+            self.give(self._folder)
+            self._start_sway()
+            self.pointer = VirtualPointer(self.env["WAYLAND_DISPLAY"], *self.screen)
+            if self.xwayland:
+                self._start_xwayland()
+            if self.accessibility:
+                self._start_accessibility()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.pointer is not None:
+            self.pointer.close()
+        return super().__exit__(*exc)
+
+    def give(self, *folders):
+        if self._user is None:
+            return
+        for folder in folders:
+            os.lchown(folder, self._user.pw_uid, self._user.pw_gid)
+            for root, dirs, files in os.walk(folder):
+                for name in [root, *(os.path.join(root, entry) for entry in dirs + files)]:
+                    os.lchown(name, self._user.pw_uid, self._user.pw_gid)
+
+    def _runtime_folder(self):
+        return self.runtime
+
+    def _start_sway(self):
+        width, height = self.screen
+        config = self.log_path("sway.conf")
+        with open(config, "w") as f:
+            # No borders, no bar: the one window fills the output, as maximised.
+            f.write(f"output HEADLESS-1 resolution {width}x{height} position 0 0\n"
+                    "default_border none\ndefault_floating_border none\n"
+                    f"xwayland {'enable' if self.xwayland else 'disable'}\n")
+        self.give(config)
+        # The test's environment (the sanitizers' options with it) less its own desktop's.
+        base = {key: value for key, value in os.environ.items()
+                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
+                               "AT_SPI_BUS_ADDRESS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP")}
+        self.env = dict(base, HOME=self.log_path("home"), XDG_RUNTIME_DIR=self.runtime,
+                        WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                        WLR_LIBINPUT_NO_DEVICES="1")
+        if "ASAN_OPTIONS" in self.env:
+            # Qt's Wayland plugin keeps allocations to the process's end that the sanitizers'
+            # suppressions pass over by its library's name; the fast unwinder stops short of
+            # that library in some of their stacks.
+            self.env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        sway = self._spawn(["sway", "--config", config], "sway.log")
+
+        def ready():
+            if sway.poll() is not None:
+                raise E2EError("sway exited:\n" + _read_log(self.log_path("sway.log")))
+            entries = os.listdir(self.runtime)
+            display = [entry for entry in entries if entry.startswith("wayland-")
+                       and not entry.endswith(".lock")]
+            ipc = [entry for entry in entries if entry.startswith("sway-ipc.")]
+            return (display[0], ipc[0]) if display and ipc else None
+
+        display, ipc = wait_until("sway's Wayland and IPC sockets", ready, START_TIMEOUT)
+        # By its path: the program has a runtime folder of its own.
+        self.env.update(WAYLAND_DISPLAY=os.path.join(self.runtime, display),
+                        SWAYSOCK=os.path.join(self.runtime, ipc))
+        wait_until("sway's headless output",
+                   lambda: any(output.get("active") for output in self.swaymsg("get_outputs")),
+                   START_TIMEOUT)
+
+    def _start_xwayland(self):
+        """The X display sway serves: sway starts Xwayland and tells its own children DISPLAY."""
+        told = self.log_path("display")
+        self.swaymsg("command", f"exec printenv DISPLAY > {told}")
+
+        def display():
+            try:
+                with open(told) as f:
+                    return f.read().strip()
+            except OSError:
+                return None
+
+        self.display = wait_until("sway to tell its X display", display, START_TIMEOUT)
+        self.env["DISPLAY"] = self.display
+
+    def swaymsg(self, kind, *message):
+        return json.loads(self.run("swaymsg", "--raw", "--type", kind, *message))
+
+    # Windows
+
+    def _views(self):
+        """Every window in sway's tree, with the output it is on."""
+        def walk(node, output):
+            if node.get("type") == "output":
+                output = node
+            if node.get("pid") is not None:
+                yield node, output
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                yield from walk(child, output)
+
+        return list(walk(self.swaymsg("get_tree"), None))
+
+    def _view(self, window):
+        for node, output in self._views():
+            if node["id"] == window:
+                return node, output
+        raise E2EError(f"no window {window} in sway's tree")
+
+    def find_window(self, title, pid, is_alive=None):
+        def probe():
+            for node, _ in self._views():
+                if node["pid"] == pid and node.get("name") == title:
+                    return node["id"]
+            return None
+
+        return wait_until(f'a window titled "{title}"', probe, START_TIMEOUT, is_alive)
+
+    def windows(self, pid):
+        return [(node["id"], node.get("name") or "") for node, _ in self._views()
+                if node["pid"] == pid]
+
+    def is_maximised(self, window):
+        """Whether the window fills its output: sway tiles the one window of a workspace over
+        all of it, which is what a maximised window is there."""
+        node, output = self._view(window)
+        rect, full = node["rect"], output["rect"]
+        return rect == full, f"window at {rect}, its output at {full}"
+
+    def client_geometry(self, window):
+        node, _ = self._view(window)
+        rect = node["rect"]
+        return rect["x"], rect["y"], rect["width"], rect["height"]
+
+    def close_window(self, window):
+        """Ask the window to close, as a desktop's close button does (xdg_toplevel.close)."""
+        self.swaymsg("command", f"[con_id={window}] kill")
+
+    def screenshot(self):
+        return PpmImage(self.run("grim", "-t", "ppm", "-"))
+
+    # Input, through the virtual pointer.
+
+    def press(self, x, y, button=1):
+        self.pointer.move(x, y)
+        self.pointer.button(button, True)
+        self.pointer.round_trip()
+
+    def release(self, button=1):
+        self.pointer.button(button, False)
+        self.pointer.round_trip()
+
+    def click(self, x, y, button=1):
+        self.pointer.move(x, y)
+        self.pointer.button(button, True)
+        self.pointer.button(button, False)
+        self.pointer.round_trip()
+
+    def clipboard(self):
+        """The clipboard's text as bytes, or None when nothing offers text there."""
+        result = subprocess.run(["wl-paste", "--no-newline"],
+                                env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=30, **self.account)
+        return result.stdout if result.returncode == 0 else None
