@@ -9,9 +9,10 @@
 #   ./build.sh test    install what is missing, check the formatting and that every file states
 #                      its copyright and licence (reuse lint), build build/release and
 #                      build/asan (warnings are errors), check the desktop entry, the metainfo and
-#                      the release tree's Debian package, run every test in both trees, then fuzz
-#                      for a bounded time in build/fuzz (tests/fuzz/run.sh); exits non-zero if any
-#                      check, build, test or fuzz run fails
+#                      the release tree's Debian package, run every test in both trees, fuzz
+#                      for a bounded time in build/fuzz (tests/fuzz/run.sh), then build the
+#                      Windows program, its zip and installer in build/windows and run its tests
+#                      under Wine; exits non-zero if any check, build, test or fuzz run fails
 #   ./build.sh package install what is missing, build the program alone in build/package as Debian
 #                      builds its packages, make the Debian package and print its path
 #   ./build.sh windows install what is missing, build Qt for Windows once (cached outside the clone,
@@ -352,6 +353,12 @@ test)
     run_tests build/release || failed+=(build/release)
     run_tests build/asan || failed+=(build/asan)
     tests/fuzz/run.sh 60 || failed+=(build/fuzz)
+    # Windows: the program and its tests cross-built (Qt for Windows from the cache, built there
+    # first when missing), the zip and the installer made, every test run under Wine.
+    install_packages "${WINDOWS_PACKAGES[@]}"
+    windows_build
+    windows_package
+    run_tests build/windows || failed+=(build/windows)
     if ((${#failed[@]} > 0)); then
         echo "Tests failed in: ${failed[*]}" >&2
         exit 1
