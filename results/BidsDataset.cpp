@@ -68,9 +68,7 @@ QByteArray participantsSidecar() {
 Outcome createIfMissing(const QString &path, const QByteArray &bytes, const FileAccess &access) {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return Outcome::done();
-    QString error;
-    return replaceFileAtomically(path, bytes, &error, access) ? Outcome::done()
-                                                              : Outcome::failed(error);
+    return replaceFileAtomically(path, bytes, access);
 }
 
 // participants.tsv as read, and whether a row can be added to it that lines up with the rest.
@@ -170,9 +168,8 @@ Outcome addParticipant(const QString &path, const QString &participant, const Fi
     bytes.truncate(end);
     bytes += table.lineEnd;
     bytes += row.join('\t') + table.lineEnd;
-    QString error;
-    if (!replaceFileAtomically(path, bytes, &error, access))
-        return Outcome::failed(error);
+    if (const Outcome replaced = replaceFileAtomically(path, bytes, access); !replaced.ok())
+        return replaced;
     // Another station that did not wait for the lock (a share whose file system does not carry
     // it) can have replaced the file at the same moment: what is there now is what counts.
     const FileRead written = readRegularFile(path, participantsLimit);
@@ -214,9 +211,8 @@ QString seriesFileStem(const SeriesLabels &labels, int run) {
 }
 
 Outcome prepareDataset(const QString &root, const QString &participant) {
-    QString error;
-    if (!createPrivateFolders(root, &error))
-        return Outcome::failed(error);
+    if (const Outcome made = createPrivateFolders(root); !made.ok())
+        return made;
     const FileAccess access = accessInside(root);
     const QDir folder(root);
     // Every station that shares the folder takes the lock before it looks at the files, so that

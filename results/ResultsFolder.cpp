@@ -25,9 +25,8 @@ QString settingForResultsFolder(const QString &folder) {
 }
 
 Outcome tryResultsFolder(const QString &folder) {
-    QString error;
-    if (!createPrivateFolders(folder, &error))
-        return Outcome::failed(error);
+    if (const Outcome made = createPrivateFolders(folder); !made.ok())
+        return made;
     // Hidden: no one takes it for a series, and dataset tools pass over it, should it ever stay
     // behind.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quillon-write-check-XXXXXX")));

@@ -103,6 +103,5 @@ Outcome writeSeriesFile(const QString &path, const QList<RecordedMeasurement> &r
     for (const RecordedMeasurement &row : rows)
         bytes += resultsRow(format, row);
     // Not QSaveFile: its commit() does not say when the final sync fails.
-    QString error;
-    return replaceFileAtomically(path, bytes, &error) ? Outcome::done() : Outcome::failed(error);
+    return replaceFileAtomically(path, bytes);
 }

@@ -150,10 +150,7 @@ Outcome SeriesRecorder::writeSidecar(const QString &path, QString note) {
             ended ? m_end.numberOfMeasurements : m_setup.methods.numberOfMeasurements,
         .note = note,
     };
-    QString error;
-    return replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), &error, m_access)
-               ? Outcome::done()
-               : Outcome::failed(error);
+    return replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), m_access);
 }
 
 QString SeriesRecorder::datasetProblem() const {
@@ -259,8 +256,10 @@ bool SeriesRecorder::createFile() {
     // What is made in a study folder a lab shares with a group can be written by the group.
     m_access = accessInside(m_folder);
     const QString folder = seriesFolder(m_folder, m_setup.labels);
-    if (!createPrivateFolders(folder, &m_lastError, m_access))
+    if (const Outcome made = createPrivateFolders(folder, m_access); !made.ok()) {
+        m_lastError = made.reason();
         return false;
+    }
     return createRun(folder);
 }
 

@@ -201,8 +201,7 @@ Outcome IniFile::save() {
         return Outcome::failed(QStringLiteral("cannot write %1: it would be larger than %2 bytes")
                                    .arg(QDir::toNativeSeparators(m_path))
                                    .arg(maxFileSize));
-    QString error;
-    return replaceFileAtomically(m_path, bytes, &error) ? Outcome::done() : Outcome::failed(error);
+    return replaceFileAtomically(m_path, bytes);
 }
 
 Outcome IniFile::writeString(const QString &section, const QString &key, const QString &value) {

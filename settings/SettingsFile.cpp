@@ -20,6 +20,6 @@ Outcome SettingsFile::save(const Settings &values) const {
     IniFile programinifile(m_location.file);
     // The folder made at start may have gone since (removed in a file dialog, say): made again,
     // so the settings are not lost for want of it. Should that fail, the save says why.
-    createPrivateFolders(m_location.folder, nullptr);
+    (void)createPrivateFolders(m_location.folder);
     return saveSettings(programinifile, values).outcome;
 }

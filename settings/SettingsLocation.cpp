@@ -16,7 +16,9 @@ SettingsLocation locateSettings(const QString &configRoot, const QString &execut
     const QString folder = root + QStringLiteral("/Tarnwell/Quillon/");
     SettingsLocation location;
     location.folder = QDir::toNativeSeparators(folder);
-    if (createPrivateFolders(folder, &location.error))
+    const Outcome made = createPrivateFolders(folder);
+    location.error = made.reason();
+    if (made.ok())
         location.file = QDir::toNativeSeparators(folder + QStringLiteral("Quillon.ini"));
     return location;
 }

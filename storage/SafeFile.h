@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "storage/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -58,18 +60,18 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes);
 // synced, renamed over path, and the folder is synced so the new name lasts too (on Windows:
 // FlushFileBuffers, then MoveFileExW with MOVEFILE_WRITE_THROUGH). A new file is
 // access.fileMode(); a replaced file keeps its permissions and gains access's group bits. Neither
-// is narrowed by the umask. On failure no temporary file is left behind, *error (if given) says
-// why, and nothing at path changes, with one exception: when only the folder's last sync fails,
-// path already holds the new bytes, which may not outlast a power cut.
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
-                           const FileAccess &access = {});
+// is narrowed by the umask. On failure no temporary file is left behind, the outcome says why,
+// and nothing at path changes, with one exception: when only the folder's last sync fails, path
+// already holds the new bytes, which may not outlast a power cut.
+Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes,
+                              const FileAccess &access = {});
 
 // Creates folder and every missing parent, each with access.folderMode() (the user's alone by
 // default, whatever the umask), and syncs the folder that received each new one, so a power cut
-// cannot lose them. True when folder exists afterwards; folders that were there keep their mode.
+// cannot lose them. Done when folder exists afterwards; folders that were there keep their mode.
 // A folder whose parent fails to sync, or that cannot be given its mode, is removed again (it is
 // new and empty), so that the next call makes and syncs it anew.
-bool createPrivateFolders(const QString &folder, QString *error, const FileAccess &access = {});
+Outcome createPrivateFolders(const QString &folder, const FileAccess &access = {});
 
 // Creates path as a new, empty file open for writing, with access.fileMode() whatever the umask.
 // A file that is already there, made by anyone at any moment, is never opened (O_EXCL; CREATE_NEW

@@ -22,12 +22,6 @@ QString native(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool fail(QString *error, const QString &text) {
-    if (error)
-        *error = text;
-    return false;
-}
-
 QByteArray encoded(const QString &path) {
     return QFile::encodeName(path);
 }
@@ -141,10 +135,10 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes) {
     return result;
 }
 
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
-                           const FileAccess &access) {
+Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes,
+                              const FileAccess &access) {
     const auto failed = [&](const QString &why) {
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(native(path), why));
+        return Outcome::failed(QStringLiteral("cannot write %1: %2").arg(native(path), why));
     };
     // A link is followed, so the file it names is replaced and the link stays.
     QString target = path;
@@ -198,12 +192,12 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
     if (!syncFolder(folder))
         return failed(QStringLiteral("the folder %1 could not be synced: %2")
                           .arg(native(folder), systemErrorText(errno)));
-    return true;
+    return Outcome::done();
 }
 
-bool createPrivateFolders(const QString &folder, QString *error, const FileAccess &access) {
+Outcome createPrivateFolders(const QString &folder, const FileAccess &access) {
     if (folder.isEmpty())
-        return fail(error, QStringLiteral("no folder given"));
+        return Outcome::failed(QStringLiteral("no folder given"));
     // The missing folders, outermost first.
     QStringList missing;
     QString existing = QDir::cleanPath(QDir(folder).absolutePath());
@@ -215,20 +209,20 @@ bool createPrivateFolders(const QString &folder, QString *error, const FileAcces
         existing = parent;
     }
     if (!QFileInfo(existing).isDir())
-        return fail(error, QStringLiteral("cannot create folder %1: %2 is not a folder")
-                               .arg(native(folder), native(existing)));
+        return Outcome::failed(QStringLiteral("cannot create folder %1: %2 is not a folder")
+                                   .arg(native(folder), native(existing)));
     for (const QString &path : missing) {
         const bool made = ::mkdir(encoded(path).constData(), 0700) == 0;
         if (!made) {
             const int mkdirError = errno;
             if (mkdirError != EEXIST || !QFileInfo(path).isDir())
-                return fail(error, QStringLiteral("cannot create folder %1: %2")
-                                       .arg(native(path), systemErrorText(mkdirError)));
+                return Outcome::failed(QStringLiteral("cannot create folder %1: %2")
+                                           .arg(native(path), systemErrorText(mkdirError)));
         } else if (!setFolderMode(path, access)) {
             const int chmodError = errno;
             ::rmdir(encoded(path).constData());
-            return fail(error, QStringLiteral("cannot give folder %1 its group's access: %2")
-                                   .arg(native(path), systemErrorText(chmodError)));
+            return Outcome::failed(QStringLiteral("cannot give folder %1 its group's access: %2")
+                                       .arg(native(path), systemErrorText(chmodError)));
         }
         const QString parent = QFileInfo(path).absolutePath();
         if (!syncFolder(parent)) {
@@ -237,11 +231,11 @@ bool createPrivateFolders(const QString &folder, QString *error, const FileAcces
             // still empty folder goes, so that the next call makes it and syncs its parent anew.
             if (made)
                 ::rmdir(encoded(path).constData());
-            return fail(error, QStringLiteral("cannot sync folder %1: %2")
-                                   .arg(native(parent), systemErrorText(syncError)));
+            return Outcome::failed(QStringLiteral("cannot sync folder %1: %2")
+                                       .arg(native(parent), systemErrorText(syncError)));
         }
     }
-    return true;
+    return Outcome::done();
 }
 
 bool syncFolder(const QString &folder) {

@@ -30,12 +30,6 @@ QString native(const QString &path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool fail(QString *error, const QString &text) {
-    if (error)
-        *error = text;
-    return false;
-}
-
 // In the words the other systems' errors are told in.
 QString lastErrorText() {
     return systemErrorText(errnoFromWindows(GetLastError()));
@@ -115,10 +109,9 @@ FileAccess accessInside(const QString &) {
     return {};
 }
 
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
-                           const FileAccess &) {
+Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes, const FileAccess &) {
     const auto failed = [&](const QString &why) {
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(native(path), why));
+        return Outcome::failed(QStringLiteral("cannot write %1: %2").arg(native(path), why));
     };
     const DWORD attributes = GetFileAttributesW(windowsPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -159,12 +152,12 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
     if (!MoveFileExW(windowsPath(temporary).c_str(), windowsPath(path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return discard(lastErrorText());
-    return true;
+    return Outcome::done();
 }
 
-bool createPrivateFolders(const QString &folder, QString *error, const FileAccess &) {
+Outcome createPrivateFolders(const QString &folder, const FileAccess &) {
     if (folder.isEmpty())
-        return fail(error, QStringLiteral("no folder given"));
+        return Outcome::failed(QStringLiteral("no folder given"));
     // The missing folders, outermost first.
     QStringList missing;
     QString existing = QDir::cleanPath(QDir(folder).absolutePath());
@@ -176,17 +169,17 @@ bool createPrivateFolders(const QString &folder, QString *error, const FileAcces
         existing = parent;
     }
     if (!QFileInfo(existing).isDir())
-        return fail(error, QStringLiteral("cannot create folder %1: %2 is not a folder")
-                               .arg(native(folder), native(existing)));
+        return Outcome::failed(QStringLiteral("cannot create folder %1: %2 is not a folder")
+                                   .arg(native(folder), native(existing)));
     for (const QString &path : missing) {
         if (CreateDirectoryW(windowsPath(path).c_str(), nullptr))
             continue;
         const DWORD why = GetLastError();
         if (why != ERROR_ALREADY_EXISTS || !QFileInfo(path).isDir())
-            return fail(error, QStringLiteral("cannot create folder %1: %2")
-                                   .arg(native(path), systemErrorText(errnoFromWindows(why))));
+            return Outcome::failed(QStringLiteral("cannot create folder %1: %2")
+                                       .arg(native(path), systemErrorText(errnoFromWindows(why))));
     }
-    return true;
+    return Outcome::done();
 }
 
 int createNewFile(const QString &path, const FileAccess &) {

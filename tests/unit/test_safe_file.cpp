@@ -25,6 +25,12 @@
 
 namespace {
 
+// The outcome as a flag with its reason in error, so each case reads as the steps it takes.
+bool done(const Outcome &outcome, QString *error) {
+    *error = outcome.reason();
+    return outcome.ok();
+}
+
 constexpr qint64 limit = 1024 * 1024;
 
 #ifdef Q_OS_WIN
@@ -182,7 +188,7 @@ private Q_SLOTS:
         }
         const OpenUmask umask;
         QString error = QStringLiteral("left over");
-        QVERIFY(replaceFileAtomically(path, "key=value\n", &error));
+        QVERIFY(done(replaceFileAtomically(path, "key=value\n"), &error));
         QCOMPARE(contents(path), QByteArray("key=value\n"));
         QTEST(modeOf(path), "after");
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Quillon.ini")});
@@ -205,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(QStringLiteral("../dotfiles/Quillon.ini"), link));
 
         QString error;
-        QVERIFY2(replaceFileAtomically(link, "key=value\n", &error), qPrintable(error));
+        QVERIFY2(done(replaceFileAtomically(link, "key=value\n"), &error), qPrintable(error));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(contents(target), QByteArray("key=value\n"));
@@ -235,7 +241,7 @@ private Q_SLOTS:
         const QStringList before = entries(dir.path());
 
         QString error;
-        QVERIFY(!replaceFileAtomically(path, "key=value\n", &error));
+        QVERIFY(!done(replaceFileAtomically(path, "key=value\n"), &error));
         QCOMPARE(error, QStringLiteral("cannot write %1: not a regular file")
                             .arg(QDir::toNativeSeparators(path)));
         QCOMPARE(entries(dir.path()), before);
@@ -277,11 +283,11 @@ private Q_SLOTS:
         bool replaced = true;
         if (fault == QLatin1String("sync")) {
             failNextSyncs(1);
-            replaced = replaceFileAtomically(path, bytes, &error);
+            replaced = done(replaceFileAtomically(path, bytes), &error);
             failNextSyncs(0);
         } else {
             QVERIFY(disk->fill());
-            replaced = replaceFileAtomically(path, bytes, &error);
+            replaced = done(replaceFileAtomically(path, bytes), &error);
         }
         QVERIFY(!replaced);
         QCOMPARE(error,
@@ -294,7 +300,7 @@ private Q_SLOTS:
         // Once the cause is gone the same call works: nothing was left in the way.
         if (disk)
             disk->makeRoom();
-        QVERIFY2(replaceFileAtomically(path, bytes, &error), qPrintable(error));
+        QVERIFY2(done(replaceFileAtomically(path, bytes), &error), qPrintable(error));
         QCOMPARE(contents(path), bytes);
     }
 
@@ -305,19 +311,19 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("Tarnwell/Quillon/results"));
         QString error;
 #ifdef Q_OS_WIN
-        QVERIFY2(createPrivateFolders(folder, &error), qPrintable(error));
+        QVERIFY2(done(createPrivateFolders(folder), &error), qPrintable(error));
         QVERIFY(QFileInfo(folder).isDir());
 #else
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         const OpenUmask umask;
-        QVERIFY2(createPrivateFolders(folder, &error), qPrintable(error));
+        QVERIFY2(done(createPrivateFolders(folder), &error), qPrintable(error));
         QCOMPARE(modeOf(dir.path()), 0755);
         QCOMPARE(modeOf(dir.filePath(QStringLiteral("Tarnwell"))), 0700);
         QCOMPARE(modeOf(dir.filePath(QStringLiteral("Tarnwell/Quillon"))), 0700);
         QCOMPARE(modeOf(folder), 0700);
 #endif
         // Already there: nothing to do, nothing to say.
-        QVERIFY(createPrivateFolders(folder, &error));
+        QVERIFY(done(createPrivateFolders(folder), &error));
     }
 
     // Inside a folder its group shares (a study folder of several stations' accounts), folders
@@ -345,17 +351,17 @@ private Q_SLOTS:
         const FileAccess access = accessInside(dir.path());
         const mode_t savedMask = ::umask(077);
         QString error;
-        const bool folders =
-            createPrivateFolders(dir.filePath(QStringLiteral("sub-a/ses-1/beh")), &error, access);
+        const bool folders = done(
+            createPrivateFolders(dir.filePath(QStringLiteral("sub-a/ses-1/beh")), access), &error);
         const QString made = dir.filePath(QStringLiteral("sub-a/made.tsv"));
         const QString replaced = dir.filePath(QStringLiteral("sub-a/replaced.tsv"));
         const bool written = setContents(replaced, "old\n") &&
                              ::chmod(QFile::encodeName(replaced).constData(), 0600) == 0 &&
-                             replaceFileAtomically(replaced, "new\n", &error, access);
+                             done(replaceFileAtomically(replaced, "new\n", access), &error);
         const int fd = createNewFile(dir.filePath(QStringLiteral("sub-a/run-1.tsv")), access);
         const int again = createNewFile(dir.filePath(QStringLiteral("sub-a/run-1.tsv")), access);
         const int againError = errno;
-        const bool replacedNew = replaceFileAtomically(made, "new\n", &error, access);
+        const bool replacedNew = done(replaceFileAtomically(made, "new\n", access), &error);
         ::umask(savedMask);
         QVERIFY2(folders && written && replacedNew, qPrintable(error));
         QVERIFY(fd >= 0);
@@ -386,7 +392,7 @@ private Q_SLOTS:
         const QString blocker = regularFileIn(dir);
         const QString folder = blocker + below;
         QString error;
-        QVERIFY(!createPrivateFolders(folder, &error));
+        QVERIFY(!done(createPrivateFolders(folder), &error));
         QCOMPARE(error,
                  QStringLiteral("cannot create folder %1: %2 is not a folder")
                      .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(blocker)));
@@ -418,14 +424,14 @@ private Q_SLOTS:
 
         QString error;
         failNextSyncs(1);
-        const bool created = createPrivateFolders(folder, &error);
+        const bool created = done(createPrivateFolders(folder), &error);
         failNextSyncs(0);
         QVERIFY(!created);
         QCOMPARE(error, QStringLiteral("cannot sync folder %1: %2")
                             .arg(QDir::toNativeSeparators(parent), systemErrorText(EIO)));
         QCOMPARE(entries(parent), QStringList());
 
-        QVERIFY2(createPrivateFolders(folder, &error), qPrintable(error));
+        QVERIFY2(done(createPrivateFolders(folder), &error), qPrintable(error));
         QVERIFY(QFileInfo(folder).isDir());
 #endif
     }

@@ -292,13 +292,12 @@ private Q_SLOTS:
         const SeriesLabels labels{.participant = QStringLiteral("a"),
                                   .session = QStringLiteral("1")};
         const QString series = seriesFolder(study, labels);
-        QString error;
-        const bool folders = createPrivateFolders(series, &error, access);
+        const Outcome folders = createPrivateFolders(series, access);
         const int fd = createNewFile(
             QDir(series).filePath(seriesFileStem(labels, 1) + QStringLiteral("_beh.tsv")), access);
         ::umask(savedMask);
         QCOMPARE(problem, QString());
-        QVERIFY2(folders, qPrintable(error));
+        QVERIFY2(folders.ok(), qPrintable(folders.reason()));
         QVERIFY(fd >= 0);
         ::close(fd);
 
