@@ -3,6 +3,12 @@
 
 #include "storage/SafeFile.h"
 
+#include "storage/MakeOneFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
 #include <system_error>
 
 // What every system shares; each system's steps are in a file of their own (SafeFilePosix.cpp,
@@ -18,4 +24,27 @@ int FileAccess::folderMode() const {
 
 int FileAccess::fileMode() const {
     return 0600 | (groupBits & 060);
+}
+
+Outcome createPrivateFolders(const QString &folder, const FileAccess &access) {
+    if (folder.isEmpty())
+        return Outcome::failed(QStringLiteral("no folder given"));
+    // The missing folders, outermost first.
+    QStringList missing;
+    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo::exists(existing)) {
+        missing.prepend(existing);
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    if (!QFileInfo(existing).isDir())
+        return Outcome::failed(
+            QStringLiteral("cannot create folder %1: %2 is not a folder")
+                .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(existing)));
+    for (const QString &path : missing)
+        if (const Outcome made = makeOneFolder(path, access); !made.ok())
+            return made;
+    return Outcome::done();
 }

@@ -3,6 +3,8 @@
 
 #include "storage/SafeFile.h"
 
+#include "storage/MakeOneFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,45 +197,28 @@ Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes,
     return Outcome::done();
 }
 
-Outcome createPrivateFolders(const QString &folder, const FileAccess &access) {
-    if (folder.isEmpty())
-        return Outcome::failed(QStringLiteral("no folder given"));
-    // The missing folders, outermost first.
-    QStringList missing;
-    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
-    while (!QFileInfo::exists(existing)) {
-        missing.prepend(existing);
-        const QString parent = QFileInfo(existing).absolutePath();
-        if (parent == existing)
-            break;
-        existing = parent;
+Outcome makeOneFolder(const QString &path, const FileAccess &access) {
+    const bool made = ::mkdir(encoded(path).constData(), 0700) == 0;
+    if (!made) {
+        const int mkdirError = errno;
+        if (mkdirError != EEXIST || !QFileInfo(path).isDir())
+            return Outcome::failed(QStringLiteral("cannot create folder %1: %2")
+                                       .arg(native(path), systemErrorText(mkdirError)));
+    } else if (!setFolderMode(path, access)) {
+        const int chmodError = errno;
+        ::rmdir(encoded(path).constData());
+        return Outcome::failed(QStringLiteral("cannot give folder %1 its group's access: %2")
+                                   .arg(native(path), systemErrorText(chmodError)));
     }
-    if (!QFileInfo(existing).isDir())
-        return Outcome::failed(QStringLiteral("cannot create folder %1: %2 is not a folder")
-                                   .arg(native(folder), native(existing)));
-    for (const QString &path : missing) {
-        const bool made = ::mkdir(encoded(path).constData(), 0700) == 0;
-        if (!made) {
-            const int mkdirError = errno;
-            if (mkdirError != EEXIST || !QFileInfo(path).isDir())
-                return Outcome::failed(QStringLiteral("cannot create folder %1: %2")
-                                           .arg(native(path), systemErrorText(mkdirError)));
-        } else if (!setFolderMode(path, access)) {
-            const int chmodError = errno;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!syncFolder(parent)) {
+        const int syncError = errno;
+        // Its entry may not last, and a folder that exists is not synced again: the new, still
+        // empty folder goes, so that the next call makes it and syncs its parent anew.
+        if (made)
             ::rmdir(encoded(path).constData());
-            return Outcome::failed(QStringLiteral("cannot give folder %1 its group's access: %2")
-                                       .arg(native(path), systemErrorText(chmodError)));
-        }
-        const QString parent = QFileInfo(path).absolutePath();
-        if (!syncFolder(parent)) {
-            const int syncError = errno;
-            // Its entry may not last, and a folder that exists is not synced again: the new,
-            // still empty folder goes, so that the next call makes it and syncs its parent anew.
-            if (made)
-                ::rmdir(encoded(path).constData());
-            return Outcome::failed(QStringLiteral("cannot sync folder %1: %2")
-                                       .arg(native(parent), systemErrorText(syncError)));
-        }
+        return Outcome::failed(QStringLiteral("cannot sync folder %1: %2")
+                                   .arg(native(parent), systemErrorText(syncError)));
     }
     return Outcome::done();
 }

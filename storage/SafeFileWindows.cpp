@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 #include "storage/SafeFile.h"
+
+#include "storage/MakeOneFolder.h"
 #include "storage/WindowsFiles.h"
 
 #include <QDir>
@@ -155,30 +157,13 @@ Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes, cons
     return Outcome::done();
 }
 
-Outcome createPrivateFolders(const QString &folder, const FileAccess &) {
-    if (folder.isEmpty())
-        return Outcome::failed(QStringLiteral("no folder given"));
-    // The missing folders, outermost first.
-    QStringList missing;
-    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
-    while (!QFileInfo::exists(existing)) {
-        missing.prepend(existing);
-        const QString parent = QFileInfo(existing).absolutePath();
-        if (parent == existing)
-            break;
-        existing = parent;
-    }
-    if (!QFileInfo(existing).isDir())
-        return Outcome::failed(QStringLiteral("cannot create folder %1: %2 is not a folder")
-                                   .arg(native(folder), native(existing)));
-    for (const QString &path : missing) {
-        if (CreateDirectoryW(windowsPath(path).c_str(), nullptr))
-            continue;
-        const DWORD why = GetLastError();
-        if (why != ERROR_ALREADY_EXISTS || !QFileInfo(path).isDir())
-            return Outcome::failed(QStringLiteral("cannot create folder %1: %2")
-                                       .arg(native(path), systemErrorText(errnoFromWindows(why))));
-    }
+Outcome makeOneFolder(const QString &path, const FileAccess &) {
+    if (CreateDirectoryW(windowsPath(path).c_str(), nullptr))
+        return Outcome::done();
+    const DWORD why = GetLastError();
+    if (why != ERROR_ALREADY_EXISTS || !QFileInfo(path).isDir())
+        return Outcome::failed(QStringLiteral("cannot create folder %1: %2")
+                                   .arg(native(path), systemErrorText(errnoFromWindows(why))));
     return Outcome::done();
 }
 
