@@ -10,10 +10,10 @@
 #include "experiment/TimingProbe.h"
 #include "platform/DisplayInputThreads.h"
 #include "platform/DisplayServer.h"
+#include "platform/ProductVersion.h"
 #include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
-#include "version.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -114,9 +114,9 @@ void TMainForm::buildAboutPage() {
         return;
     ui.buildAboutPage();
     ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ui.AboutMemo->setPlainText(aboutLines(QStringLiteral(QUILLON_PRODUCT_VERSION),
-                                          m_settingsFile->path(), m_settingsFile->problem())
-                                   .join(QLatin1Char('\n')));
+    ui.AboutMemo->setPlainText(
+        aboutLines(productVersion(), m_settingsFile->path(), m_settingsFile->problem())
+            .join(QLatin1Char('\n')));
     showContents(ui.TabItemAbout);
 }
 

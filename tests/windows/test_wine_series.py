@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Tarnwell
+# SPDX-License-Identifier: MIT
+
+"""The Windows program under Wine, as a subject and a lab use it, with XTest input.
+
+In a fresh Wine prefix, with a hand-written settings file at
+%LOCALAPPDATA%\\Tarnwell\\Quillon\\Quillon.ini asking for 3 measurements and short delays: the
+About page (read through the clipboard, which Wine hands to X) says "Quillon v. 2.0" and names that
+file; a series of three trials (hold the left button until the disc shows in a screenshot, release,
+press the right one) gives three whole rows in the series' TSV under
+%LOCALAPPDATA%\\Tarnwell\\Quillon\\results, in order, whose times agree, loosely, with when the
+screenshots saw the disc and with the gaps the input left; closing the window ends the program with
+exit code 0 and leaves the settings file with every hand-written line where it was. The version
+line comes from the executable's version resource: a copy whose resource says 2.7 shows "Quillon v.
+2.7".
+
+What Wine cannot show (the timing's precision, priority, the look on Windows) is left to a
+Windows PC.
+
+Usage: test_wine_series.py --wine WINE64 --setarch SETARCH --cmake CMAKE --prefix-script
+       WinePrefix.cmake --program quillon.exe [--artifacts DIR]
+The environment's WINEPATH finds the DLLs of Qt and MinGW-w64 that the built program needs.
+"""
+
+import os
+import unittest
+
+# wine puts the X harness (tests/e2e) on the path.
+from wine import SETTLE_TIMEOUT, WINDOW_TIMEOUT, WinePrefix, WineProgram, main, require_tools
+from dataset import series_files, tsv_rows
+from xsession import E2EError, XSession, wait_until
+
+SCREEN = (1024, 768)
+# Release-to-press gaps of the three trials, in seconds, far enough apart that rows swapped or
+# shifted would show; how far a recorded time may stray from them, in ms (input delivery
+# through Wine on a loaded machine).
+GAPS = (0.15, 0.6, 1.05)
+EARLY = 50
+LATE = 250
+SETTINGS = ("; booth 3, set up by hand", "[Quillon]", "; three quick trials",
+            "number_of_measurements=3", "delay_for_stimulus_showup_start=200",
+            "delay_for_stimulus_showup_end=400", "booth=3")
+# What closing adds: the colour; and the empty line the file format puts before a section line
+# that does not open the file.
+SAVED = ("; booth 3, set up by hand\r\n\r\n[Quillon]\r\n; three quick trials\r\n"
+         "number_of_measurements=3\r\ndelay_for_stimulus_showup_start=200\r\n"
+         "delay_for_stimulus_showup_end=400\r\nbooth=3\r\nstimulus_color=16777215\r\n").encode()
+ABOUT_TABS_RIGHT = 3  # Experiment, Data, Options, About
+
+
+class WineSeries(unittest.TestCase):
+    OPTIONS = None
+
+    def start(self, prefix, x, program):
+        process = prefix.start(x, program, log=self.log,
+                               WINEPATH=os.environ.get("WINEPATH", ""))
+
+        def is_alive():
+            code = process.poll()
+            if code is not None:
+                with open(self.log, errors="replace") as f:
+                    raise E2EError(f"the program exited early with code {code}:\n{f.read()}")
+
+        return process, WineProgram(x, is_alive).open()
+
+    def about_text(self, x, window):
+        """The About page's text, copied from it as a user would: the page tabs have the focus
+        at the start, the arrow keys go to the About tab, ctrl+A and ctrl+C copy the text."""
+        x.key(*["Right"] * ABOUT_TABS_RIGHT)
+        cx, cy = window.centre
+        x.click(cx, cy)
+        x.key("ctrl+a", "ctrl+c")
+        return wait_until("the About text on the clipboard",
+                          lambda: (x.clipboard() or b"").decode(errors="replace"),
+                          SETTLE_TIMEOUT, window.is_alive, lambda: repr(x.clipboard()))
+
+    def test_series_rows_settings_and_about_page(self):
+        require_tools()
+        with WinePrefix(self.OPTIONS) as prefix, XSession(*SCREEN) as x:
+            self.log = x.log_path("program.log")
+            prefix.write_settings(*SETTINGS)
+            process, window = self.start(prefix, x, self.OPTIONS.program)
+
+            lines = self.about_text(x, window).split("\n")
+            self.assertEqual(lines[0], "Quillon v. 2.0", f"the About text: {lines}")
+            self.assertEqual(lines[-2:], ["INI file location:",
+                                          prefix.windows_path(prefix.settings_path())])
+
+            # Back to the Experiment page: its tab is the first, at the tab bar's left end.
+            cx, cy = window.client[:2]
+            x.click(cx + 20, cy + 12)
+            wait_until("the Experiment page back in front",
+                       lambda: window.find_fixation_point(x.screenshot()), SETTLE_TIMEOUT,
+                       window.is_alive)
+
+            results = prefix.results_path()
+            onsets = []
+            for trial, gap in enumerate(GAPS, start=1):
+                shot, onset = window.trial(gap)
+                onsets.append(onset)
+                if trial == 1:
+                    shot.save_png(os.path.join(self.OPTIONS.artifacts, "wine_stimulus.png"))
+                rows = wait_until(f"row {trial} in the results file",
+                                  lambda: self.rows(results, trial), SETTLE_TIMEOUT,
+                                  window.is_alive, lambda: self.rows(results, 0))
+            self.assertEqual([row[0] for row in rows], ["1", "2", "3"])
+            for (number, _, _, visual, second, premature, _, _), gap, (low, high) in zip(
+                    rows, GAPS, onsets):
+                self.assertTrue(low - EARLY <= float(visual) <= high + LATE,
+                                f"trial {number}: stimulus time {visual} ms, but the disc was "
+                                f"seen {low:.0f} to {high:.0f} ms before the left release")
+                self.assertTrue(gap * 1000 - EARLY <= float(second) <= gap * 1000 + LATE,
+                                f"trial {number}: second-button time {second} ms for a "
+                                f"release-to-press gap of {gap * 1000:.0f} ms")
+                self.assertEqual(premature, "0")
+
+            window.close()
+            self.assertEqual(process.wait(timeout=WINDOW_TIMEOUT), 0,
+                             "the exit code after the window was closed")
+            self.assertEqual(prefix.read(prefix.settings_path()), SAVED,
+                             "the settings file after closing")
+
+            # The version line follows the executable's version resource.
+            copy = os.path.join(prefix.path, "drive_c", "quillon.exe")
+            with open(self.OPTIONS.program, "rb") as f:
+                data = f.read()
+            with open(copy, "wb") as f:
+                f.write(with_product_version(data, "2.0", "2.7"))
+            process, window = self.start(prefix, x, copy)
+            lines = self.about_text(x, window).split("\n")
+            self.assertEqual(lines[0], "Quillon v. 2.7",
+                             "the version line of an executable whose resource says 2.7")
+            window.close()
+            process.wait(timeout=WINDOW_TIMEOUT)
+
+    @staticmethod
+    def rows(results, count):
+        """The rows of the one series file once it holds count of them (all rows for 0)."""
+        files = series_files(results)
+        if len(files) != 1:
+            return None if count else f"series files {files}"
+        with open(files[0], "rb") as f:
+            rows = tsv_rows(f.read())
+        return rows if count == 0 or len(rows) == count else None
+
+
+def with_product_version(data, old, new):
+    """The executable's bytes with its version resource's ProductVersion string changed from old
+    to new (of the same length)."""
+    key = "ProductVersion\0".encode("utf-16-le")
+    value = f"{old}\0".encode("utf-16-le")
+    # The resource's entry: the key, padding to a 32-bit boundary, the value (the program's own
+    # code names the key too, followed by something else).
+    found = []
+    start = data.find(key)
+    while start >= 0:
+        at = data.find(value, start + len(key), start + len(key) + 2 + len(value))
+        if at >= 0:
+            found.append(at)
+        start = data.find(key, start + 1)
+    if len(found) != 1:
+        raise E2EError(f"{len(found)} ProductVersion {old} entries in the executable, not one")
+    return data[:found[0]] + new.encode("utf-16-le") + data[found[0] + 2 * len(new):]
+
+
+if __name__ == "__main__":
+    main(__doc__, WineSeries)
