@@ -123,6 +123,24 @@ class Launched:
         self.max_rss_kb = None
 
 
+
+def fresh_home(workdir, name, settings):
+    """A launch's own folders below workdir: (home, config, data, runtime), the settings folder
+    holding settings as Quillon's file when given."""
+    home = os.path.join(workdir, name)
+    config = os.path.join(home, "config")
+    data = os.path.join(home, "data")
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(config)
+    os.makedirs(data)
+    os.makedirs(runtime, mode=0o700)
+    if settings is not None:
+        folder = os.path.join(config, "Tarnwell", "Quillon")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Quillon.ini"), "w") as f:
+            f.write(settings)
+    return home, config, data, runtime
+
 class Launcher:
     def __init__(self, session, tools, workdir):
         self.session = session
@@ -134,18 +152,7 @@ class Launcher:
         """Start executable under /usr/bin/time -v with a fresh settings folder (holding
         settings, when given, as Quillon's file) and wait until its window is shown."""
         self._count += 1
-        home = os.path.join(self.workdir, f"launch{self._count}")
-        config = os.path.join(home, "config")
-        data = os.path.join(home, "data")
-        runtime = os.path.join(home, "runtime")
-        os.makedirs(config)
-        os.makedirs(data)
-        os.makedirs(runtime, mode=0o700)
-        if settings is not None:
-            folder = os.path.join(config, "Tarnwell", "Quillon")
-            os.makedirs(folder)
-            with open(os.path.join(folder, "Quillon.ini"), "w") as f:
-                f.write(settings)
+        home, config, data, runtime = fresh_home(self.workdir, f"launch{self._count}", settings)
         env = dict(self.session.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
                    XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
                    **(extra_env or {}))
@@ -705,18 +712,8 @@ class WaylandLauncher(Launcher):
 
     def launch(self, executable, title, settings=None, extra_env=None):
         self._count += 1
-        home = os.path.join(self.workdir, f"wayland-launch{self._count}")
-        config = os.path.join(home, "config")
-        data = os.path.join(home, "data")
-        runtime = os.path.join(home, "runtime")
-        os.makedirs(config)
-        os.makedirs(data)
-        os.makedirs(runtime, mode=0o700)
-        if settings is not None:
-            folder = os.path.join(config, "Tarnwell", "Quillon")
-            os.makedirs(folder)
-            with open(os.path.join(folder, "Quillon.ini"), "w") as f:
-                f.write(settings)
+        home, config, data, runtime = fresh_home(self.workdir, f"wayland-launch{self._count}",
+                                                 settings)
         for path in (extra_env or {}).values():
             if path.startswith(self.workdir) and not os.path.exists(path):
                 open(path, "w").close()
