@@ -125,8 +125,14 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     // The second press of a double click arrives as a double-click event: it is a press.
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (!press && type != QEvent::MouseButtonRelease)
+    if (!press && type != QEvent::MouseButtonRelease) {
+        // The circle's first paint after an onset: the call queued here runs once the paint is
+        // done and flushed to the display.
+        if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited())
+            QMetaObject::invokeMethod(
+                this, [this] { m_engine.circlePainted(); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
+    }
     for (const Forwarding &forwarding : m_forwarding) {
         if (forwarding.control != watched)
             continue;

@@ -9,6 +9,8 @@
 #include "experiment/TimeText.h"
 #include "experiment/TrialView.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -65,6 +67,7 @@ void TrialEngine::rewindSeries() {
 void TrialEngine::abandonTrial() {
     clearTrialFlags();
     clearStopwatches();
+    m_paintAwaited = false;
     m_view.setStimulusVisible(false);
 }
 
@@ -117,7 +120,9 @@ void TrialEngine::timerTick() {
 
     // Paused while the tick evaluates, so the delay is the sum of the intervals between ticks.
     s.stop_watch_delay_stimulus.stop();
-    if (s.stop_watch_delay_stimulus.elapsed() > s.delay_for_stimulus_showup_in_seconds) {
+    const long double delayElapsed = s.stop_watch_delay_stimulus.elapsed();
+    if (delayElapsed > s.delay_for_stimulus_showup_in_seconds) {
+        m_delayAtOnset = delayElapsed;
         s.delay_for_stimulus_showup = 0;
         s.stimulus_shown = true;
         s.stop_watch_delay_stimulus.clear();
@@ -126,8 +131,20 @@ void TrialEngine::timerTick() {
         s.stop_watch_visual.clear();
         s.stop_watch_visual.start();
         m_onset = s.stop_watch_visual.intervalStart();
+        m_paintedAt = std::numeric_limits<long double>::quiet_NaN();
+        m_paintAwaited = true;
     }
     s.stop_watch_delay_stimulus.start();
+}
+
+bool TrialEngine::takePaintAwaited() {
+    return std::exchange(m_paintAwaited, false);
+}
+
+void TrialEngine::circlePainted() {
+    // Stopped: the left button came up before the paint was done, and the paint time is unknown.
+    if (m_state.stop_watch_visual.isRunning())
+        m_paintedAt = m_state.stop_watch_visual.elapsed();
 }
 
 void TrialEngine::leftRelease() {
@@ -169,7 +186,7 @@ void TrialEngine::rightPress() {
     const QString visualText = formatTime(s.stop_watch_visual_elapsed_in_ms, m_decimalSeparator);
     const QString secondText =
         formatTime(s.stop_watch_2nd_button_elapsed_in_ms, m_decimalSeparator);
-    m_view.writeResultRow({
+    RecordedMeasurement row{
         .number = s.step_data_point,
         .stimulusMs = s.stop_watch_visual_elapsed_in_ms,
         .secondButtonMs = s.stop_watch_2nd_button_elapsed_in_ms,
@@ -180,7 +197,12 @@ void TrialEngine::rightPress() {
         // This row takes the count: the next one counts from here.
         .prematureReleases = std::exchange(m_prematureReleases, 0),
         .onsetSeconds = static_cast<double>(Seconds(m_onset - m_seriesStart).count()),
-    });
+        .onsetLatenessMs = elapsedToMilliseconds(
+            m_delayAtOnset - static_cast<long double>(m_drawnDelayMs) / 1000.0L),
+        .paintMs = std::isnan(m_paintedAt) ? std::numeric_limits<double>::quiet_NaN()
+                                           : elapsedToMilliseconds(m_paintedAt),
+    };
+    m_view.writeResultRow(row);
     ++s.step_data_point;
 
     if (s.step_data_point > s.number_of_measurements) {

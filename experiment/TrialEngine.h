@@ -51,6 +51,12 @@ public:
     // engine is armed with the new-series caption.
     void startNewSeries();
 
+    // The circle's paint, as the window sees it: a paint event of the circle asks whether this
+    // trial's first paint is awaited (once per onset), and once that paint is flushed to the
+    // display circlePainted() reads the visual stopwatch for the row.
+    bool takePaintAwaited();
+    void circlePainted();
+
 private:
     void leftPress();
     void leftRelease();
@@ -70,4 +76,9 @@ private:
     std::chrono::nanoseconds m_onset{0};      // this trial's circle was shown
     std::int32_t m_drawnDelayMs = 0;          // delay_for_stimulus_showup is set to 0 at the onset
     int m_prematureReleases = 0;              // since the last recorded trial of this series
+    // The delay stopwatch at the onset tick, and the visual stopwatch once the circle was painted
+    // (NaN until then, or when the release came first); in seconds, as the stopwatches give them.
+    long double m_delayAtOnset = 0;
+    long double m_paintedAt = 0;
+    bool m_paintAwaited = false;
 };

@@ -9,7 +9,9 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -612,6 +614,68 @@ private Q_SLOTS:
         const std::chrono::duration<double, std::milli> pressToRelease = released - delayStart;
         QVERIFY2(qAbs(m.foreperiodMs + m.stimulusMs - pressToRelease.count()) <= 0.001,
                  qPrintable(QString::number(pressToRelease.count(), 'f', 6)));
+    }
+
+    // Each row's timing evidence: how far the delay stopwatch had run past the drawn delay at the
+    // onset tick (it pauses while ticks work, so their work is not in it), and the visual
+    // stopwatch once the circle's first paint was flushed; n/a when no paint was done while the
+    // stopwatch ran. Only the first paint after the onset counts.
+    void rowCarriesOnsetLatenessAndPaintTime_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<std::chrono::nanoseconds>("period");
+        QTest::addColumn<std::chrono::nanoseconds>("tickWork");
+        QTest::addColumn<QString>("paint"); // p: paint event, f: flushed, r: release, 3: 3 ms
+        QTest::addColumn<double>("latenessMs");
+        QTest::addColumn<double>("paintMs");
+        using ns = std::chrono::nanoseconds;
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("painted 3 ms after the onset")
+            << 500 << ns(20ms) << ns(0ns) << QStringLiteral("3pf3r") << 20.0 << 3.0;
+        QTest::newRow("the ticks' work is not lateness")
+            << 500 << ns(20ms) << ns(1ms) << QStringLiteral("p3fr") << 20.0 << 3.0;
+        QTest::newRow("a 7 ms timer, 4 ms past a 500 ms delay")
+            << 500 << ns(7ms) << ns(0ns) << QStringLiteral("pf3r") << 4.0 << 0.0;
+        QTest::newRow("a later paint does not count")
+            << 500 << ns(20ms) << ns(0ns) << QStringLiteral("3pf3pfr") << 20.0 << 3.0;
+        QTest::newRow("released before the paint was flushed")
+            << 510 << ns(20ms) << ns(0ns) << QStringLiteral("p3rf") << 10.0 << none;
+        QTest::newRow("never painted")
+            << 500 << ns(20ms) << ns(0ns) << QStringLiteral("3r") << 20.0 << none;
+    }
+    void rowCarriesOnsetLatenessAndPaintTime() {
+        QFETCH(int, delayMs);
+        QFETCH(std::chrono::nanoseconds, period);
+        QFETCH(std::chrono::nanoseconds, tickWork);
+        QFETCH(QString, paint);
+        QFETCH(double, latenessMs);
+        QFETCH(double, paintMs);
+        Rig rig;
+        rig.state.delay_for_stimulus_showup_start = delayMs;
+        rig.state.delay_for_stimulus_showup_end = delayMs;
+        rig.press(MouseButton::Left);
+        while (!rig.state.stimulus_shown)
+            rig.tick(period, tickWork);
+        bool paintQueued = false;
+        for (const QChar step : paint) {
+            if (step == QLatin1Char('p'))
+                paintQueued = rig.engine.takePaintAwaited();
+            else if (step == QLatin1Char('f') && std::exchange(paintQueued, false))
+                rig.engine.circlePainted();
+            else if (step == QLatin1Char('r'))
+                rig.release(MouseButton::Left);
+            else
+                rig.clock.advance(3ms);
+        }
+        rig.clock.advance(100ms);
+        rig.press(MouseButton::Right);
+
+        QCOMPARE(rig.view.recorded.size(), std::size_t(1));
+        const RecordedMeasurement &m = rig.view.recorded[0];
+        QCOMPARE(m.onsetLatenessMs, latenessMs);
+        if (std::isnan(paintMs))
+            QVERIFY2(std::isnan(m.paintMs), qPrintable(QString::number(m.paintMs)));
+        else
+            QCOMPARE(m.paintMs, paintMs);
     }
 
     // Every recorded row tells the premature releases since the previous row of its series and

@@ -163,6 +163,55 @@ private Q_SLOTS:
             QDir::toNativeSeparators(root.files().first())));
     }
 
+    // Each row's timing evidence, on the fake clock where the ticks and the paint take the time
+    // the test gives them: the onset tick's lateness past the drawn delay (what the foreperiod
+    // has beyond it), and the paint done within the visual time; n/a when released before it.
+    void rowsCarryOnsetLatenessAndPaintTime() {
+        DataRoot root;
+        TestWindow w;
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        const struct {
+            std::chrono::milliseconds tick; // the fake clock's step between ticks
+            bool painted;                   // the circle painted before the release
+        } trials[] = {{20ms, true}, {301ms, true}, {17ms, false}};
+        for (const auto &[tick, painted] : trials) {
+            QTest::mousePress(panel, Qt::LeftButton);
+            while (!w.ui().CircleImage->isVisible())
+                w.tickAfter(tick);
+            w.clock.advance(4ms);
+            if (painted)
+                QTest::qWait(50); // the fake clock stands still meanwhile
+            QTest::mouseRelease(panel, Qt::LeftButton);
+            w.clock.advance(100ms);
+            QTest::mousePress(panel, Qt::RightButton);
+            QTest::mouseRelease(panel, Qt::RightButton);
+            w.settle();
+        }
+        QFile file(root.results().filePath(root.files().value(0)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        const QList<QByteArray> names = lines.first().split('\t');
+        QCOMPARE(names.mid(names.size() - 2), (QList<QByteArray>{"onset_lateness_ms", "paint_ms"}));
+        QCOMPARE(lines.size(), 1 + qsizetype(std::size(trials)));
+        // 300 ms (the drawn 300 ms is a double a little below it), 301 and 306 ms past 300 ms.
+        const double expectedLateness[] = {0, 1, 6};
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines[i].split('\t');
+            QCOMPARE(cells.size(), names.size());
+            const auto cell = [&](const char *name) { return cells[names.indexOf(name)]; };
+            const double lateness = cell("onset_lateness_ms").toDouble();
+            QCOMPARE(lateness, expectedLateness[i - 1]);
+            QCOMPARE(cell("foreperiod_ms").toDouble(),
+                     cell("drawn_delay_ms").toDouble() + lateness);
+            if (trials[i - 1].painted) {
+                QCOMPARE(cell("paint_ms"), QByteArray("4"));
+                QVERIFY(cell("paint_ms").toDouble() <= cell("stimulus_ms").toDouble());
+            } else {
+                QCOMPARE(cell("paint_ms"), QByteArray("n/a"));
+            }
+        }
+    }
+
     void commaLocaleKeepsPointsInTheFile() {
         DataRoot root;
         FakeClock clock;
