@@ -71,6 +71,11 @@ ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &stat
     for (const auto &[control, down, up] : forwarded)
         forwardMouse(control, std::bind_front(down, this), std::bind_front(up, this));
     connect(ui.Timer1, &QTimer::timeout, this, &ExperimentPage::Timer1Timer);
+    // Armed from the start: restarted here, its ticks are timed from a start the engine knows.
+    if (ui.Timer1->isActive()) {
+        ui.Timer1->start();
+        m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
+    }
     followSettings();
 }
 
@@ -377,9 +382,10 @@ bool ExperimentPage::isArmed() const {
 }
 
 void ExperimentPage::setArmed(bool armed) {
-    if (armed)
+    if (armed) {
         ui.Timer1->start();
-    else
+        m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
+    } else
         ui.Timer1->stop();
     Q_EMIT armedChanged();
 }

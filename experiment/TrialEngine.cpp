@@ -113,10 +113,31 @@ void TrialEngine::leftPress() {
     s.second_button_clicked = false;
 }
 
+void TrialEngine::timerStarted(std::chrono::milliseconds period) {
+    m_timerPeriod = period;
+    m_tickDue = m_clock.now() + period;
+}
+
 void TrialEngine::timerTick() {
-    StateRecord &s = m_state;
-    if (!m_view.isArmed() || !s.first_button_clicked || s.stimulus_shown)
+    if (!m_view.isArmed())
         return;
+    const std::int32_t trial = m_state.step_data_point;
+    // While a trial waits, the tick's moment is the delay stopwatch's own reading: nothing comes
+    // before it on the way to the onset. Otherwise the clock is read for it.
+    const std::chrono::nanoseconds tickedAt =
+        onsetTick() ? m_state.stop_watch_delay_stimulus.stoppedAt() : m_clock.now();
+    if (m_timerPeriod.count() > 0) {
+        m_timing.ticks.push_back({(tickedAt - m_tickDue).count(), trial});
+        m_tickDue += m_timerPeriod;
+        if (m_tickDue < tickedAt)
+            m_tickDue = tickedAt + m_timerPeriod;
+    }
+}
+
+bool TrialEngine::onsetTick() {
+    StateRecord &s = m_state;
+    if (!s.first_button_clicked || s.stimulus_shown)
+        return false;
 
     // Paused while the tick evaluates, so the delay is the sum of the intervals between ticks.
     s.stop_watch_delay_stimulus.stop();
@@ -135,6 +156,7 @@ void TrialEngine::timerTick() {
         m_paintAwaited = true;
     }
     s.stop_watch_delay_stimulus.start();
+    return true;
 }
 
 bool TrialEngine::takePaintAwaited() {
@@ -202,6 +224,7 @@ void TrialEngine::rightPress() {
         .paintMs = std::isnan(m_paintedAt) ? std::numeric_limits<double>::quiet_NaN()
                                            : elapsedToMilliseconds(m_paintedAt),
     };
+    m_timing.paints.push_back({row.paintMs, row.number});
     m_view.writeResultRow(row);
     ++s.step_data_point;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "experiment/MouseButton.h"
+#include "experiment/TimingRecord.h"
 
 #include <QDateTime>
 #include <QString>
@@ -57,10 +58,21 @@ public:
     bool takePaintAwaited();
     void circlePainted();
 
+    // The 20 ms timer was (re)started with the given period: its first tick is due one period
+    // from now, and each later one a period after the one before was due, or after the tick
+    // before when that came more than a period late (Qt's rule for its timers).
+    void timerStarted(std::chrono::milliseconds period);
+    // Every armed tick's lateness and every recorded trial's paint time since the record was
+    // last restarted: the series' timing evidence.
+    const TimingRecord &timingRecord() const { return m_timing; }
+    void restartTimingRecord() { m_timing = {}; }
+
 private:
     void leftPress();
     void leftRelease();
     void rightPress();
+    // A tick while a trial waits for its circle: false when none waits.
+    bool onsetTick();
 
     StateRecord &m_state;
     TrialView &m_view;
@@ -81,4 +93,7 @@ private:
     long double m_delayAtOnset = 0;
     long double m_paintedAt = 0;
     bool m_paintAwaited = false;
+    TimingRecord m_timing;
+    std::chrono::milliseconds m_timerPeriod{0}; // 0 until the timer is started
+    std::chrono::nanoseconds m_tickDue{0};
 };

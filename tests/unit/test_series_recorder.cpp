@@ -275,8 +275,11 @@ private Q_SLOTS:
         QVERIFY(recorder.append(trial(1, 250, 120)));
         QVERIFY(recorder.append(trial(2, 260, 130)));
         REMOVE_FOLDER_BEING_WRITTEN(folder);
-        recorder.endSeries(
-            {.time = m_now, .completed = true, .numberOfMeasurements = 2, .schedulingLevel = {}});
+        recorder.endSeries({.time = m_now,
+                            .completed = true,
+                            .numberOfMeasurements = 2,
+                            .schedulingLevel = {},
+                            .timing = {}});
         QVERIFY(recorder.allRowsSaved());
         QCOMPARE(contents(unassignedRun(folder, 1)),
                  header + line(1, 250, 120) + line(2, 260, 130));

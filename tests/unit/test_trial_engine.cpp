@@ -678,6 +678,69 @@ private Q_SLOTS:
             QCOMPARE(m.paintMs, paintMs);
     }
 
+    // Every armed tick's lateness past when it was due: one period after the timer started, then
+    // a period after the tick before was due, or after the tick before when that came more than
+    // a period late. Ticks while disarmed are not the series'; each tick belongs to the row the
+    // next measurement fills.
+    void ticksAreTimedAgainstWhenTheyWereDue_data() {
+        QTest::addColumn<QList<int>>("ticksMs"); // from the timer's start; -1: disarmed from here
+        QTest::addColumn<QList<double>>("latenessMs");
+        QTest::newRow("on time") << QList<int>{20, 40, 60} << QList<double>{0, 0, 0};
+        QTest::newRow("one late, the next on time again")
+            << QList<int>{20, 45, 60} << QList<double>{0, 5, 0};
+        QTest::newRow("a period late or more: due again a period after it")
+            << QList<int>{20, 130, 150, 171} << QList<double>{0, 90, 0, 1};
+        QTest::newRow("early, as another clock sees it")
+            << QList<int>{19, 40} << QList<double>{-1, 0};
+        QTest::newRow("disarmed: not timed") << QList<int>{20, -1, 100} << QList<double>{0};
+    }
+    void ticksAreTimedAgainstWhenTheyWereDue() {
+        QFETCH(QList<int>, ticksMs);
+        QFETCH(QList<double>, latenessMs);
+        Rig rig;
+        rig.engine.timerTick(); // before the timer started: nothing to time it against
+        const std::chrono::nanoseconds started = rig.clock.now();
+        rig.engine.timerStarted(20ms);
+        for (const int at : ticksMs) {
+            if (at < 0) {
+                rig.view.armed = false;
+                continue;
+            }
+            rig.clock.set(started + std::chrono::milliseconds(at));
+            rig.engine.timerTick();
+        }
+        QList<double> timed;
+        for (const TimingRecord::Tick &tick : rig.engine.timingRecord().ticks) {
+            timed << static_cast<double>(tick.latenessNs) / 1e6;
+            QCOMPARE(tick.trial, 1);
+        }
+        QCOMPARE(timed, latenessMs);
+    }
+
+    // A trial's ticks and paint are the trial's: a tick counts for the row the next measurement
+    // fills, the paint time is the row's own, and a new record starts empty.
+    void timingRecordFollowsTheTrials() {
+        Rig rig;
+        rig.engine.timerStarted(20ms);
+        rig.trial(200ms, 100ms); // 26 ticks to 520 ms
+        rig.press(MouseButton::Left);
+        rig.tick();
+        const TimingRecord &record = rig.engine.timingRecord();
+        QCOMPARE(record.ticks.size(), std::size_t(27));
+        QCOMPARE(record.ticks.front().trial, 1);
+        QCOMPARE(record.ticks.back().trial, 2);
+        // Those of the waiting trial are timed by the delay stopwatch's own readings, on time;
+        // the next trial's first tick comes 300 ms after it was due.
+        for (std::size_t i = 0; i + 1 < record.ticks.size(); ++i)
+            QCOMPARE(record.ticks[i].latenessNs, std::int64_t(0));
+        QCOMPARE(record.ticks.back().latenessNs, std::int64_t(300'000'000));
+        QCOMPARE(record.paints.size(), std::size_t(1));
+        QCOMPARE(record.paints.front().trial, 1);
+        QVERIFY(std::isnan(record.paints.front().ms)); // never painted here
+        rig.engine.restartTimingRecord();
+        QVERIFY(record.ticks.empty() && record.paints.empty());
+    }
+
     // Every recorded row tells the premature releases since the previous row of its series and
     // its onset from the series start, whatever came between, queued input included; and its
     // foreperiod and drawn delay stay its own.

@@ -3,6 +3,7 @@
 
 #include "app/ReactionTimePlot.h"
 #include "app/ResultsPanel.h"
+#include "results/TimingSummary.h"
 #include "tests/support/ConfigRoot.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -210,6 +212,61 @@ private Q_SLOTS:
                 QCOMPARE(cell("paint_ms"), QByteArray("n/a"));
             }
         }
+    }
+
+    // The series' timing evidence in its sidecar, at the first row and at the end, and under the
+    // Data page's summary: the paint times are the rows' own (4 ms on the fake clock), the
+    // figures in order, and the verdict doubtful exactly when it gives reasons.
+    void seriesTimingInTheSidecarAndTheSummary() {
+        DataRoot root;
+        TestWindow w;
+        w.form.settings().setNumberOfMeasurements(2);
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        const auto paintedTrial = [&] {
+            QTest::mousePress(panel, Qt::LeftButton);
+            while (!w.ui().CircleImage->isVisible())
+                w.tickAfter(20ms);
+            w.clock.advance(4ms);
+            QTest::qWait(50);
+            w.clock.advance(200ms);
+            QTest::mouseRelease(panel, Qt::LeftButton);
+            w.clock.advance(100ms);
+            QTest::mousePress(panel, Qt::RightButton);
+            QTest::mouseRelease(panel, Qt::RightButton);
+            w.settle();
+        };
+        const auto evidence = [&] {
+            return sidecarOf(root.results().filePath(root.files().value(0)))
+                .value(QStringLiteral("TimingEvidence"))
+                .toObject();
+        };
+        const auto number = [](const QJsonObject &spread, const char *figure) {
+            return spread.value(QLatin1String(figure)).toDouble(-1);
+        };
+        for (const int trials : {1, 2}) {
+            paintedTrial();
+            const QJsonObject timing = evidence();
+            const QJsonObject paint = timing.value(QStringLiteral("PaintMs")).toObject();
+            QCOMPARE(paint.value(QStringLiteral("Trials")), QJsonValue(trials));
+            for (const char *figure : {"Median", "P95", "Max"})
+                QCOMPARE(number(paint, figure), 4.0);
+            const QJsonObject ticks = timing.value(QStringLiteral("TimerLatenessMs")).toObject();
+            QVERIFY2(number(ticks, "Ticks") >= 15.0 * trials, // 300 ms in 20 ms steps per trial
+                     qPrintable(QString::number(number(ticks, "Ticks"))));
+            QVERIFY(number(ticks, "Median") <= number(ticks, "P95"));
+            QVERIFY(number(ticks, "P95") <= number(ticks, "Max"));
+            const bool reasons = !timing.value(QStringLiteral("Reasons")).toArray().isEmpty();
+            QCOMPARE(timing.value(QStringLiteral("Verdict")).toString(),
+                     reasons ? QStringLiteral("doubtful") : QStringLiteral("sound"));
+        }
+        QVERIFY(!w.ui().Timer1->isActive()); // the series is complete
+        const QStringList shown = w.form.resultsPanel()->summary()->text().split(u'\n');
+        const QStringList timing =
+            timingLines(w.form.seriesSession().timing(), QStringLiteral("."));
+        QCOMPARE(shown.mid(shown.size() - timing.size()), timing);
+        QVERIFY2(timing.first().startsWith(QStringLiteral("Timer lateness (ms): median ")),
+                 qPrintable(timing.first()));
+        QCOMPARE(timing.at(1), QStringLiteral(u"Paint (ms): median 4 \u00B7 p95 4 \u00B7 max 4"));
     }
 
     void commaLocaleKeepsPointsInTheFile() {
