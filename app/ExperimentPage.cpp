@@ -71,6 +71,11 @@ ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &stat
     for (const auto &[control, down, up] : forwarded)
         forwardMouse(control, std::bind_front(down, this), std::bind_front(up, this));
     connect(ui.Timer1, &QTimer::timeout, this, &ExperimentPage::Timer1Timer);
+    // Armed from the start: restarted here, its ticks are timed from a start the engine knows.
+    if (ui.Timer1->isActive()) {
+        ui.Timer1->start();
+        m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
+    }
     followSettings();
 }
 
@@ -125,8 +130,14 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     // The second press of a double click arrives as a double-click event: it is a press.
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (!press && type != QEvent::MouseButtonRelease)
+    if (!press && type != QEvent::MouseButtonRelease) {
+        // The circle's first paint after an onset: the call queued here runs once the paint is
+        // done and flushed to the display.
+        if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited())
+            QMetaObject::invokeMethod(
+                this, [this] { m_engine.circlePainted(); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
+    }
     for (const Forwarding &forwarding : m_forwarding) {
         if (forwarding.control != watched)
             continue;
@@ -371,9 +382,10 @@ bool ExperimentPage::isArmed() const {
 }
 
 void ExperimentPage::setArmed(bool armed) {
-    if (armed)
+    if (armed) {
         ui.Timer1->start();
-    else
+        m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
+    } else
         ui.Timer1->stop();
     Q_EMIT armedChanged();
 }

@@ -63,6 +63,7 @@ public:
 
     // The trial, for the window's life cycle (creation, a new series, a page switch).
     TrialEngine &engine() { return m_engine; }
+    const TrialEngine &engine() const { return m_engine; }
     // "Start new measurement": the engine armed for row 1, both virtual buttons at rest.
     void startNewSeries();
 

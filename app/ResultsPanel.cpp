@@ -11,6 +11,7 @@
 #include "results/Series.h"
 #include "results/SeriesSession.h"
 #include "results/SeriesSummary.h"
+#include "results/TimingSummary.h"
 #include "storage/SafeFile.h"
 
 #include <QDir>
@@ -274,6 +275,8 @@ void ResultsPanel::showSummary() {
         summaryLines(summarizeSeries(m_session.series().measurements()), m_decimalSeparator);
     if (const QString level = m_session.schedulingLevel(); !level.isEmpty())
         lines << QStringLiteral("Input thread while measuring: %1").arg(level);
+    if (const TimingSummary timing = m_session.timing(); timing.judged())
+        lines << timingLines(timing, m_decimalSeparator);
     m_summary->setText(lines.join(QLatin1Char('\n')));
 }
 

@@ -14,6 +14,7 @@
 #include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
+#include "results/TimingSummary.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -148,6 +149,7 @@ SeriesMethods TMainForm::seriesMethods() const {
     methods.refreshRateHz = shownOn->refreshRate();
     methods.displayServer = m_displayServer;
     methods.physicalSizeMm = shownOn->physicalSize();
+    methods.timing = summarizeTiming(m_experimentPage->engine().timingRecord());
     return methods;
 }
 
@@ -185,6 +187,8 @@ void TMainForm::startSeries() {
     m_schedulingBoost.markSeriesStart();
     // The table emptied, the next row to a new file.
     m_session.startNew(m_experimentPage->engine().seriesStartTime());
+    // Only once the series before has taken its timing into its sidecar.
+    m_experimentPage->engine().restartTimingRecord();
 }
 
 void TMainForm::settingsLoad() {

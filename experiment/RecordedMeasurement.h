@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 
 // A stimulus time below this cannot be a reaction to the stimulus: the button went down before
 // the eye and hand could have answered it. Such rows are still recorded and exported unchanged.
@@ -40,6 +41,14 @@ struct RecordedMeasurement {
     // The stimulus onset in seconds from the series start: window creation or the last "Start new
     // measurement".
     double onsetSeconds = 0.0;
+
+    // The trial's own timing evidence, in ms rounded to 0.001 ms; NaN where it was not measured.
+    // How far the delay stopwatch had run past the drawn delay at the tick that showed the circle:
+    // the 20 ms timer's granularity and its lateness.
+    double onsetLatenessMs = std::numeric_limits<double>::quiet_NaN();
+    // The visual stopwatch once the circle's first paint was done and flushed to the display;
+    // NaN when the left button came up first.
+    double paintMs = std::numeric_limits<double>::quiet_NaN();
 
     bool isAnticipation() const { return ::isAnticipation(stimulusMs); }
 };

@@ -13,7 +13,8 @@ void Stopwatch::start() {
 void Stopwatch::stop() {
     if (!m_running)
         return;
-    m_total += m_clock->now() - m_intervalStart;
+    m_stoppedAt = m_clock->now();
+    m_total += m_stoppedAt - m_intervalStart;
     m_running = false;
 }
 

@@ -24,10 +24,14 @@ public:
     // The clock reading that opened the running interval: the moment of a start, taken without
     // reading the clock again. Meaningless while stopped.
     std::chrono::nanoseconds intervalStart() const { return m_intervalStart; }
+    // The clock reading of the last stop() that stopped it, kept by clear(): the moment of a
+    // stop, taken without reading the clock again.
+    std::chrono::nanoseconds stoppedAt() const { return m_stoppedAt; }
 
 private:
     const Clock *m_clock;
     bool m_running = false;
     std::chrono::nanoseconds m_intervalStart{0};
     std::chrono::nanoseconds m_total{0};
+    std::chrono::nanoseconds m_stoppedAt{0};
 };

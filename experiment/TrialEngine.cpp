@@ -9,6 +9,8 @@
 #include "experiment/TimeText.h"
 #include "experiment/TrialView.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -65,6 +67,7 @@ void TrialEngine::rewindSeries() {
 void TrialEngine::abandonTrial() {
     clearTrialFlags();
     clearStopwatches();
+    m_paintAwaited = false;
     m_view.setStimulusVisible(false);
 }
 
@@ -110,14 +113,37 @@ void TrialEngine::leftPress() {
     s.second_button_clicked = false;
 }
 
+void TrialEngine::timerStarted(std::chrono::milliseconds period) {
+    m_timerPeriod = period;
+    m_tickDue = m_clock.now() + period;
+}
+
 void TrialEngine::timerTick() {
-    StateRecord &s = m_state;
-    if (!m_view.isArmed() || !s.first_button_clicked || s.stimulus_shown)
+    if (!m_view.isArmed())
         return;
+    const std::int32_t trial = m_state.step_data_point;
+    // While a trial waits, the tick's moment is the delay stopwatch's own reading: nothing comes
+    // before it on the way to the onset. Otherwise the clock is read for it.
+    const std::chrono::nanoseconds tickedAt =
+        onsetTick() ? m_state.stop_watch_delay_stimulus.stoppedAt() : m_clock.now();
+    if (m_timerPeriod.count() > 0) {
+        m_timing.ticks.push_back({(tickedAt - m_tickDue).count(), trial});
+        m_tickDue += m_timerPeriod;
+        if (m_tickDue < tickedAt)
+            m_tickDue = tickedAt + m_timerPeriod;
+    }
+}
+
+bool TrialEngine::onsetTick() {
+    StateRecord &s = m_state;
+    if (!s.first_button_clicked || s.stimulus_shown)
+        return false;
 
     // Paused while the tick evaluates, so the delay is the sum of the intervals between ticks.
     s.stop_watch_delay_stimulus.stop();
-    if (s.stop_watch_delay_stimulus.elapsed() > s.delay_for_stimulus_showup_in_seconds) {
+    const long double delayElapsed = s.stop_watch_delay_stimulus.elapsed();
+    if (delayElapsed > s.delay_for_stimulus_showup_in_seconds) {
+        m_delayAtOnset = delayElapsed;
         s.delay_for_stimulus_showup = 0;
         s.stimulus_shown = true;
         s.stop_watch_delay_stimulus.clear();
@@ -126,8 +152,21 @@ void TrialEngine::timerTick() {
         s.stop_watch_visual.clear();
         s.stop_watch_visual.start();
         m_onset = s.stop_watch_visual.intervalStart();
+        m_paintedAt = std::numeric_limits<long double>::quiet_NaN();
+        m_paintAwaited = true;
     }
     s.stop_watch_delay_stimulus.start();
+    return true;
+}
+
+bool TrialEngine::takePaintAwaited() {
+    return std::exchange(m_paintAwaited, false);
+}
+
+void TrialEngine::circlePainted() {
+    // Stopped: the left button came up before the paint was done, and the paint time is unknown.
+    if (m_state.stop_watch_visual.isRunning())
+        m_paintedAt = m_state.stop_watch_visual.elapsed();
 }
 
 void TrialEngine::leftRelease() {
@@ -169,7 +208,7 @@ void TrialEngine::rightPress() {
     const QString visualText = formatTime(s.stop_watch_visual_elapsed_in_ms, m_decimalSeparator);
     const QString secondText =
         formatTime(s.stop_watch_2nd_button_elapsed_in_ms, m_decimalSeparator);
-    m_view.writeResultRow({
+    RecordedMeasurement row{
         .number = s.step_data_point,
         .stimulusMs = s.stop_watch_visual_elapsed_in_ms,
         .secondButtonMs = s.stop_watch_2nd_button_elapsed_in_ms,
@@ -180,7 +219,13 @@ void TrialEngine::rightPress() {
         // This row takes the count: the next one counts from here.
         .prematureReleases = std::exchange(m_prematureReleases, 0),
         .onsetSeconds = static_cast<double>(Seconds(m_onset - m_seriesStart).count()),
-    });
+        .onsetLatenessMs = elapsedToMilliseconds(
+            m_delayAtOnset - static_cast<long double>(m_drawnDelayMs) / 1000.0L),
+        .paintMs = std::isnan(m_paintedAt) ? std::numeric_limits<double>::quiet_NaN()
+                                           : elapsedToMilliseconds(m_paintedAt),
+    };
+    m_timing.paints.push_back({row.paintMs, row.number});
+    m_view.writeResultRow(row);
     ++s.step_data_point;
 
     if (s.step_data_point > s.number_of_measurements) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "experiment/MouseButton.h"
+#include "experiment/TimingRecord.h"
 
 #include <QDateTime>
 #include <QString>
@@ -51,10 +52,27 @@ public:
     // engine is armed with the new-series caption.
     void startNewSeries();
 
+    // The circle's paint, as the window sees it: a paint event of the circle asks whether this
+    // trial's first paint is awaited (once per onset), and once that paint is flushed to the
+    // display circlePainted() reads the visual stopwatch for the row.
+    bool takePaintAwaited();
+    void circlePainted();
+
+    // The 20 ms timer was (re)started with the given period: its first tick is due one period
+    // from now, and each later one a period after the one before was due, or after the tick
+    // before when that came more than a period late (Qt's rule for its timers).
+    void timerStarted(std::chrono::milliseconds period);
+    // Every armed tick's lateness and every recorded trial's paint time since the record was
+    // last restarted: the series' timing evidence.
+    const TimingRecord &timingRecord() const { return m_timing; }
+    void restartTimingRecord() { m_timing = {}; }
+
 private:
     void leftPress();
     void leftRelease();
     void rightPress();
+    // A tick while a trial waits for its circle: false when none waits.
+    bool onsetTick();
 
     StateRecord &m_state;
     TrialView &m_view;
@@ -70,4 +88,12 @@ private:
     std::chrono::nanoseconds m_onset{0};      // this trial's circle was shown
     std::int32_t m_drawnDelayMs = 0;          // delay_for_stimulus_showup is set to 0 at the onset
     int m_prematureReleases = 0;              // since the last recorded trial of this series
+    // The delay stopwatch at the onset tick, and the visual stopwatch once the circle was painted
+    // (NaN until then, or when the release came first); in seconds, as the stopwatches give them.
+    long double m_delayAtOnset = 0;
+    long double m_paintedAt = 0;
+    bool m_paintAwaited = false;
+    TimingRecord m_timing;
+    std::chrono::milliseconds m_timerPeriod{0}; // 0 until the timer is started
+    std::chrono::nanoseconds m_tickDue{0};
 };

@@ -37,6 +37,16 @@ constexpr ResultsColumn tsvColumns[] = {
      "When the circle was shown, from the start of the series (the window opened or \"Start new "
      "measurement\" was clicked).",
      "s"},
+    {"onset_lateness_ms", "Onset lateness",
+     "How late the tick of the 20 ms timer that showed the circle came: the delay as the program "
+     "timed it at that tick, minus the drawn delay. Up to one timer period is the timer's "
+     "granularity; more means the tick itself came late.",
+     "ms"},
+    {"paint_ms", "Stimulus paint time",
+     "From the tick that showed the circle to the circle painted and handed to the display, on "
+     "the clock of the reaction times; the screen's own latency comes on top. n/a when the left "
+     "button was released before the paint was done.",
+     "ms"},
 };
 
 QByteArray time(double milliseconds) {
@@ -87,6 +97,8 @@ QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row) {
         QByteArray::number(row.prematureReleases),
         anticipation(row),
         seconds(row.onsetSeconds),
+        time(row.onsetLatenessMs),
+        time(row.paintMs),
     };
     static_assert(std::size(values) == std::size(tsvColumns));
     return QByteArrayList(std::begin(values), std::end(values)).join('\t') + '\n';

@@ -70,6 +70,7 @@ void SeriesRecorder::endSeries(const SeriesEnd &end) {
         m_end.time = m_clock();
     if (!end.schedulingLevel.isEmpty())
         m_setup.methods.schedulingLevel = end.schedulingLevel;
+    m_setup.methods.timing = end.timing;
     checkFileIsThere();
     finishSeries();
 }

@@ -29,6 +29,7 @@ struct SeriesEnd {
     bool completed = false;       // the trial engine recorded the last measurement it wanted
     int numberOfMeasurements = 0; // in force at the end; the options may change it meanwhile
     QString schedulingLevel;      // the lowest the input thread held while measuring
+    TimingSummary timing;         // over the whole series
 };
 
 // Puts every recorded measurement on disk the moment it is recorded, so a crash, a killed process

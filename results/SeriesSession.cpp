@@ -35,11 +35,14 @@ void SeriesSession::complete() {
 
 void SeriesSession::startNew(const QDateTime &start) {
     // The series is ended from what the writer has of it, rows or none.
-    if (!m_ended)
+    if (!m_ended) {
+        const SeriesMethods now = m_methods();
         m_writer.endSeries({.time = QDateTime::currentDateTime(),
                             .completed = false,
-                            .numberOfMeasurements = m_methods().numberOfMeasurements,
-                            .schedulingLevel = m_seriesMethods.schedulingLevel});
+                            .numberOfMeasurements = now.numberOfMeasurements,
+                            .schedulingLevel = m_seriesMethods.schedulingLevel,
+                            .timing = now.timing});
+    }
     m_writer.startNewSeries();
     m_ended = false;
     m_series.clear(start);
@@ -59,7 +62,8 @@ void SeriesSession::end(bool completed) {
     m_writer.endSeries({.time = QDateTime::currentDateTime(),
                         .completed = completed,
                         .numberOfMeasurements = now.numberOfMeasurements,
-                        .schedulingLevel = now.schedulingLevel});
+                        .schedulingLevel = now.schedulingLevel,
+                        .timing = now.timing});
 }
 
 void SeriesSession::setAutoSave(bool autoSave) {
@@ -94,6 +98,10 @@ void SeriesSession::schedulingLevelChanged() {
         return;
     m_seriesMethods.schedulingLevel = m_methods().schedulingLevel;
     Q_EMIT summaryChanged();
+}
+
+TimingSummary SeriesSession::timing() const {
+    return m_series.measurements().isEmpty() ? TimingSummary{} : m_methods().timing;
 }
 
 QString SeriesSession::schedulingLevel() const {

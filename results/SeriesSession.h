@@ -6,6 +6,7 @@
 #include "results/FileLine.h"
 #include "results/Series.h"
 #include "results/SeriesWriter.h"
+#include "results/TimingSummary.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -66,6 +67,8 @@ public:
     void schedulingLevelChanged();
     // The lowest priority held while this series was measured; empty before its first row.
     QString schedulingLevel() const;
+    // The series' timing evidence so far; nothing timed before its first row.
+    TimingSummary timing() const;
 
     // All the Data page's file line tells of.
     FileLineFacts state() const;

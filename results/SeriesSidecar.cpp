@@ -3,6 +3,7 @@
 
 #include "results/SeriesSidecar.h"
 
+#include "experiment/TimeText.h"
 #include "results/BidsDataset.h"
 #include "results/ResultsFormat.h"
 #include "version.h"
@@ -26,6 +27,32 @@ QJsonValue dateTime(const QDateTime &time) {
            QStringLiteral("%1:%2")
                .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Median, p95 and maximum in ms rounded to 0.001 ms, with how many values they are of; "n/a" for
+// each figure when there are none.
+QJsonObject spread(const TimingSpread &spread, const QString &count) {
+    const auto ms = [&](double value) -> QJsonValue {
+        if (spread.n == 0)
+            return QStringLiteral("n/a");
+        return static_cast<double>(roundTo(value, -3));
+    };
+    return {
+        {QStringLiteral("Median"), ms(spread.median)},
+        {QStringLiteral("P95"), ms(spread.p95)},
+        {QStringLiteral("Max"), ms(spread.maximum)},
+        {count, spread.n},
+    };
+}
+
+QJsonObject timing(const TimingSummary &summary) {
+    return {
+        {QStringLiteral("TimerLatenessMs"),
+         spread(summary.timerLatenessMs, QStringLiteral("Ticks"))},
+        {QStringLiteral("PaintMs"), spread(summary.paintMs, QStringLiteral("Trials"))},
+        {QStringLiteral("Verdict"), timingVerdict(summary)},
+        {QStringLiteral("Reasons"), QJsonArray::fromStringList(summary.doubts)},
+    };
 }
 
 QJsonObject columnDescriptions() {
@@ -87,6 +114,7 @@ QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &pro
         {QStringLiteral("SchedulingLevel"),
          methods.schedulingLevel.isEmpty() ? QStringLiteral("n/a") : methods.schedulingLevel},
         {QStringLiteral("Screen"), screen},
+        {QStringLiteral("TimingEvidence"), timing(methods.timing)},
         {QStringLiteral("SoftwareName"), QStringLiteral("Quillon")},
         {QStringLiteral("SoftwareVersion"), QStringLiteral(QUILLON_PRODUCT_VERSION)},
         {QStringLiteral("QtVersion"), QString::fromLatin1(qVersion())},

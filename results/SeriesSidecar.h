@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "results/TimingSummary.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QSize>
@@ -27,6 +29,8 @@ struct SeriesMethods {
     double refreshRateHz = 0.0;
     QString displayServer; // "X11", "Wayland (sway)", "XWayland (gnome-shell)", ...; may be empty
     QSizeF physicalSizeMm; // empty when the screen does not say
+    // The series' timing evidence so far: at the first row, and again at the end.
+    TimingSummary timing;
 };
 
 // Where a series stands when its sidecar is written.
@@ -42,6 +46,6 @@ struct SeriesProgress {
 };
 
 // The series' _beh.json: every column of the TSV (long name, description, units), the task, its
-// settings, the program, Qt, the operating system and the screen, start and end times with their
-// offset from UTC, and whether the series was completed.
+// settings, the program, Qt, the operating system and the screen, the timing evidence and its
+// verdict, start and end times with their offset from UTC, and whether the series was completed.
 QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &progress);

@@ -73,10 +73,15 @@ class BidsDataset(QuillonTest):
         copied = copied_rows(window.copy_data(previous=self.x.clipboard()))
         # The Data page names the priority the series was measured at.
         self.assertTrue(any(LEVEL.fullmatch(label.name.rsplit("Input thread while measuring: ",
-                                                              1)[-1])
+                                                              1)[-1].split("\n")[0])
                             for label in window.tree().find_all("label")
                             if "Input thread while measuring: " in label.name),
                         "the summary does not name the input thread's priority")
+        # And under it the series' timing evidence with its verdict.
+        self.assertTrue(any(line.startswith(("Timing: sound", "Timing doubtful:"))
+                            for label in window.tree().find_all("label")
+                            for line in label.name.split("\n")),
+                        "the summary does not give the timing's verdict")
         return copied
 
     def assert_series(self, path, copied, completed=True):
@@ -95,7 +100,19 @@ class BidsDataset(QuillonTest):
             self.assertEqual(row["anticipation"],
                              "true" if float(row["stimulus_ms"]) < 100 else "false", row)
             self.assertEqual(row["premature_releases"], "0", row)
+            # Past the drawn delay by the timer's granularity at least; painted within the
+            # visual time.
+            self.assertGreaterEqual(float(row["onset_lateness_ms"]), 0, f"{path}: {row}")
+            self.assertAlmostEqual(float(row["foreperiod_ms"]) - delay,
+                                   float(row["onset_lateness_ms"]), delta=5, msg=f"{path}: {row}")
+            if row["paint_ms"] != "n/a":
+                self.assertLessEqual(float(row["paint_ms"]), float(row["stimulus_ms"]), row)
         described = sidecar(path)
+        timing = described["TimingEvidence"]
+        self.assertEqual(timing["PaintMs"]["Trials"],
+                         sum(row["paint_ms"] != "n/a" for row in rows), path)
+        self.assertGreater(timing["TimerLatenessMs"]["Ticks"], 0, path)
+        self.assertEqual(timing["Verdict"], "doubtful" if timing["Reasons"] else "sound", path)
         self.assertEqual((described["Completed"], described["RecordedTrials"],
                           described["NumberOfMeasurements"], described["DelayMinimumMs"],
                           described["DelayMaximumMs"]),

@@ -3,12 +3,14 @@
 
 #include "results/ResultsFormat.h"
 #include "results/SeriesRecorder.h"
+#include "results/TimingSummary.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -65,7 +67,8 @@ class TestSeriesSidecar : public QObject {
         return {.time = m_now,
                 .completed = true,
                 .numberOfMeasurements = numberOfMeasurements,
-                .schedulingLevel = {}};
+                .schedulingLevel = {},
+                .timing = {}};
     }
 
     std::unique_ptr<SeriesRecorder> recorder(const QString &folder) {
@@ -214,6 +217,52 @@ private Q_SLOTS:
         QCOMPARE(text(sidecar, "SchedulingLevel"), end.schedulingLevel);
     }
 
+    // The timing evidence: "n/a" figures before anything is timed, the first row's figures, and
+    // the whole series' at its end, with the verdict and its reasons.
+    void timingEvidenceAtTheFirstRowAndTheEnd() {
+        QString problem;
+        const auto evidence = [&problem](const QString &tsv) {
+            return sidecarOf(tsv, &problem).value(QStringLiteral("TimingEvidence")).toObject();
+        };
+        const auto spread = [](const QJsonObject &timing, const char *name) {
+            return timing.value(QLatin1String(name)).toObject();
+        };
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        QJsonObject timing = evidence(series->filePath());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(spread(timing, "TimerLatenessMs").value(QStringLiteral("Median")),
+                 QJsonValue(QStringLiteral("n/a")));
+        QCOMPARE(spread(timing, "PaintMs").value(QStringLiteral("Trials")), QJsonValue(0));
+        QCOMPARE(timing.value(QStringLiteral("Verdict")), QJsonValue(QStringLiteral("n/a")));
+        QCOMPARE(timing.value(QStringLiteral("Reasons")), QJsonValue(QJsonArray()));
+
+        TimingRecord record;
+        for (int i = 0; i < 40; ++i)
+            record.ticks.push_back({250000, 1 + i / 20});
+        record.ticks.push_back({34123456, 2});
+        record.paints = {{1.5, 1}, {2.25, 2}};
+        SeriesEnd end = completed(2);
+        end.timing = summarizeTiming(record);
+        QVERIFY(series->append(trial(2)));
+        series->endSeries(end);
+        timing = evidence(series->filePath());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(spread(timing, "TimerLatenessMs"), (QJsonObject{{QStringLiteral("Median"), 0.25},
+                                                                 {QStringLiteral("P95"), 0.25},
+                                                                 {QStringLiteral("Max"), 34.123},
+                                                                 {QStringLiteral("Ticks"), 41}}));
+        QCOMPARE(spread(timing, "PaintMs"), (QJsonObject{{QStringLiteral("Median"), 1.875},
+                                                         {QStringLiteral("P95"), 2.25},
+                                                         {QStringLiteral("Max"), 2.25},
+                                                         {QStringLiteral("Trials"), 2}}));
+        QCOMPARE(timing.value(QStringLiteral("Verdict")), QJsonValue(QStringLiteral("doubtful")));
+        QCOMPARE(timing.value(QStringLiteral("Reasons")),
+                 QJsonValue(QJsonArray{QStringLiteral(
+                     "ticks up to 34.123 ms late: the computer was busy during trial 2")}));
+    }
+
     // A given-up run whose note could not be written by its series' end keeps its claim: the
     // next series tries again, and the missing note is told until it is written.
     void givenUpRunsNoteOutlivesItsSeries() {
@@ -249,7 +298,7 @@ private Q_SLOTS:
         SIDECAR(series->filePath(), sidecar);
         const QByteArray firstLine = contents(series->filePath()).split('\n').first();
         const QList<QByteArray> columns = firstLine.split('\t');
-        QCOMPARE(columns.size(), 8);
+        QCOMPARE(columns.size(), 10);
         for (const QByteArray &column : columns) {
             const QJsonObject described = sidecar.value(QString::fromLatin1(column)).toObject();
             QVERIFY2(!text(described, "LongName").isEmpty() &&

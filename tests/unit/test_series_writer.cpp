@@ -35,7 +35,8 @@ SeriesSetup labelled(const char *participant) {
 const SeriesEnd completed{.time = QDateTime::currentDateTime(),
                           .completed = true,
                           .numberOfMeasurements = 0,
-                          .schedulingLevel = {}};
+                          .schedulingLevel = {},
+                          .timing = {}};
 
 } // namespace
 

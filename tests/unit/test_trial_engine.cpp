@@ -9,7 +9,9 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -612,6 +614,131 @@ private Q_SLOTS:
         const std::chrono::duration<double, std::milli> pressToRelease = released - delayStart;
         QVERIFY2(qAbs(m.foreperiodMs + m.stimulusMs - pressToRelease.count()) <= 0.001,
                  qPrintable(QString::number(pressToRelease.count(), 'f', 6)));
+    }
+
+    // Each row's timing evidence: how far the delay stopwatch had run past the drawn delay at the
+    // onset tick (it pauses while ticks work, so their work is not in it), and the visual
+    // stopwatch once the circle's first paint was flushed; n/a when no paint was done while the
+    // stopwatch ran. Only the first paint after the onset counts.
+    void rowCarriesOnsetLatenessAndPaintTime_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<std::chrono::nanoseconds>("period");
+        QTest::addColumn<std::chrono::nanoseconds>("tickWork");
+        QTest::addColumn<QString>("paint"); // p: paint event, f: flushed, r: release, 3: 3 ms
+        QTest::addColumn<double>("latenessMs");
+        QTest::addColumn<double>("paintMs");
+        using ns = std::chrono::nanoseconds;
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("painted 3 ms after the onset")
+            << 500 << ns(20ms) << ns(0ns) << QStringLiteral("3pf3r") << 20.0 << 3.0;
+        QTest::newRow("the ticks' work is not lateness")
+            << 500 << ns(20ms) << ns(1ms) << QStringLiteral("p3fr") << 20.0 << 3.0;
+        QTest::newRow("a 7 ms timer, 4 ms past a 500 ms delay")
+            << 500 << ns(7ms) << ns(0ns) << QStringLiteral("pf3r") << 4.0 << 0.0;
+        QTest::newRow("a later paint does not count")
+            << 500 << ns(20ms) << ns(0ns) << QStringLiteral("3pf3pfr") << 20.0 << 3.0;
+        QTest::newRow("released before the paint was flushed")
+            << 510 << ns(20ms) << ns(0ns) << QStringLiteral("p3rf") << 10.0 << none;
+        QTest::newRow("never painted")
+            << 500 << ns(20ms) << ns(0ns) << QStringLiteral("3r") << 20.0 << none;
+    }
+    void rowCarriesOnsetLatenessAndPaintTime() {
+        QFETCH(int, delayMs);
+        QFETCH(std::chrono::nanoseconds, period);
+        QFETCH(std::chrono::nanoseconds, tickWork);
+        QFETCH(QString, paint);
+        QFETCH(double, latenessMs);
+        QFETCH(double, paintMs);
+        Rig rig;
+        rig.state.delay_for_stimulus_showup_start = delayMs;
+        rig.state.delay_for_stimulus_showup_end = delayMs;
+        rig.press(MouseButton::Left);
+        while (!rig.state.stimulus_shown)
+            rig.tick(period, tickWork);
+        bool paintQueued = false;
+        for (const QChar step : paint) {
+            if (step == QLatin1Char('p'))
+                paintQueued = rig.engine.takePaintAwaited();
+            else if (step == QLatin1Char('f') && std::exchange(paintQueued, false))
+                rig.engine.circlePainted();
+            else if (step == QLatin1Char('r'))
+                rig.release(MouseButton::Left);
+            else
+                rig.clock.advance(3ms);
+        }
+        rig.clock.advance(100ms);
+        rig.press(MouseButton::Right);
+
+        QCOMPARE(rig.view.recorded.size(), std::size_t(1));
+        const RecordedMeasurement &m = rig.view.recorded[0];
+        QCOMPARE(m.onsetLatenessMs, latenessMs);
+        if (std::isnan(paintMs))
+            QVERIFY2(std::isnan(m.paintMs), qPrintable(QString::number(m.paintMs)));
+        else
+            QCOMPARE(m.paintMs, paintMs);
+    }
+
+    // Every armed tick's lateness past when it was due: one period after the timer started, then
+    // a period after the tick before was due, or after the tick before when that came more than
+    // a period late. Ticks while disarmed are not the series'; each tick belongs to the row the
+    // next measurement fills.
+    void ticksAreTimedAgainstWhenTheyWereDue_data() {
+        QTest::addColumn<QList<int>>("ticksMs"); // from the timer's start; -1: disarmed from here
+        QTest::addColumn<QList<double>>("latenessMs");
+        QTest::newRow("on time") << QList<int>{20, 40, 60} << QList<double>{0, 0, 0};
+        QTest::newRow("one late, the next on time again")
+            << QList<int>{20, 45, 60} << QList<double>{0, 5, 0};
+        QTest::newRow("a period late or more: due again a period after it")
+            << QList<int>{20, 130, 150, 171} << QList<double>{0, 90, 0, 1};
+        QTest::newRow("early, as another clock sees it")
+            << QList<int>{19, 40} << QList<double>{-1, 0};
+        QTest::newRow("disarmed: not timed") << QList<int>{20, -1, 100} << QList<double>{0};
+    }
+    void ticksAreTimedAgainstWhenTheyWereDue() {
+        QFETCH(QList<int>, ticksMs);
+        QFETCH(QList<double>, latenessMs);
+        Rig rig;
+        rig.engine.timerTick(); // before the timer started: nothing to time it against
+        const std::chrono::nanoseconds started = rig.clock.now();
+        rig.engine.timerStarted(20ms);
+        for (const int at : ticksMs) {
+            if (at < 0) {
+                rig.view.armed = false;
+                continue;
+            }
+            rig.clock.set(started + std::chrono::milliseconds(at));
+            rig.engine.timerTick();
+        }
+        QList<double> timed;
+        for (const TimingRecord::Tick &tick : rig.engine.timingRecord().ticks) {
+            timed << static_cast<double>(tick.latenessNs) / 1e6;
+            QCOMPARE(tick.trial, 1);
+        }
+        QCOMPARE(timed, latenessMs);
+    }
+
+    // A trial's ticks and paint are the trial's: a tick counts for the row the next measurement
+    // fills, the paint time is the row's own, and a new record starts empty.
+    void timingRecordFollowsTheTrials() {
+        Rig rig;
+        rig.engine.timerStarted(20ms);
+        rig.trial(200ms, 100ms); // 26 ticks to 520 ms
+        rig.press(MouseButton::Left);
+        rig.tick();
+        const TimingRecord &record = rig.engine.timingRecord();
+        QCOMPARE(record.ticks.size(), std::size_t(27));
+        QCOMPARE(record.ticks.front().trial, 1);
+        QCOMPARE(record.ticks.back().trial, 2);
+        // Those of the waiting trial are timed by the delay stopwatch's own readings, on time;
+        // the next trial's first tick comes 300 ms after it was due.
+        for (std::size_t i = 0; i + 1 < record.ticks.size(); ++i)
+            QCOMPARE(record.ticks[i].latenessNs, std::int64_t(0));
+        QCOMPARE(record.ticks.back().latenessNs, std::int64_t(300'000'000));
+        QCOMPARE(record.paints.size(), std::size_t(1));
+        QCOMPARE(record.paints.front().trial, 1);
+        QVERIFY(std::isnan(record.paints.front().ms)); // never painted here
+        rig.engine.restartTimingRecord();
+        QVERIFY(record.ticks.empty() && record.paints.empty());
     }
 
     // Every recorded row tells the premature releases since the previous row of its series and

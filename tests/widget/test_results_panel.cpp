@@ -3,6 +3,7 @@
 
 #include "app/ReactionTimePlot.h"
 #include "app/ResultsPanel.h"
+#include "results/TimingSummary.h"
 #include "tests/support/ConfigRoot.h"
 #include "tests/support/FailingSync.h"
 #include "tests/support/FileSystemFaults.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -161,6 +163,110 @@ private Q_SLOTS:
         QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("unassigned"))});
         QVERIFY(w.form.resultsPanel()->fileLine()->text().contains(
             QDir::toNativeSeparators(root.files().first())));
+    }
+
+    // Each row's timing evidence, on the fake clock where the ticks and the paint take the time
+    // the test gives them: the onset tick's lateness past the drawn delay (what the foreperiod
+    // has beyond it), and the paint done within the visual time; n/a when released before it.
+    void rowsCarryOnsetLatenessAndPaintTime() {
+        DataRoot root;
+        TestWindow w;
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        const struct {
+            std::chrono::milliseconds tick; // the fake clock's step between ticks
+            bool painted;                   // the circle painted before the release
+        } trials[] = {{20ms, true}, {301ms, true}, {17ms, false}};
+        for (const auto &[tick, painted] : trials) {
+            QTest::mousePress(panel, Qt::LeftButton);
+            while (!w.ui().CircleImage->isVisible())
+                w.tickAfter(tick);
+            w.clock.advance(4ms);
+            if (painted)
+                QTest::qWait(50); // the fake clock stands still meanwhile
+            QTest::mouseRelease(panel, Qt::LeftButton);
+            w.clock.advance(100ms);
+            QTest::mousePress(panel, Qt::RightButton);
+            QTest::mouseRelease(panel, Qt::RightButton);
+            w.settle();
+        }
+        QFile file(root.results().filePath(root.files().value(0)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        const QList<QByteArray> names = lines.first().split('\t');
+        QCOMPARE(names.mid(names.size() - 2), (QList<QByteArray>{"onset_lateness_ms", "paint_ms"}));
+        QCOMPARE(lines.size(), 1 + qsizetype(std::size(trials)));
+        // 300 ms (the drawn 300 ms is a double a little below it), 301 and 306 ms past 300 ms.
+        const double expectedLateness[] = {0, 1, 6};
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines[i].split('\t');
+            QCOMPARE(cells.size(), names.size());
+            const auto cell = [&](const char *name) { return cells[names.indexOf(name)]; };
+            const double lateness = cell("onset_lateness_ms").toDouble();
+            QCOMPARE(lateness, expectedLateness[i - 1]);
+            QCOMPARE(cell("foreperiod_ms").toDouble(),
+                     cell("drawn_delay_ms").toDouble() + lateness);
+            if (trials[i - 1].painted) {
+                QCOMPARE(cell("paint_ms"), QByteArray("4"));
+                QVERIFY(cell("paint_ms").toDouble() <= cell("stimulus_ms").toDouble());
+            } else {
+                QCOMPARE(cell("paint_ms"), QByteArray("n/a"));
+            }
+        }
+    }
+
+    // The series' timing evidence in its sidecar, at the first row and at the end, and under the
+    // Data page's summary: the paint times are the rows' own (4 ms on the fake clock), the
+    // figures in order, and the verdict doubtful exactly when it gives reasons.
+    void seriesTimingInTheSidecarAndTheSummary() {
+        DataRoot root;
+        TestWindow w;
+        w.form.settings().setNumberOfMeasurements(2);
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        const auto paintedTrial = [&] {
+            QTest::mousePress(panel, Qt::LeftButton);
+            while (!w.ui().CircleImage->isVisible())
+                w.tickAfter(20ms);
+            w.clock.advance(4ms);
+            QTest::qWait(50);
+            w.clock.advance(200ms);
+            QTest::mouseRelease(panel, Qt::LeftButton);
+            w.clock.advance(100ms);
+            QTest::mousePress(panel, Qt::RightButton);
+            QTest::mouseRelease(panel, Qt::RightButton);
+            w.settle();
+        };
+        const auto evidence = [&] {
+            return sidecarOf(root.results().filePath(root.files().value(0)))
+                .value(QStringLiteral("TimingEvidence"))
+                .toObject();
+        };
+        const auto number = [](const QJsonObject &spread, const char *figure) {
+            return spread.value(QLatin1String(figure)).toDouble(-1);
+        };
+        for (const int trials : {1, 2}) {
+            paintedTrial();
+            const QJsonObject timing = evidence();
+            const QJsonObject paint = timing.value(QStringLiteral("PaintMs")).toObject();
+            QCOMPARE(paint.value(QStringLiteral("Trials")), QJsonValue(trials));
+            for (const char *figure : {"Median", "P95", "Max"})
+                QCOMPARE(number(paint, figure), 4.0);
+            const QJsonObject ticks = timing.value(QStringLiteral("TimerLatenessMs")).toObject();
+            QVERIFY2(number(ticks, "Ticks") >= 15.0 * trials, // 300 ms in 20 ms steps per trial
+                     qPrintable(QString::number(number(ticks, "Ticks"))));
+            QVERIFY(number(ticks, "Median") <= number(ticks, "P95"));
+            QVERIFY(number(ticks, "P95") <= number(ticks, "Max"));
+            const bool reasons = !timing.value(QStringLiteral("Reasons")).toArray().isEmpty();
+            QCOMPARE(timing.value(QStringLiteral("Verdict")).toString(),
+                     reasons ? QStringLiteral("doubtful") : QStringLiteral("sound"));
+        }
+        QVERIFY(!w.ui().Timer1->isActive()); // the series is complete
+        const QStringList shown = w.form.resultsPanel()->summary()->text().split(u'\n');
+        const QStringList timing =
+            timingLines(w.form.seriesSession().timing(), QStringLiteral("."));
+        QCOMPARE(shown.mid(shown.size() - timing.size()), timing);
+        QVERIFY2(timing.first().startsWith(QStringLiteral("Timer lateness (ms): median ")),
+                 qPrintable(timing.first()));
+        QCOMPARE(timing.at(1), QStringLiteral(u"Paint (ms): median 4 \u00B7 p95 4 \u00B7 max 4"));
     }
 
     void commaLocaleKeepsPointsInTheFile() {

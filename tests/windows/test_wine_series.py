@@ -106,7 +106,7 @@ class WineSeries(unittest.TestCase):
                                   lambda: self.rows(results, trial), SETTLE_TIMEOUT,
                                   window.is_alive, lambda: self.rows(results, 0))
             self.assertEqual([row[0] for row in rows], ["1", "2", "3"])
-            for (number, _, _, visual, second, premature, _, _), gap, (low, high) in zip(
+            for (number, _, _, visual, second, premature, *_), gap, (low, high) in zip(
                     rows, GAPS, onsets):
                 self.assertTrue(low - EARLY <= float(visual) <= high + LATE,
                                 f"trial {number}: stimulus time {visual} ms, but the disc was "
