@@ -17,7 +17,7 @@ struct TimingRecord {
         double ms; // NaN when the left button came up before the paint was done
         std::int32_t trial;
     };
-    // Every tick of the 20 ms timer while armed.
+    // Every tick of the 20 ms timer while a trial waited for its circle.
     std::deque<Tick> ticks;
     // Every recorded trial's paint time.
     std::deque<Paint> paints;

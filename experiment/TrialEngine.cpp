@@ -123,11 +123,16 @@ void TrialEngine::timerTick() {
         return;
     const std::int32_t trial = m_state.step_data_point;
     // While a trial waits, the tick's moment is the delay stopwatch's own reading: nothing comes
-    // before it on the way to the onset. Otherwise the clock is read for it.
+    // before it on the way to the onset. Otherwise the clock is read for it, only to know when
+    // the next tick is due.
+    const bool waiting = onsetTick();
     const std::chrono::nanoseconds tickedAt =
-        onsetTick() ? m_state.stop_watch_delay_stimulus.stoppedAt() : m_clock.now();
+        waiting ? m_state.stop_watch_delay_stimulus.stoppedAt() : m_clock.now();
     if (m_timerPeriod.count() > 0) {
-        m_timing.ticks.push_back({(tickedAt - m_tickDue).count(), trial});
+        // Only the ticks a trial waited on time its circle: one between trials (at start-up, while
+        // the window is painted, on another page) is part of no trial.
+        if (waiting)
+            m_timing.ticks.push_back({(tickedAt - m_tickDue).count(), trial});
         m_tickDue += m_timerPeriod;
         if (m_tickDue < tickedAt)
             m_tickDue = tickedAt + m_timerPeriod;

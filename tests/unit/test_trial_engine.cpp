@@ -678,33 +678,43 @@ private Q_SLOTS:
             QCOMPARE(m.paintMs, paintMs);
     }
 
-    // Every armed tick's lateness past when it was due: one period after the timer started, then
-    // a period after the tick before was due, or after the tick before when that came more than
-    // a period late. Ticks while disarmed are not the series'; each tick belongs to the row the
-    // next measurement fills.
+    // The lateness of every tick a trial waits on, past when it was due: one period after the
+    // timer started, then a period after the tick before was due, or after the tick before when
+    // that came more than a period late. Ticks before the left press and while disarmed time no
+    // trial; each tick belongs to the row the next measurement fills.
     void ticksAreTimedAgainstWhenTheyWereDue_data() {
+        QTest::addColumn<int>("pressMs");        // the left press, from the timer's start
         QTest::addColumn<QList<int>>("ticksMs"); // from the timer's start; -1: disarmed from here
         QTest::addColumn<QList<double>>("latenessMs");
-        QTest::newRow("on time") << QList<int>{20, 40, 60} << QList<double>{0, 0, 0};
+        QTest::newRow("on time") << 0 << QList<int>{20, 40, 60} << QList<double>{0, 0, 0};
         QTest::newRow("one late, the next on time again")
-            << QList<int>{20, 45, 60} << QList<double>{0, 5, 0};
+            << 0 << QList<int>{20, 45, 60} << QList<double>{0, 5, 0};
         QTest::newRow("a period late or more: due again a period after it")
-            << QList<int>{20, 130, 150, 171} << QList<double>{0, 90, 0, 1};
+            << 0 << QList<int>{20, 130, 150, 171} << QList<double>{0, 90, 0, 1};
         QTest::newRow("early, as another clock sees it")
-            << QList<int>{19, 40} << QList<double>{-1, 0};
-        QTest::newRow("disarmed: not timed") << QList<int>{20, -1, 100} << QList<double>{0};
+            << 0 << QList<int>{19, 40} << QList<double>{-1, 0};
+        QTest::newRow("disarmed: not timed") << 0 << QList<int>{20, -1, 100} << QList<double>{0};
+        QTest::newRow("before the left press: not timed, yet due as ever")
+            << 50 << QList<int>{20, 45, 60} << QList<double>{0};
     }
     void ticksAreTimedAgainstWhenTheyWereDue() {
+        QFETCH(int, pressMs);
         QFETCH(QList<int>, ticksMs);
         QFETCH(QList<double>, latenessMs);
         Rig rig;
         rig.engine.timerTick(); // before the timer started: nothing to time it against
         const std::chrono::nanoseconds started = rig.clock.now();
         rig.engine.timerStarted(20ms);
+        bool pressed = false;
         for (const int at : ticksMs) {
             if (at < 0) {
                 rig.view.armed = false;
                 continue;
+            }
+            if (!pressed && at > pressMs) {
+                rig.clock.set(started + std::chrono::milliseconds(pressMs));
+                rig.press(MouseButton::Left);
+                pressed = true;
             }
             rig.clock.set(started + std::chrono::milliseconds(at));
             rig.engine.timerTick();
