@@ -43,7 +43,8 @@ constexpr int highestThread = 2;     // THREAD_PRIORITY_HIGHEST
 
 // The system calls that raise and lower threads, one per step, so that the order in which
 // SchedulingBoost tries them, and what it gives back, can be checked with a fake. Each call
-// reports whether the system did it; none throws.
+// reports whether the system did it; none throws. A call a system does not have fails by default
+// (the Linux ones on Windows, the Windows ones elsewhere).
 class SchedulingSystem {
 public:
     virtual ~SchedulingSystem() = default;
@@ -53,34 +54,35 @@ public:
 
     // SCHED_FIFO at priority, where the process may (CAP_SYS_NICE or RLIMIT_RTPRIO); threads and
     // processes the thread starts do not inherit it.
-    virtual bool setRealtime(ThreadId thread, int priority) = 0;
+    virtual bool setRealtime(ThreadId, int) { return false; }
     // Back to a policy and priority it had (its nice value untouched), without reset-on-fork
     // where the process may clear it.
     virtual bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) = 0;
-    virtual bool setNice(ThreadId thread, int nice) = 0;
+    virtual bool setNice(ThreadId, int) { return false; }
     // Threads and processes the thread starts from now on begin at the normal policy and at a nice
     // value no lower than 0 (SCHED_RESET_ON_FORK) instead of inheriting its own. Only a
     // privileged process may clear the flag again, through setPolicy.
     virtual bool setResetOnFork(ThreadId thread) = 0;
 
-    virtual std::optional<RealtimeCpuLimit> realtimeCpuLimit() const = 0;
-    virtual bool setRealtimeCpuLimit(const RealtimeCpuLimit &limit) = 0;
+    virtual std::optional<RealtimeCpuLimit> realtimeCpuLimit() const { return std::nullopt; }
+    virtual bool setRealtimeCpuLimit(const RealtimeCpuLimit &) { return false; }
 
     // RealtimeKit, the system service that raises threads of programs that may not do it
     // themselves: SCHED_FIFO (it demands RLIMIT_RTTIME set first) or a lower nice value.
-    virtual bool realtimeKitRealtime(ThreadId thread, int priority) = 0;
-    virtual bool realtimeKitHighPriority(ThreadId thread, int nice) = 0;
+    virtual bool realtimeKitRealtime(ThreadId, int) { return false; }
+    virtual bool realtimeKitHighPriority(ThreadId, int) { return false; }
 
     // Keeps the process's pages in memory, those it has and those it will touch, where that is
     // allowed without risking a failed allocation later.
-    virtual bool lockMemory() = 0;
-    virtual void unlockMemory() = 0;
+    virtual bool lockMemory() { return false; }
+    virtual void unlockMemory() {}
 
     // At RLIMIT_RTTIME's soft limit the threads drop to SCHED_OTHER, so the hard limit never
     // kills the program; dropped is then called on the thread that started the guard.
-    virtual bool startRunawayGuard(const std::vector<ThreadId> &threads,
-                                   std::function<void()> dropped) = 0;
-    virtual void stopRunawayGuard() = 0;
+    virtual bool startRunawayGuard(const std::vector<ThreadId> &, std::function<void()>) {
+        return false;
+    }
+    virtual void stopRunawayGuard() {}
 
     // Windows only (elsewhere they fail): the process's priority class (GetPriorityClass), which
     // raises every thread of the process at once and which each thread's priority is relative

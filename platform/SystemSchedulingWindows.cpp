@@ -49,24 +49,11 @@ public:
         return ThreadScheduling{0, priority, 0};
     }
 
-    bool setRealtime(ThreadId, int) override { return false; }
-
     bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) override {
         return setThreadPriority(thread, scheduling.priority);
     }
 
-    bool setNice(ThreadId, int) override { return false; }
     bool setResetOnFork(ThreadId) override { return true; }
-    std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return std::nullopt; }
-    bool setRealtimeCpuLimit(const RealtimeCpuLimit &) override { return false; }
-    bool realtimeKitRealtime(ThreadId, int) override { return false; }
-    bool realtimeKitHighPriority(ThreadId, int) override { return false; }
-    bool lockMemory() override { return false; }
-    void unlockMemory() override {}
-    bool startRunawayGuard(const std::vector<ThreadId> &, std::function<void()>) override {
-        return false;
-    }
-    void stopRunawayGuard() override {}
 
     std::optional<int> priorityClass() const override {
         const DWORD current = GetPriorityClass(GetCurrentProcess());

@@ -237,24 +237,12 @@ public:
             return std::nullopt;
         return ThreadScheduling{0, found->second, 0};
     }
-    bool setRealtime(ThreadId, int) override { return false; }
     bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) override {
         log("thread back", thread);
         state.priorities[thread] = scheduling.priority;
         return true;
     }
-    bool setNice(ThreadId, int) override { return false; }
     bool setResetOnFork(ThreadId) override { return true; }
-    std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return std::nullopt; }
-    bool setRealtimeCpuLimit(const RealtimeCpuLimit &) override { return false; }
-    bool realtimeKitRealtime(ThreadId, int) override { return false; }
-    bool realtimeKitHighPriority(ThreadId, int) override { return false; }
-    bool lockMemory() override { return false; }
-    void unlockMemory() override {}
-    bool startRunawayGuard(const std::vector<ThreadId> &, std::function<void()>) override {
-        return false;
-    }
-    void stopRunawayGuard() override {}
 
     std::optional<int> priorityClass() const override { return state.priorityClass; }
     bool setPriorityClass(int priorityClass) override {
@@ -304,22 +292,11 @@ public:
     std::optional<ThreadScheduling> scheduling(ThreadId thread) const override {
         return m_system.scheduling(thread);
     }
-    bool setRealtime(ThreadId, int) override { return false; }
     bool setPolicy(ThreadId thread, const ThreadScheduling &scheduling) override {
         return m_system.setPolicy(thread, scheduling);
     }
     bool setNice(ThreadId thread, int nice) override { return m_system.setNice(thread, nice); }
     bool setResetOnFork(ThreadId thread) override { return m_system.setResetOnFork(thread); }
-    std::optional<RealtimeCpuLimit> realtimeCpuLimit() const override { return std::nullopt; }
-    bool setRealtimeCpuLimit(const RealtimeCpuLimit &) override { return false; }
-    bool realtimeKitRealtime(ThreadId, int) override { return false; }
-    bool realtimeKitHighPriority(ThreadId, int) override { return false; }
-    bool lockMemory() override { return false; }
-    void unlockMemory() override {}
-    bool startRunawayGuard(const std::vector<ThreadId> &, std::function<void()>) override {
-        return false;
-    }
-    void stopRunawayGuard() override {}
 
 private:
     SchedulingSystem &m_system;
