@@ -4,15 +4,19 @@
 #include "results/BidsDataset.h"
 
 #include "storage/FileLock.h"
+#include "storage/OpenFile.h"
 #include "storage/SafeFile.h"
 #include "version.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+
+#include <cerrno>
 
 namespace {
 
@@ -69,6 +73,95 @@ Outcome createIfMissing(const QString &path, const QByteArray &bytes, const File
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return Outcome::done();
     return replaceFileAtomically(path, bytes, access);
+}
+
+// The description, the README and the participants' sidecar, where missing.
+Outcome createMissingFiles(const QDir &folder, const FileAccess &access) {
+    return Outcome::all({
+        createIfMissing(folder.filePath(QStringLiteral("dataset_description.json")),
+                        datasetDescription(), access),
+        createIfMissing(folder.filePath(QStringLiteral("README")), readme(), access),
+        createIfMissing(folder.filePath(QStringLiteral("participants.json")), participantsSidecar(),
+                        access),
+    });
+}
+
+// Larger than any .bidsignore a lab keeps.
+constexpr qint64 bidsIgnoreLimit = 1024 * 1024;
+
+// .bidsignore with line in it: the file as it is, the line added after the lab's lines where it
+// is not there yet (in the file's own line ends). The caller holds the dataset's lock.
+Outcome addIgnoreLine(const QString &path, const QByteArray &line, const FileAccess &access) {
+    const FileRead read = readRegularFile(path, bidsIgnoreLimit);
+    if (read.status == FileRead::Status::Unreadable)
+        return Outcome::failed(read.reason + QStringLiteral("; the file was left as it is"));
+    QByteArray bytes = read.bytes;
+    for (const QByteArray &existing : bytes.split('\n'))
+        if (existing.trimmed() == line)
+            return Outcome::done();
+    const QByteArray lineEnd = bytes.contains("\r\n") ? QByteArrayLiteral("\r\n") : "\n";
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += lineEnd;
+    bytes += line + lineEnd;
+    return replaceFileAtomically(path, bytes, access);
+}
+
+// Writes text whole through fd and syncs it; the errno of a failure, 0 when it is on the disk.
+int writeAndSync(int fd, const QByteArray &text) {
+    for (qint64 done = 0; done < text.size();) {
+        const qint64 written =
+            writeOpenFileAt(fd, text.constData() + done, text.size() - done, done);
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        done += written;
+    }
+    return syncOpenFile(fd) == 0 ? 0 : errno;
+}
+
+// Creates the first free one of stem.txt, stem-2.txt, ... in folder, exclusively, with text in
+// it, synced with its name.
+SavedFile createNumberedFile(const QString &folder, const QString &stem, const QByteArray &text,
+                             const FileAccess &access) {
+    // More checks than a station makes in a day; a bound all the same, so that a folder where
+    // every name seems taken cannot keep it trying.
+    constexpr int mostPerDay = 1000;
+    const QDir dir(folder);
+    for (int number = 1; number <= mostPerDay; ++number) {
+        const QString path =
+            dir.filePath((number == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(number)) +
+                         QStringLiteral(".txt"));
+        const int fd = createNewFile(path, access);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        const QString shown = QDir::toNativeSeparators(path);
+        if (fd < 0)
+            return {Outcome::failed(
+                        QStringLiteral("cannot create %1: %2").arg(shown, systemErrorText(errno))),
+                    {}};
+        const int error = writeAndSync(fd, text);
+        const bool closed = closeOpenFile(fd) == 0;
+        const int closeError = errno;
+        if (error != 0 || !closed) {
+            // Half a report is no report: it goes, so the name is free for the next try.
+            QFile::remove(path);
+            return {
+                Outcome::failed(QStringLiteral("cannot write %1: %2")
+                                    .arg(shown, systemErrorText(error != 0 ? error : closeError))),
+                {}};
+        }
+        if (!syncFolder(folder))
+            return {Outcome::failed(
+                        QStringLiteral("%1 was written but its name may not outlast a "
+                                       "power cut: cannot sync %2: %3")
+                            .arg(shown, QDir::toNativeSeparators(folder), systemErrorText(errno))),
+                    path};
+        return {Outcome::done(), path};
+    }
+    return {
+        Outcome::failed(QStringLiteral("cannot save %1 in %2: the names up to -%3 are taken")
+                            .arg(stem + QStringLiteral(".txt"), QDir::toNativeSeparators(folder))
+                            .arg(mostPerDay)),
+        {}};
 }
 
 // participants.tsv as read, and whether a row can be added to it that lines up with the rest.
@@ -221,17 +314,50 @@ Outcome prepareDataset(const QString &root, const QString &participant) {
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     return Outcome::all({
         lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
-        createIfMissing(folder.filePath(QStringLiteral("dataset_description.json")),
-                        datasetDescription(), access),
-        createIfMissing(folder.filePath(QStringLiteral("README")), readme(), access),
-        createIfMissing(folder.filePath(QStringLiteral("participants.json")), participantsSidecar(),
-                        access),
+        createMissingFiles(folder, access),
         lock.isHeld()
             ? addParticipant(table, participant.isEmpty() ? unassignedParticipant() : participant,
                              access)
             : Outcome::failed(
                   QStringLiteral("%1 was left as it is").arg(QDir::toNativeSeparators(table))),
     });
+}
+
+SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDate &date) {
+    if (!date.isValid())
+        return {Outcome::failed(QStringLiteral("a timing check needs the date it was made")), {}};
+    if (const Outcome made = createPrivateFolders(root); !made.ok())
+        return {made, {}};
+    const FileAccess access = accessInside(root);
+    const QDir folder(root);
+    const FileLock lock(folder.filePath(datasetLockName()), access);
+    const QString code = folder.filePath(QStringLiteral("code"));
+    const Outcome codeMade = createPrivateFolders(code, access);
+    const SavedFile report =
+        codeMade.ok() ? createNumberedFile(code,
+                                           QStringLiteral("timing-check-") +
+                                               date.toString(QStringLiteral("yyyy-MM-dd")),
+                                           text, access)
+                      : SavedFile{codeMade, {}};
+    const QString table = folder.filePath(QStringLiteral("participants.tsv"));
+    const QString ignore = folder.filePath(QStringLiteral(".bidsignore"));
+    const auto leftAsItIs = [](const QString &path) {
+        return Outcome::failed(
+            QStringLiteral("%1 was left as it is").arg(QDir::toNativeSeparators(path)));
+    };
+    // Without the lock, a table or a .bidsignore replaced now could take another station's
+    // change away: they wait for the next check or series.
+    return {
+        Outcome::all({
+            lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
+            report.outcome,
+            createMissingFiles(folder, access),
+            lock.isHeld() ? createIfMissing(table, QByteArrayLiteral("participant_id\n"), access)
+                          : leftAsItIs(table),
+            lock.isHeld() ? addIgnoreLine(ignore, timingCheckIgnoreLine().toLatin1(), access)
+                          : leftAsItIs(ignore),
+        }),
+        report.path};
 }
 
 std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLabels &labels) {

@@ -5,6 +5,8 @@
 
 #include "storage/Outcome.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -17,6 +19,8 @@
 //   participants.tsv                a row added for each new participant; other columns kept
 //   sub-<p>/[ses-<s>/]beh/sub-<p>[_ses-<s>]_task-reactiontime_run-<n>_beh.tsv   one per series
 //                                                   ... _beh.json   its sidecar
+//   code/timing-check-<date>[-<n>].txt   a report of the timing check of a station, one per check
+//   .bidsignore                          lists the reports for the validator, the lab's lines kept
 //
 // Files the lab edits (the description, the README, participants.tsv's own columns) are theirs:
 // the program adds to them and never takes anything away.
@@ -65,6 +69,27 @@ inline QString datasetLockName() {
 // not line up with (no participant_id column, rows of unequal length, quoted ids, lines ended by CR
 // alone) is left as it is, and said so; so is a row that is not there when the file is read back.
 Outcome prepareDataset(const QString &root, const QString &participant);
+
+// A file saved into the dataset: done with its path, or failed with where and why (and the path
+// when the file itself was saved but something around it was not).
+struct SavedFile {
+    Outcome outcome = Outcome::done();
+    QString path;
+};
+
+// The line in .bidsignore that lists every timing check's report.
+inline QString timingCheckIgnoreLine() {
+    return QStringLiteral("code/timing-check-*.txt");
+}
+
+// Saves text as code/timing-check-<date>.txt (yyyy-mm-dd) in the dataset at root, or as
+// ...-2.txt, -3, ... when that day's name is taken: the report is created exclusively, so a check
+// is never overwritten, not even by another station saving at the same moment. The dataset's
+// missing files are made as prepareDataset makes them (participants.tsv with its header alone),
+// and .bidsignore gets timingCheckIgnoreLine() once, after the lines the lab keeps there; all
+// under the dataset's lock, with the group access of root. Without the lock the report is still
+// saved (nothing can overwrite it), and the shared files are left as they are and said so.
+SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDate &date);
 
 // A label of the dataset that differs from one of a series' labels only by case.
 struct LabelCaseClash {

@@ -23,12 +23,19 @@ gets cat03 a row with "n/a" for age and a sidecar that says "not completed". The
 kept byte for byte, and the validator accepts the dataset; it warns only that not every
 participant has run 2 yet.
 
+Last, two timing checks of the station are saved into the dataset on one day, as the program saves
+them (QUILLON_SAVE_TIMING_CHECK names the tool that does), beside a folder of the lab's that its
+own .bidsignore line hides: each report gets a file of its own in code/, .bidsignore keeps the
+lab's line and lists the reports once, and the validator says nothing more of the dataset.
+
 Usage: test_bids_dataset.py --program PATH [--artifacts DIR] [unittest options]
 """
 
 import json
 import os
 import re
+import subprocess
+import unittest
 
 from dataset import NO_AUTHORS, TSV_COLUMNS, read_with_csv, series_files, sidecar, validate
 from quillon import MainWindow, QuillonTest, copied_rows, main, reaction_times, results_folder
@@ -183,6 +190,37 @@ class BidsDataset(QuillonTest):
                 self.assertEqual(f.read(), columns)
             # ann01 alone has a second run: the study is under way.
             validate(self, results, {"INCONSISTENT_SUBJECTS"})
+
+            self.timing_checks(results)
+
+    def timing_checks(self, results):
+        """Two timing checks saved on one day into the dataset at results, whose .bidsignore
+        hides a folder of the lab's; the validator's warnings stay as they were."""
+        tool = os.environ.get("QUILLON_SAVE_TIMING_CHECK")
+        if not tool:
+            raise unittest.SkipTest("QUILLON_SAVE_TIMING_CHECK names no tool to save a timing "
+                                    "check with (the CMake test sets it)")
+        os.makedirs(os.path.join(results, "extra_data"))
+        with open(os.path.join(results, "extra_data", "notes.txt"), "w", encoding="utf-8") as f:
+            f.write("the lab's notes\n")
+        with open(os.path.join(results, ".bidsignore"), "w", encoding="utf-8") as f:
+            f.write("extra_data/\n")
+        saved = []
+        for report in ("Timing check: sound\n", "Timing check: doubtful\nTimer late\n"):
+            done = subprocess.run([tool, results, "2026-03-05"], input=report, text=True,
+                                  capture_output=True, timeout=30, check=False)
+            self.assertEqual((done.returncode, done.stderr), (0, ""), "saving a timing check")
+            saved.append((done.stdout.strip(), report))
+        code = os.path.join(results, "code")
+        self.assertEqual([path for path, _ in saved],
+                         [os.path.join(code, "timing-check-2026-03-05.txt"),
+                          os.path.join(code, "timing-check-2026-03-05-2.txt")])
+        for path, report in saved:
+            with open(path, encoding="utf-8") as f:
+                self.assertEqual(f.read(), report)
+        with open(os.path.join(results, ".bidsignore"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), "extra_data/\ncode/timing-check-*.txt\n")
+        validate(self, results, {"INCONSISTENT_SUBJECTS"})
 
 
 if __name__ == "__main__":

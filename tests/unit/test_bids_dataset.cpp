@@ -9,8 +9,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -419,6 +423,183 @@ private Q_SLOTS:
                  qPrintable(unlocked));
         QCOMPARE(entries(unlockable.path()),
                  (QStringList{datasetLockName(), QStringLiteral("README"),
+                              QStringLiteral("dataset_description.json"),
+                              QStringLiteral("participants.json")}));
+    }
+
+    // A timing check saved into a folder with no dataset yet makes the dataset (no participant
+    // row), its report in code/ and the .bidsignore line; a second check that day gets a name of
+    // its own, never the first's, and another day its own date. A series after it adds its row
+    // as usual.
+    void timingChecksAreSavedOnePerFile() {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("lab/results"));
+        const QDate day(2026, 3, 5);
+        const SavedFile first = saveTimingCheck(root, "first check\n", day);
+        QCOMPARE(first.outcome.reason(), QString());
+        const QString code = QDir(root).filePath(QStringLiteral("code"));
+        QCOMPARE(first.path, QDir(code).filePath(QStringLiteral("timing-check-2026-03-05.txt")));
+        const SavedFile second = saveTimingCheck(root, "second check\n", day);
+        QCOMPARE(second.outcome.reason(), QString());
+        QCOMPARE(second.path, QDir(code).filePath(QStringLiteral("timing-check-2026-03-05-2.txt")));
+        const SavedFile later = saveTimingCheck(root, "next day\n", day.addDays(1));
+        QCOMPARE(later.path, QDir(code).filePath(QStringLiteral("timing-check-2026-03-06.txt")));
+
+        QCOMPARE(contents(first.path), QByteArray("first check\n"));
+        QCOMPARE(contents(second.path), QByteArray("second check\n"));
+        QCOMPARE(contents(later.path), QByteArray("next day\n"));
+        QCOMPARE(entries(code), (QStringList{QStringLiteral("timing-check-2026-03-05-2.txt"),
+                                             QStringLiteral("timing-check-2026-03-05.txt"),
+                                             QStringLiteral("timing-check-2026-03-06.txt")}));
+        QStringList made =
+            sharedFiles + QStringList{QStringLiteral(".bidsignore"), QStringLiteral("code")};
+        made.sort();
+        QCOMPARE(entries(root), made);
+        QCOMPARE(contents(QDir(root).filePath(QStringLiteral(".bidsignore"))),
+                 QByteArray("code/timing-check-*.txt\n"));
+        QCOMPARE(contents(QDir(root).filePath(QStringLiteral("participants.tsv"))),
+                 QByteArray("participant_id\n"));
+
+        QCOMPARE(prepareDataset(root, QStringLiteral("p1")).reason(), QString());
+        QCOMPARE(contents(QDir(root).filePath(QStringLiteral("participants.tsv"))),
+                 QByteArray("participant_id\nsub-p1\n"));
+    }
+
+    // A name that is taken, by whatever is there (a file the lab put there, a link to nothing),
+    // is passed over and left as it is.
+    void timingCheckNeverTakesANameThatIsThere() {
+        QTemporaryDir dir;
+        const QString code = dir.filePath(QStringLiteral("code"));
+        QVERIFY(QDir().mkdir(code));
+        const QString labs = QDir(code).filePath(QStringLiteral("timing-check-2026-03-05.txt"));
+        QVERIFY(setContents(labs, "the lab's own\n"));
+#ifdef Q_OS_UNIX
+        const QString link = QDir(code).filePath(QStringLiteral("timing-check-2026-03-05-2.txt"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), link));
+        const QString expected = QStringLiteral("timing-check-2026-03-05-3.txt");
+#else
+        const QString expected = QStringLiteral("timing-check-2026-03-05-2.txt");
+#endif
+        const SavedFile saved = saveTimingCheck(dir.path(), "check\n", QDate(2026, 3, 5));
+        QCOMPARE(saved.outcome.reason(), QString());
+        QCOMPARE(saved.path, QDir(code).filePath(expected));
+        QCOMPARE(contents(saved.path), QByteArray("check\n"));
+        QCOMPARE(contents(labs), QByteArray("the lab's own\n"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
+    }
+
+    // Stations saving into one dataset at the same moment each get a file of their own.
+    void timingChecksSavedAtOnceAreAllKept() {
+        QTemporaryDir dir;
+        constexpr int stations = 8;
+        std::vector<SavedFile> saved(stations);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < stations; ++i)
+            threads.emplace_back([&, i] {
+                saved[size_t(i)] = saveTimingCheck(
+                    dir.path(), "station " + QByteArray::number(i) + '\n', QDate(2026, 3, 5));
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        QSet<QString> paths;
+        for (int i = 0; i < stations; ++i) {
+            const SavedFile &one = saved[size_t(i)];
+            QCOMPARE(one.outcome.reason(), QString());
+            QCOMPARE(contents(one.path), "station " + QByteArray::number(i) + '\n');
+            paths.insert(one.path);
+        }
+        QCOMPARE(paths.size(), stations);
+        QCOMPARE(entries(dir.filePath(QStringLiteral("code"))).size(), stations);
+        QCOMPARE(contents(dir.filePath(QStringLiteral(".bidsignore"))),
+                 QByteArray("code/timing-check-*.txt\n"));
+    }
+
+    // The lab's .bidsignore keeps every line it has, in its own line ends; the reports' line is
+    // added once.
+    void bidsIgnoreKeepsTheLabsLines_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("the lab's lines")
+            << QByteArray("extra_data/\n*.log\n")
+            << QByteArray("extra_data/\n*.log\ncode/timing-check-*.txt\n");
+        QTest::newRow("no line end after the last line")
+            << QByteArray("extra_data/") << QByteArray("extra_data/\ncode/timing-check-*.txt\n");
+        QTest::newRow("CR LF line ends")
+            << QByteArray("extra_data/\r\n")
+            << QByteArray("extra_data/\r\ncode/timing-check-*.txt\r\n");
+        QTest::newRow("empty") << QByteArray() << QByteArray("code/timing-check-*.txt\n");
+        QTest::newRow("the line there already")
+            << QByteArray("code/timing-check-*.txt\nextra_data/\n")
+            << QByteArray("code/timing-check-*.txt\nextra_data/\n");
+        QTest::newRow("the line there already, CR LF, no last line end")
+            << QByteArray("extra_data/\r\ncode/timing-check-*.txt")
+            << QByteArray("extra_data/\r\ncode/timing-check-*.txt");
+        QTest::newRow("a line that is only like it")
+            << QByteArray("code/timing-check-*.txt.bak\n")
+            << QByteArray("code/timing-check-*.txt.bak\ncode/timing-check-*.txt\n");
+    }
+    void bidsIgnoreKeepsTheLabsLines() {
+        QFETCH(QByteArray, before);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral(".bidsignore"));
+        QVERIFY(setContents(path, before));
+        for (int check = 0; check < 2; ++check) {
+            const SavedFile saved = saveTimingCheck(dir.path(), "check\n", QDate(2026, 3, 5));
+            QCOMPARE(saved.outcome.reason(), QString());
+            QTEST(contents(path), "after");
+        }
+    }
+
+    // What cannot be saved is said, with where. The report does not need the lock (it cannot be
+    // overwritten), the shared files do: without it they are left as they are.
+    void timingCheckThatCannotBeSavedIsToldWhy() {
+        QTemporaryDir dir;
+        const QDate day(2026, 3, 5);
+        const QString blocker = dir.filePath(QStringLiteral("blocker"));
+        QVERIFY(setContents(blocker, "x"));
+        SavedFile saved = saveTimingCheck(blocker + QStringLiteral("/results"), "check\n", day);
+        QVERIFY2(saved.outcome.reason().contains(QDir::toNativeSeparators(blocker)),
+                 qPrintable(saved.outcome.reason()));
+        QCOMPARE(saved.path, QString());
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("blocker")});
+
+        // A file where code/ should be: no report, and said where.
+        QTemporaryDir noCode;
+        const QString code = noCode.filePath(QStringLiteral("code"));
+        QVERIFY(setContents(code, "x"));
+        saved = saveTimingCheck(noCode.path(), "check\n", day);
+        QVERIFY2(saved.outcome.reason().contains(QDir::toNativeSeparators(code)),
+                 qPrintable(saved.outcome.reason()));
+        QCOMPARE(saved.path, QString());
+        QCOMPARE(contents(code), QByteArray("x"));
+
+        // A folder where .bidsignore should be: the report is saved, the folder left.
+        QTemporaryDir noIgnore;
+        const QString ignore = noIgnore.filePath(QStringLiteral(".bidsignore"));
+        QVERIFY(QDir().mkdir(ignore));
+        saved = saveTimingCheck(noIgnore.path(), "check\n", day);
+        QVERIFY2(saved.outcome.reason().startsWith(
+                     QStringLiteral("cannot read %1: ").arg(QDir::toNativeSeparators(ignore))) &&
+                     saved.outcome.reason().endsWith(QStringLiteral("left as it is")),
+                 qPrintable(saved.outcome.reason()));
+        QCOMPARE(contents(saved.path), QByteArray("check\n"));
+        QVERIFY(QFileInfo(ignore).isDir());
+
+        // No lock to be had: the report is saved; participants.tsv and .bidsignore are not
+        // made, and said so.
+        QTemporaryDir unlockable;
+        QVERIFY(QDir(unlockable.path()).mkdir(datasetLockName()));
+        saved = saveTimingCheck(unlockable.path(), "check\n", day);
+        const QString reason = saved.outcome.reason();
+        QVERIFY2(reason.startsWith(
+                     QStringLiteral("cannot lock %1: ")
+                         .arg(QDir::toNativeSeparators(unlockable.filePath(datasetLockName())))) &&
+                     reason.contains(QStringLiteral("participants.tsv was left as it is")) &&
+                     reason.endsWith(QStringLiteral(".bidsignore was left as it is")),
+                 qPrintable(reason));
+        QCOMPARE(contents(saved.path), QByteArray("check\n"));
+        QCOMPARE(entries(unlockable.path()),
+                 (QStringList{datasetLockName(), QStringLiteral("README"), QStringLiteral("code"),
                               QStringLiteral("dataset_description.json"),
                               QStringLiteral("participants.json")}));
     }

@@ -261,8 +261,8 @@ private Q_SLOTS:
 
     // A study folder its group shares (set-group-ID, given to another group) passes its group
     // bits and its group to everything made in it, whatever the umask: the shared files, the
-    // lock file, a series' folders and its file. A folder that is the user's alone keeps them
-    // private.
+    // lock file, a series' folders and its file, a timing check's folder, its report and
+    // .bidsignore. A folder that is the user's alone keeps them private.
     void madeInsideTheStudyFolderTakesItsGroupAccess_data() {
         QTest::addColumn<int>("root");
         QTest::addColumn<int>("folder");
@@ -295,23 +295,27 @@ private Q_SLOTS:
         const Outcome folders = createPrivateFolders(series, access);
         const int fd = createNewFile(
             QDir(series).filePath(seriesFileStem(labels, 1) + QStringLiteral("_beh.tsv")), access);
+        const SavedFile check = saveTimingCheck(study, "report\n", QDate(2026, 3, 5));
         ::umask(savedMask);
         QCOMPARE(problem, QString());
+        QCOMPARE(check.outcome.reason(), QString());
         QVERIFY2(folders.ok(), qPrintable(folders.reason()));
         QVERIFY(fd >= 0);
         ::close(fd);
 
         const bool shared = root & 070;
         for (const QString &made : {QStringLiteral("sub-a"), QStringLiteral("sub-a/ses-1"),
-                                    QStringLiteral("sub-a/ses-1/beh")}) {
+                                    QStringLiteral("sub-a/ses-1/beh"), QStringLiteral("code")}) {
             QCOMPARE(statOf(QDir(study).filePath(made)).mode, folder);
             if (shared)
                 QCOMPARE(statOf(QDir(study).filePath(made)).group, group);
         }
         QStringList files = entries(study);
         files.removeAll(QStringLiteral("sub-a"));
-        files << QStringLiteral("sub-a/ses-1/beh/sub-a_ses-1_task-reactiontime_run-1_beh.tsv");
-        QCOMPARE(files.size(), 6);
+        files.removeAll(QStringLiteral("code"));
+        files << QStringLiteral("sub-a/ses-1/beh/sub-a_ses-1_task-reactiontime_run-1_beh.tsv")
+              << QStringLiteral("code/timing-check-2026-03-05.txt");
+        QCOMPARE(files.size(), 8);
         for (const QString &name : files) {
             QVERIFY2(statOf(QDir(study).filePath(name)).mode == file, qPrintable(name));
             if (shared)
