@@ -149,12 +149,14 @@ private Q_SLOTS:
         QCOMPARE(policy.text, QString());
     }
 
-    // This computer's policy, whatever it is, is told consistently: a text unless unknown.
+    // This computer's policy, where the system tells one, comes with the system's words for it.
     void thisComputer() {
         const CpuFrequencyPolicy policy = cpuFrequencyPolicy();
+        if (policy.kind == Kind::Unknown && policy.text.isEmpty())
+            QSKIP("this system does not tell its clock policy (no cpufreq in a virtual machine or "
+                  "container; power calls that fail under Wine)");
         qInfo("this computer: %s", qPrintable(policy.text));
-        if (policy.kind != Kind::Unknown)
-            QVERIFY(!policy.text.isEmpty());
+        QVERIFY(!policy.text.isEmpty());
     }
 };
 
