@@ -88,7 +88,8 @@ inline QString timingCheckIgnoreLine() {
 // missing files are made as prepareDataset makes them (participants.tsv with its header alone),
 // and .bidsignore gets timingCheckIgnoreLine() once, after the lines the lab keeps there; all
 // under the dataset's lock, with the group access of root. Without the lock the report is still
-// saved (nothing can overwrite it), and the shared files are left as they are and said so.
+// saved (nothing can overwrite it), and so are the files prepareDataset also makes without it;
+// participants.tsv and .bidsignore are left as they are, and said so.
 SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDate &date);
 
 // A label of the dataset that differs from one of a series' labels only by case.
