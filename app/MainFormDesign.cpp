@@ -6,7 +6,9 @@
 #include "app/SLHColorPicker.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -194,7 +196,35 @@ void MainFormDesign::buildAboutPage() {
     AboutMemo->setObjectName(QStringLiteral("AboutMemo"));
     AboutMemo->setReadOnly(true);
     AboutMemo->setPlainText(QStringLiteral("AboutMemo"));
-    fill(TabItemAbout, AboutMemo);
+
+    CheckTimingButton = new QPushButton(QStringLiteral("Check this computer"));
+    CheckTimingButton->setObjectName(QStringLiteral("CheckTimingButton"));
+    SaveTimingCheckButton =
+        new QPushButton(QStringLiteral("Save the report into the results folder"));
+    SaveTimingCheckButton->setObjectName(QStringLiteral("SaveTimingCheckButton"));
+    SaveTimingCheckButton->setEnabled(false);
+    TimingCheckStatusLabel = new QLabel;
+    TimingCheckStatusLabel->setObjectName(QStringLiteral("TimingCheckStatusLabel"));
+    TimingCheckStatusLabel->setWordWrap(true);
+    TimingCheckStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TimingCheckMemo = new QPlainTextEdit;
+    TimingCheckMemo->setObjectName(QStringLiteral("TimingCheckMemo"));
+    TimingCheckMemo->setReadOnly(true);
+    TimingCheckMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The report is plain text in columns, as saved.
+    TimingCheckMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    TimingCheckMemo->hide();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 6, 6, 6);
+    buttons->addWidget(CheckTimingButton);
+    buttons->addWidget(SaveTimingCheckButton);
+    buttons->addWidget(TimingCheckStatusLabel, 1);
+    auto *layout = new QVBoxLayout(TabItemAbout);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AboutMemo, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(TimingCheckMemo, 2);
 }
 
 void MainFormDesign::buildMainMenu(QMainWindow *window) {

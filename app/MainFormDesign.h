@@ -72,6 +72,12 @@ struct MainFormDesign {
 
     QWidget *TabItemAbout = nullptr;
     QPlainTextEdit *AboutMemo = nullptr;
+    // The check of this computer's timing: a button to run it, one to save its report into the
+    // results folder, a line saying what it does, and the report, hidden until there is one.
+    QPushButton *CheckTimingButton = nullptr;
+    QPushButton *SaveTimingCheckButton = nullptr;
+    QLabel *TimingCheckStatusLabel = nullptr;
+    QPlainTextEdit *TimingCheckMemo = nullptr;
 
     QTimer *Timer1 = nullptr;
     QMenuBar *MainMenu = nullptr;

@@ -52,6 +52,8 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
         QWidget *const shown = ui.PageControl1->currentWidget();
         if (shown != ui.TabItemExperiment)
             m_experimentPage->engine().abandonTrial();
+        if (shown != ui.TabItemAbout && m_timingCheckPanel)
+            m_timingCheckPanel->pageLeft();
         if (shown == ui.TabItemData)
             dataPage();
         else if (shown == ui.TabItemOptions)
@@ -118,6 +120,9 @@ void TMainForm::buildAboutPage() {
     ui.AboutMemo->setPlainText(
         aboutLines(productVersion(), m_settingsFile->path(), m_settingsFile->problem())
             .join(QLatin1Char('\n')));
+    m_timingCheckPanel.emplace(
+        ui, systemScheduling(), [this] { return m_session.resultsFolder(); },
+        [this] { return m_settings.values().stimulus_color; });
     showContents(ui.TabItemAbout);
 }
 

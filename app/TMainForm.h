@@ -23,6 +23,7 @@
 #include "app/OptionsPage.h"
 #include "app/ResultsPanel.h"
 #include "app/ResultsTable.h"
+#include "app/TimingCheckPanel.h"
 #include "experiment/StateRecord.h"
 #include "experiment/TimeText.h"
 #include "platform/SchedulingBoost.h"
@@ -119,6 +120,7 @@ private:
     SeriesSession m_session;
     std::optional<ResultsPanel> m_resultsPanel;
     std::optional<OptionsPage> m_optionsPage;
+    std::optional<TimingCheckPanel> m_timingCheckPanel;
 
     // Raises the window's thread while a series is armed on the Experiment page of the painted,
     // open window; lowers it otherwise.

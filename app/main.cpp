@@ -4,6 +4,7 @@
 #include "app/FirstPaint.h"
 #include "app/FontSetUp.h"
 #include "app/TMainForm.h"
+#include "app/TimingCheckCommand.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -39,6 +40,8 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     // The desktop entry's name (QUILLON_APP_ID), by which a desktop finds the window's menu entry.
     QApplication::setDesktopFileName(QStringLiteral(QUILLON_APP_ID));
+    if (isTimingCheckCommand(QApplication::arguments()))
+        return runTimingCheckCommand(QApplication::arguments());
     TMainForm MainForm(systemClock(), systemDecimalSeparator());
     // The icon only decorates the window's frame: it follows once the first page is on the screen.
     afterFirstPaint(MainForm.controls().BackgroundBlackPanel,

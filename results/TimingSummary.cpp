@@ -11,9 +11,7 @@
 #include <set>
 #include <vector>
 
-namespace {
-
-TimingSpread spread(std::vector<double> values) {
+TimingSpread timingSpread(std::vector<double> values) {
     TimingSpread result;
     result.n = static_cast<int>(values.size());
     if (values.empty())
@@ -40,6 +38,8 @@ TimingSpread spread(std::vector<double> values) {
                               2.0;
     return result;
 }
+
+namespace {
 
 QString ms(double value, const QString &separator = QStringLiteral(".")) {
     return formatTime(static_cast<double>(roundTo(value, -3)), separator);
@@ -86,8 +86,8 @@ TimingSummary summarizeTiming(const TimingRecord &record) {
         if (paint.ms > soundPaintMaxMs)
             slowPaints.insert(paint.trial);
     }
-    summary.timerLatenessMs = spread(std::move(lateness));
-    summary.paintMs = spread(std::move(paints));
+    summary.timerLatenessMs = timingSpread(std::move(lateness));
+    summary.paintMs = timingSpread(std::move(paints));
 
     const TimingSpread &ticks = summary.timerLatenessMs;
     if (ticks.n > 0 && ticks.maximum > soundTickLatenessMaxMs)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // What a series' timing evidence comes to, and whether it is sound. The limits are those the
 // README gives:
 //   the 20 ms timer's ticks   at most 10 ms late, and at most 2 ms at the 95th percentile
@@ -20,6 +22,9 @@ struct TimingSpread {
     double p95 = 0.0; // the nearest rank
     double maximum = 0.0;
 };
+
+// Median, p95 and maximum of values.
+TimingSpread timingSpread(std::vector<double> values);
 
 struct TimingSummary {
     TimingSpread timerLatenessMs;

@@ -1,0 +1,93 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "app/PaintCheckWindow.h"
+
+#include "app/FirstPaint.h"
+#include "experiment/StimulusImages.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QScreen>
+
+PaintCheckWindow::PaintCheckWindow(QScreen *screen, const Clock &clock, const QColor &circleColour)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_clock(clock), m_circle(new QLabel(this)) {
+    setObjectName(QStringLiteral("PaintCheckWindow"));
+    setWindowTitle(QStringLiteral("Quillon timing check"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    const QImage disc = stimulusDisc(circleColour, screen->devicePixelRatio());
+    const QSize discSize = disc.deviceIndependentSize().toSize();
+    resize(discSize * 2);
+    m_circle->setPixmap(QPixmap::fromImage(disc));
+    m_circle->resize(discSize);
+    m_circle->move((width() - discSize.width()) / 2, (height() - discSize.height()) / 2);
+    m_circle->hide();
+    m_circle->installEventFilter(this);
+    // In the middle of its screen where the system lets a program place its windows.
+    setScreen(screen);
+    move(screen->geometry().center() - rect().center());
+}
+
+void PaintCheckWindow::whenShown(std::function<void()> ready) {
+    afterFirstPaint(this, std::move(ready));
+    show();
+}
+
+void PaintCheckWindow::showCircle(std::function<void(double ms)> painted) {
+    m_painted = std::move(painted);
+    m_shownAt = m_clock.now();
+    m_circle->setVisible(true);
+}
+
+void PaintCheckWindow::hideCircle() {
+    m_painted = nullptr;
+    m_circle->setVisible(false);
+}
+
+bool PaintCheckWindow::eventFilter(QObject *watched, QEvent *event) {
+    // As on the Experiment page: the call queued at the circle's paint runs once that paint is
+    // done and flushed.
+    if (watched == m_circle && event->type() == QEvent::Paint && m_painted)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_painted)
+                    return;
+                const std::chrono::duration<double, std::milli> took = m_clock.now() - m_shownAt;
+                std::function<void(double)> painted = std::move(m_painted);
+                m_painted = nullptr;
+                painted(took.count());
+            },
+            Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void PaintCheckWindow::measureFrames(int frames, std::function<void(std::vector<double>)> done) {
+    m_frameTimes.clear();
+    m_framesLeft = frames + 1;
+    m_framesDone = std::move(done);
+    update();
+}
+
+void PaintCheckWindow::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    if (m_framesLeft == 0)
+        return;
+    m_frameTimes.push_back(m_clock.now());
+    if (--m_framesLeft > 0) {
+        update(); // the next frame, when the display asks for it
+        return;
+    }
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < m_frameTimes.size(); ++i)
+        intervals.push_back(
+            std::chrono::duration<double, std::milli>(m_frameTimes[i] - m_frameTimes[i - 1])
+                .count());
+    QMetaObject::invokeMethod(
+        this, [this, intervals] { m_framesDone(intervals); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,213 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#include "results/TimingCheckReport.h"
+
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using Status = TimingCheckLine::Status;
+
+TimingSpread spreadOf(double median, double p95, double maximum, int n = 200) {
+    return {n, median, p95, maximum};
+}
+
+// A computer with nothing to say against it.
+TimingCheckFigures sound() {
+    TimingCheckFigures f;
+    f.clockStepUs = 0.02;
+    f.timerLatenessMs = spreadOf(0.5, 1.0, 1.1);
+    f.wakeUpMs = spreadOf(0.05, 0.07, 0.5, 800);
+    f.screens = {{QStringLiteral("DP-1"), 60.0, spreadOf(0.5, 0.6, 1.3, 20), std::nullopt}};
+    f.priority = QStringLiteral("real-time (FIFO 5)");
+    f.cpu = {CpuFrequencyPolicy::Kind::Performance, QStringLiteral("performance")};
+    f.sessionType = QStringLiteral("X11");
+    f.resultsFolder = QStringLiteral("/home/ann/results");
+    f.rowSyncMs = spreadOf(0.6, 0.7, 0.7, 20);
+    return f;
+}
+
+const TimingCheckLine *lineTitled(const std::vector<TimingCheckLine> &lines, const QString &title) {
+    for (const TimingCheckLine &line : lines)
+        if (line.title == title)
+            return &line;
+    return nullptr;
+}
+
+using Change = std::function<void(TimingCheckFigures &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestTimingCheckReport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each rule on its own: one figure changed from a sound computer's gives that line its status
+    // and leaves every other line sound; only a problem fails the check. The limits themselves
+    // are sound.
+    void rules_data() {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said"); // part of what the line says
+
+        const auto row = [](const char *name, Change change, const char *line, Status status,
+                            const char *said) {
+            QTest::newRow(name) << change << QString::fromUtf8(line) << int(status)
+                                << QString::fromUtf8(said);
+        };
+        const Change nothing = [](TimingCheckFigures &) {};
+        row("a sound computer", nothing, "20 ms timer", Status::Sound, "on time");
+
+        row(
+            "clock step at the table's digit", [](auto &f) { f.clockStepUs = 1.0; }, "Clock",
+            Status::Sound, "every digit");
+        row(
+            "clock coarser than the table", [](auto &f) { f.clockStepUs = 15.0; }, "Clock",
+            Status::Note, "hold to 0.015 ms");
+        row(
+            "clock too coarse for milliseconds", [](auto &f) { f.clockStepUs = 15600.0; }, "Clock",
+            Status::Problem, "off by up to 15.6 ms");
+
+        row(
+            "ticks at the limits", [](auto &f) { f.timerLatenessMs = spreadOf(0.5, 2.0, 10.0); },
+            "20 ms timer", Status::Sound, "on time");
+        row(
+            "a tick too late", [](auto &f) { f.timerLatenessMs = spreadOf(0.5, 1.0, 34.0); },
+            "20 ms timer", Status::Problem, "up to 34 ms");
+        row(
+            "ticks late throughout", [](auto &f) { f.timerLatenessMs = spreadOf(1.5, 4.7, 4.8); },
+            "20 ms timer", Status::Problem, "up to 4.8 ms");
+        row(
+            "no tick at all", [](auto &f) { f.timerLatenessMs = {}; }, "20 ms timer",
+            Status::Problem, "no tick");
+
+        row(
+            "wake-ups at the limits", [](auto &f) { f.wakeUpMs = spreadOf(0.1, 1.0, 10.0); },
+            "Wake-up of the window's thread", Status::Sound, "within 1 ms");
+        row(
+            "wake-ups slow throughout", [](auto &f) { f.wakeUpMs = spreadOf(0.4, 1.5, 3.0); },
+            "Wake-up of the window's thread", Status::Problem, "wait up to 3 ms");
+        row(
+            "one wake-up far too late", [](auto &f) { f.wakeUpMs = spreadOf(0.1, 0.2, 12.0); },
+            "Wake-up of the window's thread", Status::Problem, "wait up to 12 ms");
+
+        row(
+            "paints at the limits",
+            [](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 10.0, 20.0, 20); },
+            "Paint to display on DP-1", Status::Sound, "2 ms after its onset");
+        row(
+            "a slow paint", [](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 3.0, 25.0, 20); },
+            "Paint to display on DP-1", Status::Problem, "up to 25 ms");
+        row(
+            "no screen", [](auto &f) { f.screens.clear(); }, "Paint to display", Status::Problem,
+            "not be shown");
+
+        row(
+            "refresh rate not reported", [](auto &f) { f.screens[0].refreshRateHz = 0.0; },
+            "Refresh rate on DP-1", Status::Note, "photodiode");
+        row(
+            "frames that keep the rate", [](auto &f) { f.screens[0].frameIntervalMs = 16.9; },
+            "Refresh rate on DP-1", Status::Sound, "a frame every 16.9 ms measured");
+        row(
+            "frames that do not keep the rate",
+            [](auto &f) { f.screens[0].frameIntervalMs = 33.3; }, "Refresh rate on DP-1",
+            Status::Note, "do not keep the reported rate");
+        row(
+            "a slow display", [](auto &f) { f.screens[0].refreshRateHz = 30.0; },
+            "Refresh rate on DP-1", Status::Note, "33.333 ms");
+
+        row(
+            "nice value only", [](auto &f) { f.priority = QStringLiteral("nice -10"); }, "Priority",
+            Status::Note, "rtprio 5");
+        row(
+            "normal on Windows",
+            [](auto &f) {
+                f.onWindows = true;
+                f.priority = QStringLiteral("normal");
+            },
+            "Priority", Status::Note, "Increase scheduling priority");
+        row(
+            "Windows' high class",
+            [](auto &f) { f.priority = QStringLiteral("high priority class"); }, "Priority",
+            Status::Sound, "above");
+
+        row(
+            "adaptive frequency",
+            [](auto &f) {
+                f.cpu = {CpuFrequencyPolicy::Kind::Adaptive, QStringLiteral("schedutil")};
+            },
+            "CPU frequency", Status::Note, "cpupower frequency-set -g performance");
+        row(
+            "power saving on Windows",
+            [](auto &f) {
+                f.onWindows = true;
+                f.cpu = {CpuFrequencyPolicy::Kind::PowerSaving, QStringLiteral("Power saver")};
+            },
+            "CPU frequency", Status::Note, "High performance");
+        row(
+            "frequency not known", [](auto &f) { f.cpu = {}; }, "CPU frequency", Status::Note,
+            "does not tell");
+
+        row(
+            "XWayland", [](auto &f) { f.sessionType = QStringLiteral("XWayland (gnome-shell)"); },
+            "Session", Status::Note, "qt6-wayland");
+
+        row(
+            "a slow share", [](auto &f) { f.rowSyncMs = spreadOf(140.0, 300.0, 900.0, 20); },
+            "Results folder", Status::Note, "network share");
+        row(
+            "a folder rows cannot be saved in",
+            [](auto &f) { f.rowSyncProblem = QStringLiteral("No space left on device"); },
+            "Results folder", Status::Problem, "cannot be saved there: No space left on device");
+    }
+    void rules() {
+        QFETCH(Change, change);
+        QFETCH(QString, line);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        TimingCheckFigures figures = sound();
+        change(figures);
+        const std::vector<TimingCheckLine> lines = judgeTimingCheck(figures);
+
+        const TimingCheckLine *judged = lineTitled(lines, line);
+        QVERIFY2(judged, qPrintable(line));
+        QCOMPARE(int(judged->status), status);
+        QVERIFY2((judged->figures + QLatin1Char(' ') + judged->meaning).contains(said),
+                 qPrintable(judged->figures + QStringLiteral(" / ") + judged->meaning));
+        for (const TimingCheckLine &other : lines)
+            if (&other != judged && other.title != QStringLiteral("CPU frequency") &&
+                other.title != QStringLiteral("Priority"))
+                QVERIFY2(other.status == Status::Sound, qPrintable(other.title));
+        QCOMPARE(timingCheckPassed(lines), status != int(Status::Problem));
+    }
+
+    // The report names every line with its status and says the result first; the advice on
+    // priority follows the timer's problem when real-time was not obtained.
+    void reportText() {
+        TimingCheckFigures figures = sound();
+        QString text = timingCheckText(judgeTimingCheck(figures), QStringLiteral("Heading"));
+        QVERIFY(text.startsWith(QStringLiteral("Heading\n\nResult: sound.")));
+        QVERIFY(text.contains(QStringLiteral(u"[ok]      20 ms timer: late by median 0.5 \u00B7 "
+                                             u"p95 1 \u00B7 max 1.1 ms (200 ticks)")));
+
+        figures.priority = QStringLiteral("normal");
+        figures.timerLatenessMs = spreadOf(1.0, 4.7, 12.0);
+        figures.wakeUpMs = spreadOf(0.5, 2.0, 4.0);
+        text = timingCheckText(judgeTimingCheck(figures), QStringLiteral("Heading"));
+        QVERIFY(text.contains(QStringLiteral("Result: 2 problems (marked PROBLEM)")));
+        QVERIFY(text.contains(QStringLiteral("[PROBLEM] 20 ms timer")));
+        QVERIFY(text.contains(QStringLiteral("[PROBLEM] Wake-up of the window's thread")));
+        QVERIFY(text.contains(QStringLiteral("[note]    Priority: normal")));
+        QVERIFY(text.contains(QStringLiteral("Close other programs; allow real-time priority")));
+        QVERIFY(text.endsWith(QLatin1Char('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTimingCheckReport)
+#include "test_timing_check_report.moc"
