@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 
 PaintCheckWindow::PaintCheckWindow(QScreen *screen, const Clock &clock, const QColor &circleColour)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -50,6 +51,8 @@ void PaintCheckWindow::hideCircle() {
 }
 
 bool PaintCheckWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == windowHandle() && event->type() == QEvent::UpdateRequest && m_framesLeft > 0)
+        return frameRequested();
     // As on the Experiment page: the call queued at the circle's paint runs once that paint is
     // done and flushed.
     if (watched == m_circle && event->type() == QEvent::Paint && m_painted)
@@ -71,18 +74,20 @@ void PaintCheckWindow::measureFrames(int frames, std::function<void(std::vector<
     m_frameTimes.clear();
     m_framesLeft = frames + 1;
     m_framesDone = std::move(done);
-    update();
+    windowHandle()->installEventFilter(this);
+    windowHandle()->requestUpdate();
 }
 
-void PaintCheckWindow::paintEvent(QPaintEvent *event) {
-    QWidget::paintEvent(event);
-    if (m_framesLeft == 0)
-        return;
+// Each update the window asks for is delivered when the display wants the next frame: painted and
+// flushed at once, then the next one asked for.
+bool PaintCheckWindow::frameRequested() {
     m_frameTimes.push_back(m_clock.now());
     if (--m_framesLeft > 0) {
-        update(); // the next frame, when the display asks for it
-        return;
+        repaint();
+        windowHandle()->requestUpdate();
+        return true;
     }
+    windowHandle()->removeEventFilter(this);
     std::vector<double> intervals;
     for (std::size_t i = 1; i < m_frameTimes.size(); ++i)
         intervals.push_back(
@@ -90,4 +95,5 @@ void PaintCheckWindow::paintEvent(QPaintEvent *event) {
                 .count());
     QMetaObject::invokeMethod(
         this, [this, intervals] { m_framesDone(intervals); }, Qt::QueuedConnection);
+    return true;
 }

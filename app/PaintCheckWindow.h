@@ -34,9 +34,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool frameRequested();
+
     const Clock &m_clock;
     QLabel *m_circle;
     std::chrono::nanoseconds m_shownAt{0};
