@@ -10,6 +10,7 @@ bench_reference_window, bench_first_page_window, bench_x_injector and bench_x_wi
 
     bench/run_timing.py BUILD_DIR [--per-gap 100] [--blocks 2] [--launches 7]
                         [--conditions idle,loaded] [--timeout 3600]
+                        [--check] [--no-realtime] [--cpus 2,3]
 
 (--per-gap 2 --blocks 1 --launches 1 checks in a minute that the whole run works; its figures mean
 nothing.) It starts Xvfb and openbox with the end-to-end tests' XSession (tests/e2e/xsession.py),
@@ -42,15 +43,24 @@ compositor answers the round trip after it; sway at the X server's priority; the
 Wayland clients, as nobody with CAP_SYS_NICE when run as root, so that Quillon may raise its
 threads as it does as root on X. Start-up and memory are measured on X only.
 
+With --check, quillon --check-timing also runs in each condition after its blocks, under the same
+load, and its timer, wake-up and paint lines are set beside the series' own timing evidence (from
+their sidecars) and Quillon's recorded - sent. --no-realtime starts the windows and the check
+without the right to raise their threads (CAP_SYS_NICE dropped with setpriv), as a user's account
+without an rtprio limit; --cpus LIST confines them and the load to those CPUs (taskset), as on a
+smaller machine. Both are for X only.
+
 One report goes to standard output (and to --report FILE). Every process it starts is stopped by
 its id when it ends, however it ends; the whole run is bounded by --timeout.
 """
 
 import argparse
 import glob
+import json
 import math
 import os
 import random
+import re
 import shutil
 import signal
 import statistics
@@ -91,6 +101,8 @@ CONDITIONS = ("idle", "loaded")
 PROGRAM_TITLE = "Quillon"
 REFERENCE_TITLE = "Quillon reference window"
 FIRST_PAGE_TITLE = "Quillon first page"
+
+CHECK_TIMEOUT = 120  # quillon --check-timing measures for about 10 s
 
 # Goals.
 P95_WITHIN = 0.10
@@ -142,10 +154,12 @@ def fresh_home(workdir, name, settings):
     return home, config, data, runtime
 
 class Launcher:
-    def __init__(self, session, tools, workdir):
+    def __init__(self, session, tools, workdir, prefix=()):
         self.session = session
         self.tools = tools
         self.workdir = workdir
+        # What every window is started under: the CPUs it may use, the rights it has.
+        self.prefix = list(prefix)
         self._count = 0
 
     def launch(self, executable, title, settings=None, extra_env=None):
@@ -167,7 +181,8 @@ class Launcher:
                 started = time.monotonic_ns()
                 # Nothing runs in the child before it starts (preexec_fn=None): Python would fork
                 # instead of vfork, and the time of that would count as start-up.
-                process = self.session.start(["/usr/bin/time", "-v", "-o", time_file, executable],
+                process = self.session.start(["/usr/bin/time", "-v", "-o", time_file,
+                                              *self.prefix, executable],
                                              wrapper=True, preexec_fn=None, env=env, stdout=out,
                                              stderr=subprocess.DEVNULL)
             line = read_line(watcher.stdout.fileno(), START_TIMEOUT + 5,
@@ -179,8 +194,27 @@ class Launcher:
             raise BenchError(f'"{title}" did not show its window (watcher said "{line}")')
         mapped_ms = (int(fields["mapped_ns"]) - started) / 1e6
         startup_ms = (int(fields["painted_ns"]) - started) / 1e6
-        return Launched(process, fields["window"], mapped_ms, startup_ms, fields["late"] == "1",
-                        time_file, output_file)
+        launched = Launched(process, fields["window"], mapped_ms, startup_ms,
+                            fields["late"] == "1", time_file, output_file)
+        launched.data = data
+        return launched
+
+    def check_timing(self, program, name):
+        """quillon --check-timing as the windows are started: its report."""
+        self._count += 1
+        home, config, data, runtime = fresh_home(self.workdir, f"{name}-check", None)
+        env = dict(self.session.env, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
+        output_file = os.path.join(home, "check.txt")
+        with open(output_file, "wb") as out:
+            process = self.session.start([*self.prefix, program, "--check-timing"], env=env,
+                                         stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            process.wait(timeout=CHECK_TIMEOUT)
+        finally:
+            self.session.stop(process)
+        with open(output_file, encoding="utf-8") as f:
+            return f.read()
 
     round_trip_label = "injector send to XSync back"
 
@@ -452,10 +486,12 @@ def program_scheduling(launched):
 
 class CpuLoad:
     """CPU-bound processes on every core for the loaded condition (stress-ng --cpu N), at normal
-    priority, stopped by their parent's id when the block ends; none for the idle condition."""
+    priority, on the CPUs prefix gives them, stopped by their parent's id when the block ends;
+    none for the idle condition."""
 
-    def __init__(self, session, workdir, condition, seconds):
+    def __init__(self, session, workdir, condition, seconds, prefix=()):
         self.session = session
+        self.prefix = list(prefix)
         self.log_path = os.path.join(workdir, f"{condition}-stress-ng.log")
         self.active = condition == "loaded"
         self.seconds = seconds
@@ -470,7 +506,8 @@ class CpuLoad:
         with open(self.log_path, "ab") as out:
             # As this run's own user, also where the session's windows run as another.
             self.process = self.session.start(
-                ["stress-ng", "--cpu", str(LOAD_PROCESSES), "--timeout", f"{self.seconds}s"],
+                [*self.prefix, "stress-ng", "--cpu", str(LOAD_PROCESSES), "--timeout",
+                 f"{self.seconds}s"],
                 stdout=out, stderr=out, user=None, group=None, extra_groups=None)
         time.sleep(1.0)  # until the workers have started and the load average climbs
         if self.process.poll() is not None:
@@ -484,6 +521,21 @@ class CpuLoad:
 
 
 # The run
+
+
+def cpu_prefix(arguments):
+    """What confines the windows and the load to the chosen CPUs, as on a smaller machine."""
+    return ["taskset", "-c", arguments.cpus] if arguments.cpus else []
+
+
+def window_prefix(arguments):
+    """What every window and the check are started under: the chosen CPUs, and with
+    --no-realtime without the right to raise their threads (CAP_SYS_NICE dropped, so a process
+    started as root is as a user's without an rtprio limit)."""
+    prefix = cpu_prefix(arguments)
+    if arguments.no_realtime:
+        prefix += [SETPRIV, "--bounding-set", "-sys_nice", "--inh-caps", "-sys_nice"]
+    return prefix
 
 
 def run(arguments, workdir, log):
@@ -521,6 +573,8 @@ class InputFigures:
         self.program_rss = []
         self.levels = set()
         self.probe_log = None
+        self.evidence = []  # each series' TimingEvidence from its sidecar
+        self.check = None  # the report of quillon --check-timing in the same condition
 
 
 def input_timing(arguments, session, launcher, tools, program, workdir, condition, log):
@@ -530,7 +584,8 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
     per_block = math.ceil(arguments.per_gap / blocks)
     per_trial_s = (HOLD_MS + max(GAPS) + RIGHT_HOLD_MS + PAUSE_MS) / 1000
     block_s = (WARMUP_TRIALS + per_block * len(GAPS)) * per_trial_s + 2 * START_TIMEOUT
-    with CpuLoad(session, workdir, condition, int(2 * blocks * block_s)):
+    with CpuLoad(session, workdir, condition, int(2 * blocks * block_s + CHECK_TIMEOUT),
+                 cpu_prefix(arguments)):
         for block in range(blocks):
             order = ["reference", "program"] if block % 2 == 0 else ["program", "reference"]
             for kind in order:
@@ -557,6 +612,7 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
                     with open(os.path.join(workdir, f"{name}-recorded.txt"), "w") as f:
                         f.write(clipboard)
                     launcher.close(window)
+                    figures.evidence += series_evidence(window.data)
                     errors, visual = program_errors(trials, clipboard)
                     figures.visual += [v for v, t in zip(visual, trials) if not t["warmup"]]
                     if window.max_rss_kb is not None:  # measured under /usr/bin/time
@@ -573,6 +629,9 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
                 load = os.getloadavg()[0]
                 log(f"  {condition} block {block + 1}, {kind:<9} done (load {load:.2f}; threads "
                     f"while armed: {level})")
+        if arguments.check:
+            figures.check = launcher.check_timing(program, condition)
+            log(f"  {condition} timing check done")
     return figures
 
 
@@ -598,6 +657,7 @@ def report_input(figures, log, round_trip_label="injector send to XSync back"):
     log(row("Quillon visual time", figures.visual))
     log(row(round_trip_label, figures.round_trips))
     log("  (each event reached the server within that span before the injector's timestamp)")
+    report_check(figures, log)
 
     late, paint, painted, released = probe_figures(figures.probe_log)
     log(f"{title}: stimulus inside Quillon (QUILLON_TIMING_LOG probe):")
@@ -607,6 +667,46 @@ def report_input(figures, log, round_trip_label="injector send to XSync back"):
     over = sum(1 for value in late if value > ONSET_LATE_LIMIT_MS)
     log(f"  onset late above {ONSET_LATE_LIMIT_MS:g} ms: {over} of {len(late)} "
         f"({'met' if over == 0 else 'MISSED'}); released before the paint: {released}")
+
+
+def series_evidence(data_home):
+    """The TimingEvidence of each series' sidecar under a launch's data folder."""
+    pattern = os.path.join(data_home, "Tarnwell", "Quillon", "results", "sub-*", "beh",
+                           "*_beh.json")
+    evidence = []
+    for path in sorted(glob.glob(pattern)):
+        with open(path, encoding="utf-8") as f:
+            evidence.append(json.load(f)["TimingEvidence"])
+    return evidence
+
+
+def check_line(report, title):
+    """The status and figures of a line of the timing check's report, or None."""
+    found = re.search(rf"^\[(\w+)\] +{re.escape(title)}[^:]*: (.*)$", report or "", re.MULTILINE)
+    return (found.group(1), found.group(2)) if found else None
+
+
+def report_check(figures, log):
+    """The timing check beside what the benchmark measured in the same condition: the series'
+    own timer lateness and Quillon's recorded - sent against the check's timer and wake-up."""
+    if figures.check is None:
+        return
+    result = re.search(r"^Result: (.*)$", figures.check, re.MULTILINE)
+    log(f"  Timing check in the same condition (quillon --check-timing): "
+        f"{result.group(1) if result else 'no result; it printed:' + chr(10) + figures.check}")
+    for title in ("20 ms timer", "Wake-up of the window's thread", "Paint to display",
+                  "Priority"):
+        line = check_line(figures.check, title)
+        log(f"    [{line[0]}] {title}: {line[1]}" if line else f"    {title}: not in the report")
+    for evidence in figures.evidence:
+        timer = evidence.get("TimerLatenessMs", {})
+        log(f"    a series' own timer lateness: median {timer.get('Median')} p95 "
+            f"{timer.get('P95')} max {timer.get('Max')} ms, verdict {evidence.get('Verdict')} "
+            f"{'; '.join(evidence.get('Reasons', []))}")
+    errors = figures.program_error["all"]
+    if errors:
+        log(f"    Quillon's recorded - sent: p95 {percentile(errors, 0.95):.3f} max "
+            f"{max(errors):.3f} ms")
 
 
 def report_load_effect(results, log):
@@ -632,7 +732,9 @@ def measure(arguments, session, tools, program, workdir, log):
     log("Openbox " + ("as installed: every press passes through its click-to-focus grab"
                       if session.wm_grabs else "without its click-to-focus grabs on windows: "
                       "input goes straight to the window"))
-    launcher = Launcher(session, tools, workdir)
+    launcher = Launcher(session, tools, workdir, window_prefix(arguments))
+    if launcher.prefix:
+        log(f"Windows started under: {' '.join(launcher.prefix)}")
 
     log("\nStart-up (process start to window shown) and peak memory, idle, "
         f"{arguments.launches} launches each after one warm-up round:")
@@ -898,10 +1000,20 @@ def main():
                         help="measure input on a headless Wayland compositor (sway, natively, "
                         "input through a virtual pointer) instead of on X; start-up and memory "
                         "are measured on X only")
+    parser.add_argument("--check", action="store_true",
+                        help="also run quillon --check-timing in each condition, after its "
+                        "blocks, and set its report beside the benchmark's figures")
+    parser.add_argument("--no-realtime", action="store_true",
+                        help="start the windows and the check without the right to real-time "
+                        "priority (X only)")
+    parser.add_argument("--cpus", help="confine the windows, the check and the load to these "
+                        "CPUs (taskset's list, e.g. 2,3), as on a smaller machine (X only)")
     parser.add_argument("--report", help="also write the report to this file")
     parser.add_argument("--keep", help="copy the raw files of the run (injected trials, recorded "
                         "times, probe log, /usr/bin/time output) into this new folder")
     arguments = parser.parse_args()
+    if arguments.wayland and (arguments.no_realtime or arguments.cpus):
+        parser.error("--no-realtime and --cpus are for X only")
 
     lines = []
 
