@@ -4,6 +4,7 @@
 #include "app/TimingCheckCommand.h"
 
 #include "app/TimingCheck.h"
+#include "platform/ParentConsole.h"
 #include "platform/SystemScheduling.h"
 #include "results/BidsDataset.h"
 #include "results/ResultsFolder.h"
@@ -19,6 +20,7 @@ bool isTimingCheckCommand(const QStringList &arguments) {
 }
 
 int runTimingCheckCommand(const QStringList &arguments) {
+    useParentConsole();
     const bool save = arguments.contains(QStringLiteral("--save"));
     const SettingsFile settings;
     TimingCheck check(systemScheduling(), resultsFolderFor(settings.read().results_folder),

@@ -16,6 +16,9 @@ exit code 0 and leaves the settings file with every hand-written line where it w
 line comes from the executable's version resource: a copy whose resource says 2.7 shows "Quillon v.
 2.7".
 
+quillon.exe --check-timing, its output redirected as a terminal's script would, prints the timing
+check's report with the Windows figures (priority class, session) and exits with its result.
+
 What Wine cannot show (the timing's precision, priority, the look on Windows) is left to a
 Windows PC.
 
@@ -25,6 +28,7 @@ The environment's WINEPATH finds the DLLs of Qt and MinGW-w64 that the built pro
 """
 
 import os
+import re
 import unittest
 
 # wine puts the X harness (tests/e2e) on the path.
@@ -47,6 +51,7 @@ SETTINGS = ("; booth 3, set up by hand", "[Quillon]", "; three quick trials",
 SAVED = ("; booth 3, set up by hand\r\n\r\n[Quillon]\r\n; three quick trials\r\n"
          "number_of_measurements=3\r\ndelay_for_stimulus_showup_start=200\r\n"
          "delay_for_stimulus_showup_end=400\r\nbooth=3\r\nstimulus_color=16777215\r\n").encode()
+CHECK_TIMEOUT = 120  # about 10 s of measuring, under Wine
 ABOUT_TABS_RIGHT = 3  # Experiment, Data, Options, About
 
 
@@ -75,6 +80,23 @@ class WineSeries(unittest.TestCase):
         return wait_until("the About text on the clipboard",
                           lambda: (x.clipboard() or b"").decode(errors="replace"),
                           SETTLE_TIMEOUT, window.is_alive, lambda: repr(x.clipboard()))
+
+    def test_check_timing_prints_its_report(self):
+        require_tools()
+        with WinePrefix(self.OPTIONS) as prefix, XSession(*SCREEN) as x:
+            self.log = x.log_path("check.log")
+            process = prefix.start(x, self.OPTIONS.program, "--check-timing", log=self.log,
+                                   WINEPATH=os.environ.get("WINEPATH", ""))
+            status = process.wait(timeout=CHECK_TIMEOUT)
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                output = f.read()
+            self.assertIn("Quillon 2.0 timing check of ", output)
+            for title in ("Clock", "20 ms timer", "Wake-up of the window's thread",
+                          "Paint to display on", "Priority", "Session", "Results folder"):
+                self.assertRegex(output, rf"\[(ok|note|PROBLEM)\] +{re.escape(title)}", output)
+            self.assertRegex(output, r"\] +Priority: high priority class")
+            self.assertRegex(output, r"\] +Session: windows\n")
+            self.assertEqual(status, 0 if "\nResult: sound." in output else 1, output)
 
     def test_series_rows_settings_and_about_page(self):
         require_tools()
