@@ -19,15 +19,19 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto timerPeriod = 20ms;
-constexpr int timerTicks = 200;     // 4 s
-constexpr auto wakeUpSpan = 3s;     // about 700 wake-ups
-constexpr int paintsPerScreen = 20; // 50 ms apart: 1 s a screen
+constexpr int timerTicks = 300; // 6 s
+// A subject's presses come a good while apart: a thread that wakes that seldom waits longer on a
+// busy computer than one that wakes every few milliseconds.
+constexpr int fewestMsBetweenInputs = 20;
+constexpr int mostMsBetweenInputs = 120; // about 85 in 6 s
+constexpr int paintsPerScreen = 20;      // 50 ms apart: 1 s a screen
 constexpr auto betweenPaints = 50ms;
 constexpr int framesMeasured = 60; // 1 s at 60 Hz
 constexpr int rowsSynced = 20;
@@ -48,7 +52,7 @@ TimingCheck::TimingCheck(SchedulingSystem &scheduling, QString resultsFolder, QC
 }
 
 TimingCheck::~TimingCheck() {
-    stopWakingThread();
+    stopInputThreads();
 }
 
 void TimingCheck::start() {
@@ -61,10 +65,10 @@ void TimingCheck::start() {
 #endif
     m_figures.sessionType = displayServerText(displayServerClues(QGuiApplication::platformName()));
     m_figures.resultsFolder = m_resultsFolder;
-    // The thread that wakes the window's thread stands for the one that reads the display's
-    // input, and is raised with it: what a series obtains, held for the whole check.
+    // What a series obtains, held for the whole check: the check's own input reader is raised
+    // with the window's thread and the display's.
     std::vector<ThreadId> raised = displayInputThreads();
-    raised.push_back(startWakingThread());
+    raised.push_back(startReadingThread());
     m_boost.raise(raised);
     m_figures.priority = m_boost.level();
     measureClock();
@@ -85,11 +89,14 @@ void TimingCheck::measureClock() {
 }
 
 void TimingCheck::measureTimer() {
-    Q_EMIT stepStarted(QStringLiteral("the 20 ms timer"));
+    Q_EMIT stepStarted(QStringLiteral("the 20 ms timer and the wake-ups"));
     m_lateness.clear();
+    m_wakeUps.clear();
     m_ticksLeft = timerTicks;
+    m_stepsLeft = 2;
     m_timer.start();
     m_tickDue = m_clock.now() + timerPeriod;
+    startSendingThread(timerTicks * timerPeriod);
 }
 
 // As the trial engine keeps time: each tick is due one period after the one before.
@@ -103,28 +110,30 @@ void TimingCheck::timerTicked() {
         return;
     m_timer.stop();
     m_figures.timerLatenessMs = timingSpread(std::move(m_lateness));
-    measureWakeUps();
+    timingStepDone();
 }
 
-// A thread of the check's own, like the one that reads the display's input, wakes at random
-// moments set in advance and hands the window's thread a call each time; from the moment set
+// Input as a series meets it, while the 20 ms timer ticks: at random moments as far apart as a
+// subject's presses, a thread that stands for the display server (at normal priority: the program
+// cannot raise it) hands an event to one that stands for the thread reading the display's input
+// (raised with the window's thread), which hands the window's thread a call. From the moment set
 // until the call runs is how long input waits before the program reads the stopwatch.
-ThreadId TimingCheck::startWakingThread() {
+ThreadId TimingCheck::startReadingThread() {
     m_stopWaking = false;
-    while (m_wakeUpsWanted.try_acquire()) {
-    }
+    m_input.dueAt.reset();
+    m_input.ended = false;
     std::promise<ThreadId> id;
     std::future<ThreadId> started = id.get_future();
-    m_waking = std::thread([this, &id] {
+    m_reading = std::thread([this, &id] {
         id.set_value(m_scheduling.currentThread());
-        m_wakeUpsWanted.acquire();
-        QRandomGenerator random(20270101);
-        const auto end = std::chrono::steady_clock::now() + wakeUpSpan;
-        while (!m_stopWaking && std::chrono::steady_clock::now() < end) {
-            const auto due = std::chrono::steady_clock::now() +
-                             std::chrono::microseconds(random.bounded(1000, 6000));
-            std::this_thread::sleep_until(due);
-            const std::chrono::nanoseconds dueAt = due.time_since_epoch();
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_input.mutex);
+            m_input.handed.wait(lock, [this] { return m_input.dueAt || m_input.ended; });
+            if (!m_input.dueAt)
+                break;
+            const std::chrono::nanoseconds dueAt = *m_input.dueAt;
+            m_input.dueAt.reset();
+            lock.unlock();
             QMetaObject::invokeMethod(
                 this, [this, dueAt] { wokeUp(dueAt); }, Qt::QueuedConnection);
         }
@@ -133,10 +142,31 @@ ThreadId TimingCheck::startWakingThread() {
     return started.get();
 }
 
-void TimingCheck::measureWakeUps() {
-    Q_EMIT stepStarted(QStringLiteral("the window thread's wake-ups"));
-    m_wakeUps.clear();
-    m_wakeUpsWanted.release();
+void TimingCheck::startSendingThread(std::chrono::nanoseconds span) {
+    m_sending = std::thread([this, span] {
+        QRandomGenerator random(20270101);
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (!m_stopWaking && std::chrono::steady_clock::now() < end) {
+            const auto due = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(
+                                 random.bounded(fewestMsBetweenInputs, mostMsBetweenInputs + 1));
+            std::this_thread::sleep_until(due);
+            {
+                const std::lock_guard<std::mutex> lock(m_input.mutex);
+                m_input.dueAt = due.time_since_epoch();
+            }
+            m_input.handed.notify_one();
+        }
+        endInput();
+    });
+}
+
+void TimingCheck::endInput() {
+    {
+        const std::lock_guard<std::mutex> lock(m_input.mutex);
+        m_input.ended = true;
+    }
+    m_input.handed.notify_one();
 }
 
 void TimingCheck::wokeUp(std::chrono::nanoseconds dueAt) {
@@ -144,17 +174,24 @@ void TimingCheck::wokeUp(std::chrono::nanoseconds dueAt) {
 }
 
 void TimingCheck::wakeUpsDone() {
-    stopWakingThread();
+    stopInputThreads();
     m_figures.wakeUpMs = timingSpread(std::move(m_wakeUps));
-    measurePaints(0);
+    timingStepDone();
 }
 
-void TimingCheck::stopWakingThread() {
+void TimingCheck::timingStepDone() {
+    if (--m_stepsLeft == 0)
+        measurePaints(0);
+}
+
+void TimingCheck::stopInputThreads() {
     m_stopWaking = true;
-    if (!m_waking.joinable())
-        return;
-    m_wakeUpsWanted.release(); // a thread still waiting to begin ends at once
-    m_waking.join();
+    if (m_sending.joinable())
+        m_sending.join();
+    if (m_reading.joinable()) {
+        endInput(); // a reader never handed the end by a sender ends now
+        m_reading.join();
+    }
 }
 
 void TimingCheck::measurePaints(std::size_t screen) {

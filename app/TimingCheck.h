@@ -14,9 +14,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -48,17 +49,19 @@ private:
     void measureClock();
     void measureTimer();
     void timerTicked();
-    void measureWakeUps();
-    ThreadId startWakingThread();
+    ThreadId startReadingThread();
+    void startSendingThread(std::chrono::nanoseconds span);
+    void endInput();
     void wokeUp(std::chrono::nanoseconds dueAt);
     void wakeUpsDone();
+    void timingStepDone();
     void measurePaints(std::size_t screen);
     void paintNext(std::size_t screen);
     void measureFrames(std::size_t screen);
     void screenDone(std::size_t screen);
     void measureDisk();
     void finish();
-    void stopWakingThread();
+    void stopInputThreads();
 
     const Clock &m_clock; // steady_clock's, which the waking thread sleeps by
     SchedulingSystem &m_scheduling;
@@ -73,9 +76,19 @@ private:
     int m_ticksLeft = 0;
     std::vector<double> m_lateness;
 
-    std::thread m_waking;
+    int m_stepsLeft = 0; // the timer and the wake-ups, measured at once
+
+    // What the sending thread hands the reading one.
+    struct Input {
+        std::mutex mutex;
+        std::condition_variable handed;
+        std::optional<std::chrono::nanoseconds> dueAt; // an event waiting to be read
+        bool ended = false;
+    };
+    Input m_input;
+    std::thread m_reading;
+    std::thread m_sending;
     std::atomic<bool> m_stopWaking{false};
-    std::binary_semaphore m_wakeUpsWanted{0};
     std::vector<double> m_wakeUps;
 
     std::vector<std::unique_ptr<PaintCheckWindow>> m_windows;
