@@ -119,9 +119,9 @@ void TimingCheck::timerTicked() {
 // (raised with the window's thread), which hands the window's thread a call. From the moment set
 // until the call runs is how long input waits before the program reads the stopwatch.
 ThreadId TimingCheck::startReadingThread() {
-    m_stopWaking = false;
     m_input.dueAt.reset();
     m_input.ended = false;
+    m_input.stopped = false;
     std::promise<ThreadId> id;
     std::future<ThreadId> started = id.get_future();
     m_reading = std::thread([this, &id] {
@@ -146,15 +146,16 @@ void TimingCheck::startSendingThread(std::chrono::nanoseconds span) {
     m_sending = std::thread([this, span] {
         QRandomGenerator random(20270101);
         const auto end = std::chrono::steady_clock::now() + span;
-        while (!m_stopWaking && std::chrono::steady_clock::now() < end) {
+        while (std::chrono::steady_clock::now() < end) {
             const auto due = std::chrono::steady_clock::now() +
                              std::chrono::milliseconds(
                                  random.bounded(fewestMsBetweenInputs, mostMsBetweenInputs + 1));
-            std::this_thread::sleep_until(due);
-            {
-                const std::lock_guard<std::mutex> lock(m_input.mutex);
-                m_input.dueAt = due.time_since_epoch();
-            }
+            std::unique_lock<std::mutex> lock(m_input.mutex);
+            // Asleep until the moment set, unless the check is stopped meanwhile.
+            if (m_input.stopping.wait_until(lock, due, [this] { return m_input.stopped; }))
+                break;
+            m_input.dueAt = due.time_since_epoch();
+            lock.unlock();
             m_input.handed.notify_one();
         }
         endInput();
@@ -185,7 +186,11 @@ void TimingCheck::timingStepDone() {
 }
 
 void TimingCheck::stopInputThreads() {
-    m_stopWaking = true;
+    {
+        const std::lock_guard<std::mutex> lock(m_input.mutex);
+        m_input.stopped = true;
+    }
+    m_input.stopping.notify_one();
     if (m_sending.joinable())
         m_sending.join();
     if (m_reading.joinable()) {

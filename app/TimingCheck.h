@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -83,12 +82,13 @@ private:
         std::mutex mutex;
         std::condition_variable handed;
         std::optional<std::chrono::nanoseconds> dueAt; // an event waiting to be read
-        bool ended = false;
+        bool ended = false;                            // no more events come
+        std::condition_variable stopping;
+        bool stopped = false; // the check is stopped: the sender ends at once
     };
     Input m_input;
     std::thread m_reading;
     std::thread m_sending;
-    std::atomic<bool> m_stopWaking{false};
     std::vector<double> m_wakeUps;
 
     std::vector<std::unique_ptr<PaintCheckWindow>> m_windows;
