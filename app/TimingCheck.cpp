@@ -176,6 +176,8 @@ void TimingCheck::wokeUp(std::chrono::nanoseconds dueAt) {
 
 void TimingCheck::wakeUpsDone() {
     stopInputThreads();
+    m_figures.lateWakeUps = static_cast<int>(std::count_if(
+        m_wakeUps.begin(), m_wakeUps.end(), [](double ms) { return ms > lateWakeUpMs; }));
     m_figures.wakeUpMs = timingSpread(std::move(m_wakeUps));
     timingStepDone();
 }

@@ -24,6 +24,7 @@ struct TimingCheckFigures {
     // A call queued from another thread until the window's thread runs it: what input waits for
     // before the program reads the stopwatch.
     TimingSpread wakeUpMs;
+    int lateWakeUps = 0; // of them, those that waited longer than lateWakeUpMs
 
     struct Screen {
         QString name;
@@ -60,12 +61,16 @@ struct TimingCheckLine {
 };
 
 // The rules. The limits of the timer and the paints are those a series' own evidence is judged
-// by; a wake-up is held to 1 ms at the 95th percentile and 10 ms at most.
+// by. Wake-ups are sound while at most one in a hundred waits longer than 2 ms, and none longer
+// than 10 ms: a press timed late now and then is no figure a study could see, but a computer that
+// keeps input waiting whole milliseconds in a few presses of every hundred is busy with something
+// else, and a check of a few seconds sees it only as those few.
 std::vector<TimingCheckLine> judgeTimingCheck(const TimingCheckFigures &figures);
 
 constexpr double soundClockStepUs = 1.0;    // the table's last digit
 constexpr double usableClockStepUs = 500.0; // beyond it, milliseconds are not real
-constexpr double soundWakeUpP95Ms = 1.0;
+constexpr double lateWakeUpMs = 2.0;
+constexpr double soundLateWakeUpShare = 0.01;
 constexpr double soundWakeUpMaxMs = 10.0;
 constexpr double slowRowSyncMs = 100.0;
 

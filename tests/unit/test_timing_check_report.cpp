@@ -88,11 +88,21 @@ private Q_SLOTS:
             Status::Problem, "no tick");
 
         row(
-            "wake-ups at the limits", [](auto &f) { f.wakeUpMs = spreadOf(0.1, 1.0, 10.0); },
-            "Wake-up of the window's thread", Status::Sound, "within 1 ms");
+            "wake-ups at the limits",
+            [](auto &f) {
+                f.wakeUpMs = spreadOf(0.1, 0.2, 10.0, 800);
+                f.lateWakeUps = 8; // one in a hundred over 2 ms
+            },
+            "Wake-up of the window's thread", Status::Sound, "8 of 800 waited longer than 2 ms");
         row(
-            "wake-ups slow throughout", [](auto &f) { f.wakeUpMs = spreadOf(0.4, 1.5, 3.0); },
-            "Wake-up of the window's thread", Status::Problem, "wait up to 3 ms");
+            "a few wake-ups in a hundred late",
+            [](auto &f) {
+                f.wakeUpMs = spreadOf(0.1, 0.15, 3.5, 87);
+                f.lateWakeUps = 3;
+            },
+            "Wake-up of the window's thread", Status::Problem,
+            "wait up to 3.5 ms before they are timed, and longer reaction times would be "
+            "recorded, about 3 in a hundred");
         row(
             "one wake-up far too late", [](auto &f) { f.wakeUpMs = spreadOf(0.1, 0.2, 12.0); },
             "Wake-up of the window's thread", Status::Problem, "wait up to 12 ms");
@@ -199,6 +209,7 @@ private Q_SLOTS:
         figures.priority = QStringLiteral("normal");
         figures.timerLatenessMs = spreadOf(1.0, 4.7, 12.0);
         figures.wakeUpMs = spreadOf(0.5, 2.0, 4.0);
+        figures.lateWakeUps = 12;
         text = timingCheckText(judgeTimingCheck(figures), QStringLiteral("Heading"));
         QVERIFY(text.contains(QStringLiteral("Result: 2 problems (marked PROBLEM)")));
         QVERIFY(text.contains(QStringLiteral("[PROBLEM] 20 ms timer")));
