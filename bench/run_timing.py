@@ -65,7 +65,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests",
                                 "e2e"))
 from xsession import E2EError, XSession, read_line, require_tools  # noqa: E402
-from wlsession import WaylandSession, skip_reason  # noqa: E402
+from wlsession import WaylandSession  # noqa: E402
 
 SCREEN = (1280, 800)
 # Where the pointer clicks: on the black Experiment page, clear of the circle and the instructions.
@@ -837,7 +837,7 @@ def run_wayland(arguments, workdir, log):
     for path in [program, *tools.values()]:
         if not os.access(path, os.X_OK):
             raise BenchError(f"no executable {path}: build quillon and the bench targets first")
-    reason = skip_reason()
+    reason = WaylandSession.skip_reason()
     if reason is not None:
         raise BenchError(f"cannot run the Wayland condition: {reason}")
     load_before = os.getloadavg()
