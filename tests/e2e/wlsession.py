@@ -285,22 +285,25 @@ class CompositorSession(XSession):
     def _started(self):
         """What a session does once its compositor and pointer are there (nothing by default)."""
 
-    def _wait_for_display(self, compositor, log_name, also=lambda entries: True):
+    def _check_running(self, process, name):
+        """Fail with its log (name.log) should one of the session's processes have exited."""
+        if process.poll() is not None:
+            raise E2EError(f"{name} exited:\n" + _read_log(self.log_path(f"{name}.log")))
+        return True
+
+    def _wait_for_display(self, compositor, name, also=lambda entries: True):
         """The compositor's Wayland socket in the runtime folder, once it is there (and what also
         waits for among the folder's entries), set as WAYLAND_DISPLAY by its path: the program
         has a runtime folder of its own."""
 
         def ready():
-            if compositor.poll() is not None:
-                raise E2EError(f"{log_name.split('.')[0]} exited:\n"
-                               + _read_log(self.log_path(log_name)))
+            self._check_running(compositor, name)
             entries = os.listdir(self.runtime)
             display = [entry for entry in entries if entry.startswith("wayland-")
                        and not entry.endswith(".lock")]
             return display[0] if display and also(entries) else None
 
-        display = wait_until(f"the Wayland socket of {log_name.split('.')[0]}", ready,
-                             START_TIMEOUT)
+        display = wait_until(f"the Wayland socket of {name}", ready, START_TIMEOUT)
         self.env["WAYLAND_DISPLAY"] = os.path.join(self.runtime, display)
 
     def give(self, *folders):
@@ -374,7 +377,7 @@ class WaylandSession(CompositorSession):
         self.give(config)
         self.env.update(WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
         sway = self._spawn(["sway", "--config", config], "sway.log")
-        self._wait_for_display(sway, "sway.log",
+        self._wait_for_display(sway, "sway",
                                lambda entries: any(entry.startswith("sway-ipc.")
                                                    for entry in entries))
         ipc = [entry for entry in os.listdir(self.runtime) if entry.startswith("sway-ipc.")][0]
@@ -569,22 +572,16 @@ class MutterSession(CompositorSession):
         self.give(config)
         self._start_session_bus(config)
         pipewire = self._spawn(["pipewire"], "pipewire.log")
-        wait_until("PipeWire's socket", lambda: self._running(pipewire, "pipewire.log") and
+        wait_until("PipeWire's socket", lambda: self._check_running(pipewire, "pipewire") and
                    os.path.exists(os.path.join(self.runtime, "pipewire-0")), START_TIMEOUT)
         # Its settings are the stock ones, kept in memory.
         mutter = self._spawn(["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
                               f"{width}x{height}"], "mutter.log",
                              env=dict(self.env, GSETTINGS_BACKEND="memory"))
-        self._wait_for_display(mutter, "mutter.log")
+        self._wait_for_display(mutter, "mutter")
         self._wait_for_name("mutter's remote desktop", "--session", RemoteDesktopPointer.DESKTOP,
                             mutter, "mutter.log")
         self.env["QT_WAYLAND_DISABLE_WINDOWDECORATION"] = "1"
-
-    def _running(self, process, log_name):
-        if process.poll() is not None:
-            raise E2EError(f"{log_name.split('.')[0]} exited:\n"
-                           + _read_log(self.log_path(log_name)))
-        return True
 
     def _make_pointer(self):
         pointer = RemoteDesktopPointer(self.env["DBUS_SESSION_BUS_ADDRESS"])
