@@ -903,6 +903,8 @@ def run_wayland(arguments, workdir, log):
         for condition in arguments.conditions:
             report_input(results[condition], log, launcher.round_trip_label)
         report_load_effect(results, log)
+        if session.close_retries:
+            log(f"\nA window's close was asked for again {session.close_retries} times")
     load_after = os.getloadavg()
     log(f"\nLoad average {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f} at the end")
 

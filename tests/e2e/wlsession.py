@@ -215,6 +215,8 @@ class CompositorSession(XSession):
     qt_platform = "wayland"
     # The tools the session needs on the PATH, and why a machine cannot run it (skip_reason).
     TOOLS = ()
+    # How many times a window's close had to be asked for again.
+    close_retries = 0
 
     def __init__(self, width=1024, height=768, accessibility=False, childless_roles=()):
         super().__init__(width, height, accessibility=accessibility,
@@ -540,6 +542,9 @@ class MutterSession(CompositorSession):
     contents start at the monitor's corner."""
 
     TOOLS = ("mutter", "pipewire", "dbus-daemon", "dbus-send", "wl-paste")
+    # How often Alt+F4 is sent to close a window, and how long its process may take to end.
+    CLOSE_ATTEMPTS = 3
+    CLOSE_RETRY_S = 5.0
 
     @classmethod
     def skip_reason(cls):
@@ -634,16 +639,38 @@ class MutterSession(CompositorSession):
 
     def close_window(self, window):
         """Alt+F4, mutter's binding that asks the focused window to close (xdg_toplevel.close):
-        the window last shown, which mutter focuses when it maps it."""
-        for code, down in ((RemoteDesktopPointer.KEY_LEFTALT, True),
-                           (RemoteDesktopPointer.KEY_F4, True),
-                           (RemoteDesktopPointer.KEY_F4, False),
-                           (RemoteDesktopPointer.KEY_LEFTALT, False)):
-            self.pointer.key(code, down)
+        the window last shown or clicked, which mutter focuses. Once in some forty closes of the
+        timing benchmark the keys reached no window (the focus lost, it seems, to wl-paste's
+        window of a moment, which the clipboard is read through): while the window's process
+        still runs a few seconds later, they are sent again, a few times (counted in
+        close_retries)."""
+        pid, _ = window
+        for attempt in range(self.CLOSE_ATTEMPTS):
+            self.close_retries += attempt > 0
+            for code, down in ((RemoteDesktopPointer.KEY_LEFTALT, True),
+                               (RemoteDesktopPointer.KEY_F4, True),
+                               (RemoteDesktopPointer.KEY_F4, False),
+                               (RemoteDesktopPointer.KEY_LEFTALT, False)):
+                self.pointer.key(code, down)
+            deadline = time.monotonic() + self.CLOSE_RETRY_S
+            while _process_runs(pid) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            if not _process_runs(pid):
+                return
 
     def screenshot(self):
         raise E2EError("bare mutter gives a client no screenshot (its screen cast needs a "
                        "PipeWire consumer; GNOME Shell's screenshot service is not there)")
+
+
+def _process_runs(pid):
+    """Whether process pid runs (not ended, nor a zombie waiting for its parent)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 1:].split()[0] != "Z"
 
 
 def _thread_names(pid):
