@@ -640,10 +640,10 @@ class MutterSession(CompositorSession):
     def close_window(self, window):
         """Alt+F4, mutter's binding that asks the focused window to close (xdg_toplevel.close):
         the window last shown or clicked, which mutter focuses. Once in some forty closes of the
-        timing benchmark the keys reached no window (the focus lost, it seems, to wl-paste's
-        window of a moment, which the clipboard is read through): while the window's process
-        still runs a few seconds later, they are sent again, a few times (counted in
-        close_retries)."""
+        timing benchmark the keys reached no window, for a reason not found (the window of a
+        moment that wl-paste reads the clipboard through may have kept the focus): while the
+        window's process still runs a few seconds later, they are sent again, a few times
+        (counted in close_retries)."""
         pid, _ = window
         for attempt in range(self.CLOSE_ATTEMPTS):
             self.close_retries += attempt > 0
