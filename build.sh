@@ -42,6 +42,9 @@ PACKAGES=(
     # the same on a Wayland desktop: a headless compositor (sway, which also serves XWayland), its
     # screenshots and clipboard
     sway xwayland grim wl-clipboard
+    # and on GNOME's compositor: mutter, headless, PipeWire for its screen cast sessions, and its
+    # remote desktop's input spoken over D-Bus from Debian's python3 (python3-dbus)
+    mutter pipewire python3-dbus
     # timing benchmark (bench/run_timing.py): X client libraries for its input injector and window
     # watcher, /usr/bin/time for peak memory, stress-ng for the loaded condition and chrt
     # (util-linux) for the X server's real-time priority

@@ -41,14 +41,18 @@ WaylandSession, tests/e2e/wlsession.py): the same trials sent through a virtual 
 (zwlr_virtual_pointer_v1) by this process at SCHED_FIFO 10, each event's time taken when the
 compositor answers the round trip after it; sway at the X server's priority; the windows native
 Wayland clients, as nobody with CAP_SYS_NICE when run as root, so that Quillon may raise its
-threads as it does as root on X. Start-up and memory are measured on X only.
+threads as it does as root on X. With --wayland mutter they run on GNOME's mutter, headless
+(MutterSession), the same way, but for the input: it goes through mutter's remote desktop
+(org.gnome.Mutter.RemoteDesktop over the session's D-Bus bus), each event's time taken when the
+D-Bus call returns with mutter's reply, and the session's bus runs at mutter's priority, since
+every call and reply passes through it. Start-up and memory are measured on X only.
 
 With --check, quillon --check-timing also runs in each condition after its blocks, under the same
 load, and its timer, wake-up and paint lines are set beside the series' own timing evidence (from
 their sidecars) and Quillon's recorded - sent. --no-realtime starts the windows and the check
 without the right to raise their threads (CAP_SYS_NICE dropped with setpriv), as a user's account
 without an rtprio limit; --cpus LIST confines them and the load to those CPUs (taskset), as on a
-smaller machine. Both are for X only.
+smaller machine. All three are for X only.
 
 One report goes to standard output (and to --report FILE). Every process it starts is stopped by
 its id when it ends, however it ends; the whole run is bounded by --timeout.
@@ -75,7 +79,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests",
                                 "e2e"))
 from xsession import E2EError, XSession, read_line, require_tools  # noqa: E402
-from wlsession import WaylandSession, skip_reason  # noqa: E402
+from wlsession import MutterSession, WaylandSession  # noqa: E402
 
 SCREEN = (1280, 800)
 # Where the pointer clicks: on the black Experiment page, clear of the circle and the instructions.
@@ -133,6 +137,7 @@ class Launched:
         self.time_file = time_file
         self.output_file = output_file
         self.max_rss_kb = None
+        self.data = None  # the launch's data folder, which its series are written under
 
 
 
@@ -345,14 +350,17 @@ def copy_table(session, window, workdir):
     """Press "Copy data to clipboard" on the Data page (in front after the series completed) and
     return the clipboard text. The button's left edge is 216 px into the page and its top 16 px
     below the tab bar; the tab bar's height follows the style and font, so the click walks up from
-    well below the button (empty page there) until the clipboard fills."""
+    well below the button (empty page there) until the clipboard fills with a new text. (A
+    compositor may keep the clipboard of a program that has ended, as mutter does: the last
+    window's table is still there before the click.)"""
     left, top, _, _ = session.client_geometry(window)
     x = left + 216 + 60
+    before = session.clipboard()
     for y in range(top + 130, top + 20, -4):
         session.click(x, y)
         time.sleep(0.15)
         text = session.clipboard()
-        if text:
+        if text and text != before:
             return text.decode(errors="replace")
     screenshot = os.path.join(workdir, "copy-failed.png")
     session.screenshot().save_png(screenshot)
@@ -799,16 +807,35 @@ SETPRIV = "/usr/bin/setpriv"  # util-linux
 COMPOSITOR_PRIORITY = X_SERVER_PRIORITY
 
 
+class Compositor:
+    """A Wayland compositor the input conditions can run on."""
+
+    def __init__(self, session, process, injector, round_trip_label):
+        self.session = session  # its session class in tests/e2e/wlsession.py
+        self.process = process  # the compositor's command name
+        self.injector = injector
+        self.round_trip_label = round_trip_label
+
+
+COMPOSITORS = {
+    "sway": Compositor(WaylandSession, "sway", "a zwlr_virtual_pointer_v1 client",
+                       "injector send to compositor's reply"),
+    "mutter": Compositor(MutterSession, "mutter", "a client of mutter's remote desktop over D-Bus",
+                         "injector's D-Bus call to its reply"),
+}
+
+
 class WaylandLauncher(Launcher):
-    """Starts a window natively on the WaylandSession, as the session's user (nobody when the
-    run is root) with CAP_SYS_NICE where the run may grant it, so that Quillon may raise its
-    threads as it does as root on X; and waits until sway has the window. Start-up and memory
+    """Starts a window natively on the compositor's session, as the session's user (nobody when
+    the run is root) with CAP_SYS_NICE where the run may grant it, so that Quillon may raise its
+    threads as it does as root on X; and waits until the session has the window (sway lists it;
+    on mutter, Qt's Wayland threads run: the settle time after the launch lets it show, and a
+    window that missed a trial fails the run by the count of its events). Start-up and memory
     are measured on X only."""
 
-    round_trip_label = "injector send to compositor's reply"
-
-    def __init__(self, session, tools, workdir):
+    def __init__(self, session, tools, workdir, round_trip_label):
         super().__init__(session, tools, workdir)
+        self.round_trip_label = round_trip_label
         # The windows' folders and the probe log are the session user's.
         os.chmod(workdir, 0o711)
 
@@ -841,7 +868,9 @@ class WaylandLauncher(Launcher):
                 raise BenchError(f'"{title}" exited before it showed its window')
 
         window = self.session.find_window(title, process.pid, running)
-        return Launched(process, window, None, None, False, None, output_file)
+        launched = Launched(process, window, None, None, False, None, output_file)
+        launched.data = data
+        return launched
 
     def close(self, launched):
         self.session.close_window(launched.window)
@@ -865,9 +894,10 @@ class WaylandLauncher(Launcher):
             threads = [int(thread) for thread in os.listdir(f"/proc/{pid}/task")]
         except OSError:
             threads = []
-        inputs = [scheduling(pid, thread) for thread in threads
-                  if "wayland" in command_name_of_thread(pid, thread).lower()]
-        return f"main {main}" + "".join(f", wayland {level}" for level in inputs if level)
+        inputs = [(name, scheduling(pid, thread)) for name, thread in
+                  ((command_name_of_thread(pid, thread), thread) for thread in threads)
+                  if "wayland" in name.lower()]
+        return f"main {main}" + "".join(f", {name} {level}" for name, level in inputs if level)
 
 
 def command_name_of_thread(pid, thread):
@@ -939,26 +969,37 @@ def run_wayland(arguments, workdir, log):
     for path in [program, *tools.values()]:
         if not os.access(path, os.X_OK):
             raise BenchError(f"no executable {path}: build quillon and the bench targets first")
-    reason = skip_reason()
+    compositor = COMPOSITORS[arguments.wayland]
+    reason = compositor.session.skip_reason()
     if reason is not None:
         raise BenchError(f"cannot run the Wayland condition: {reason}")
+    name = compositor.process
     load_before = os.getloadavg()
-    log(f"Quillon timing benchmark on Wayland (sway, headless, pixman renderer): "
-        f"{os.cpu_count()} CPUs, load average {load_before[0]:.2f} {load_before[1]:.2f} "
-        f"{load_before[2]:.2f} at the start")
-    with WaylandSession(*SCREEN) as session:
-        launcher = WaylandLauncher(session, tools, workdir)
-        sway = [pid for pid in children(os.getpid()) if command_name(pid) == "sway"]
-        if len(sway) != 1:
-            raise BenchError(f"found {len(sway)} sway processes among this run's")
-        set_realtime(sway[0], COMPOSITOR_PRIORITY, "the compositor")
+    log(f"Quillon timing benchmark on Wayland ({name}, headless"
+        f"{', pixman renderer' if name == 'sway' else ''}): {os.cpu_count()} CPUs, load average "
+        f"{load_before[0]:.2f} {load_before[1]:.2f} {load_before[2]:.2f} at the start")
+    with compositor.session(*SCREEN) as session:
+        launcher = WaylandLauncher(session, tools, workdir, compositor.round_trip_label)
+        ours = children(os.getpid())
+        found = [pid for pid in ours if command_name(pid) == name]
+        if len(found) != 1:
+            raise BenchError(f"found {len(found)} {name} processes among this run's")
+        set_realtime(found[0], COMPOSITOR_PRIORITY, "the compositor")
+        serving = f"{name} at SCHED_FIFO {COMPOSITOR_PRIORITY}"
+        if name == "mutter":
+            # Every call of the injector and mutter's reply pass through the session's bus.
+            bus = [pid for pid in ours if command_name(pid) == "dbus-daemon"]
+            if len(bus) != 1:
+                raise BenchError(f"found {len(bus)} D-Bus daemons among this run's")
+            set_realtime(bus[0], COMPOSITOR_PRIORITY, "the session's D-Bus bus")
+            serving += " with its D-Bus bus"
         blocks = arguments.blocks
         per_block = math.ceil(arguments.per_gap / blocks)
         log(f"\nInput, conditions {', '.join(arguments.conditions)}: {blocks} blocks per window "
             f"in the order reference, Quillon, Quillon, reference, ...; each {WARMUP_TRIALS} "
-            f"warm-up trials, then {per_block} per gap, shuffled; left held {HOLD_MS} ms; sway at "
-            f"SCHED_FIFO {COMPOSITOR_PRIORITY}, the injector (a zwlr_virtual_pointer_v1 client) "
-            f"at SCHED_FIFO {INJECTOR_PRIORITY}, both windows started at normal priority"
+            f"warm-up trials, then {per_block} per gap, shuffled; left held {HOLD_MS} ms; "
+            f"{serving}, the injector ({compositor.injector}) at SCHED_FIFO "
+            f"{INJECTOR_PRIORITY}, both windows started at normal priority"
             + (" as nobody with CAP_SYS_NICE" if session.account else ""))
         results = {}
         for condition in arguments.conditions:
@@ -967,6 +1008,8 @@ def run_wayland(arguments, workdir, log):
         for condition in arguments.conditions:
             report_input(results[condition], log, launcher.round_trip_label)
         report_load_effect(results, log)
+        if session.close_retries:
+            log(f"\nA window's close was asked for again {session.close_retries} times")
     load_after = os.getloadavg()
     log(f"\nLoad average {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f} at the end")
 
@@ -996,13 +1039,14 @@ def main():
     parser.add_argument("--wm-grabs", action="store_true",
                         help="keep openbox's click-to-focus bindings, so presses reach the "
                         "windows through the window manager as on a stock openbox desktop")
-    parser.add_argument("--wayland", action="store_true",
-                        help="measure input on a headless Wayland compositor (sway, natively, "
-                        "input through a virtual pointer) instead of on X; start-up and memory "
-                        "are measured on X only")
+    parser.add_argument("--wayland", nargs="?", const="sway", choices=sorted(COMPOSITORS),
+                        help="measure input on a headless Wayland compositor instead of on X, "
+                        "the windows its native clients: sway (the default; input through a "
+                        "virtual pointer) or mutter (input through its remote desktop over "
+                        "D-Bus); start-up and memory are measured on X only")
     parser.add_argument("--check", action="store_true",
                         help="also run quillon --check-timing in each condition, after its "
-                        "blocks, and set its report beside the benchmark's figures")
+                        "blocks, and set its report beside the benchmark's figures (X only)")
     parser.add_argument("--no-realtime", action="store_true",
                         help="start the windows and the check without the right to real-time "
                         "priority (X only)")
@@ -1012,8 +1056,8 @@ def main():
     parser.add_argument("--keep", help="copy the raw files of the run (injected trials, recorded "
                         "times, probe log, /usr/bin/time output) into this new folder")
     arguments = parser.parse_args()
-    if arguments.wayland and (arguments.no_realtime or arguments.cpus):
-        parser.error("--no-realtime and --cpus are for X only")
+    if arguments.wayland and (arguments.check or arguments.no_realtime or arguments.cpus):
+        parser.error("--check, --no-realtime and --cpus are for X only")
 
     lines = []
 

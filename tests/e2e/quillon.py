@@ -277,6 +277,17 @@ class MainWindow:
                                f"{self.caption()!r}")
             previous_start = start
 
+    def wait_for_disc_in_tree(self, timeout=STIMULUS_TIMEOUT):
+        """Wait until the accessibility tree shows the disc (the panel's image at the disc's
+        size, showing): where no screenshot can be had. It tells that the program shows the
+        disc, not that its pixels reached the screen."""
+        return self.program.wait_for_tree(
+            "the disc shown in the accessibility tree",
+            lambda tree: any(node.role == "image" and node.showing
+                             and node.extents[2:] == (DISC, DISC)
+                             for node in self.panel_node(tree).children),
+            timeout, lambda tree: f"caption {self.caption(tree)!r}")
+
     def disc_absent(self):
         shot = self.x.screenshot()
         return all(is_black(shot.pixel(*p)) for p in self.disc_probes())

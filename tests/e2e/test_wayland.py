@@ -14,7 +14,7 @@ hand kept. While the series is armed, the threads Qt reads the display on run at
 window's thread got, when the test may allow the program real-time (as root).
 
 Where sway and its tools are missing the tests skip and say why (under CI, where ./build.sh
-installs them, they fail instead).
+installs them, they fail instead). test_mutter.py runs the same tests on GNOME's mutter.
 
 Usage: test_wayland.py --program PATH [--artifacts DIR] [unittest options]
 """
@@ -27,7 +27,7 @@ import unittest
 from dataset import sidecar
 from quillon import (COMPLETED_TEXT, MainWindow, QuillonTest, copied_rows, main, reaction_times,
                      results_folder, results_rows)
-from wlsession import WaylandSession, skip_reason
+from wlsession import WaylandSession
 from xsession import Program, SettingsFolder, wait_until
 
 GAPS = (0.15, 0.6, 1.05)
@@ -55,12 +55,16 @@ def thread_names(pid):
 class WaylandSeries(QuillonTest):
     """Natively, through Qt's Wayland plugin."""
 
+    SESSION = WaylandSession
     XWAYLAND = False
     DISPLAY_SERVER = "Wayland (sway)"
+    # Whether the session gives screenshots: the disc is seen on the screen, and the Data page
+    # kept as a picture.
+    SCREENSHOTS = True
 
     @classmethod
     def setUpClass(cls):
-        reason = skip_reason()
+        reason = cls.SESSION.skip_reason()
         if reason is not None:
             if os.environ.get("CI"):
                 raise AssertionError(reason)
@@ -76,7 +80,11 @@ class WaylandSeries(QuillonTest):
         return [t for t, name in thread_names(pid).items() if "wayland" in name.lower()]
 
     def trial(self, x, window, gap):
-        window.hold_left_until_disc()
+        if self.SCREENSHOTS:
+            window.hold_left_until_disc()
+        else:
+            x.press(*window.quiet_spot(), button=1)
+            window.wait_for_disc_in_tree()
         x.release(1)
         time.sleep(gap)
         x.press(*window.quiet_spot(), button=3)
@@ -116,7 +124,9 @@ class WaylandSeries(QuillonTest):
                     self.assertTrue(gap * 1000 - EARLY <= float(second) <= gap * 1000 + LATE,
                                     f"trial {trial}: second-button time {second} ms for a gap "
                                     f"of {gap * 1000:.0f} ms")
-                x.screenshot().save_png(self.artifact(f"{self.id().split('.')[-2]}_data.png"))
+                if self.SCREENSHOTS:
+                    x.screenshot().save_png(
+                        self.artifact(f"{self.id().split('.')[-2]}_data.png"))
 
                 rows = copied_rows(window.copy_data())
                 self.assertEqual([number for number, _, _ in rows], ["1", "2", "3"])

@@ -389,12 +389,14 @@ class XSession:
                                                     check=False),
                    START_TIMEOUT, running)
 
-    def _start_accessibility(self):
-        """A D-Bus session bus, then the accessibility bus and its registry on it."""
+    def _start_session_bus(self, config=None):
+        """A D-Bus session bus of the session's own, with the given configuration file instead
+        of the stock session one."""
         runtime = self._runtime_folder()
         read_end, write_end = os.pipe()
         try:
-            self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+            self._spawn(["dbus-daemon", *([f"--config-file={config}"] if config else ["--session"]),
+                         "--nofork", "--nopidfile",
                          "--address=unix:path=" + self.log_path("session-bus"),
                          f"--print-address={write_end}"],
                         "dbus.log", pass_fds=(write_end,))
@@ -408,6 +410,11 @@ class XSession:
                 os.close(write_end)
         self.env.update(DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime)
 
+    def _start_accessibility(self):
+        """The accessibility bus and its registry on the session bus, started first where the
+        session has none yet."""
+        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
+            self._start_session_bus()
         launcher = self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                "at-spi-bus.log")
         # Asked before its name is taken, the session bus would start a launcher of its own.
