@@ -52,7 +52,7 @@ TimingCheck::TimingCheck(SchedulingSystem &scheduling, QString resultsFolder, QC
 }
 
 TimingCheck::~TimingCheck() {
-    stopInputThreads();
+    stopWakingThread();
 }
 
 void TimingCheck::start() {
@@ -65,10 +65,10 @@ void TimingCheck::start() {
 #endif
     m_figures.sessionType = displayServerText(displayServerClues(QGuiApplication::platformName()));
     m_figures.resultsFolder = m_resultsFolder;
-    // What a series obtains, held for the whole check: the check's own input reader is raised
+    // What a series obtains, held for the whole check: the check's own waking thread is raised
     // with the window's thread and the display's.
     std::vector<ThreadId> raised = displayInputThreads();
-    raised.push_back(startReadingThread());
+    raised.push_back(startWakingThread());
     m_boost.raise(raised);
     m_figures.priority = m_boost.level();
     measureClock();
@@ -96,7 +96,7 @@ void TimingCheck::measureTimer() {
     m_stepsLeft = 2;
     m_timer.start();
     m_tickDue = m_clock.now() + timerPeriod;
-    startSendingThread(timerTicks * timerPeriod);
+    setWaking(&Waking::go);
 }
 
 // As the trial engine keeps time: each tick is due one period after the one before.
@@ -113,27 +113,29 @@ void TimingCheck::timerTicked() {
     timingStepDone();
 }
 
-// Input as a series meets it, while the 20 ms timer ticks: at random moments as far apart as a
-// subject's presses, a thread that stands for the display server (at normal priority: the program
-// cannot raise it) hands an event to one that stands for the thread reading the display's input
-// (raised with the window's thread), which hands the window's thread a call. From the moment set
-// until the call runs is how long input waits before the program reads the stopwatch.
-ThreadId TimingCheck::startReadingThread() {
-    m_input.dueAt.reset();
-    m_input.ended = false;
-    m_input.stopped = false;
+// Input as a series meets it, while the 20 ms timer ticks: a raised thread of the check's own,
+// like the one that reads the display's input, sleeps until random moments as far apart as a
+// subject's presses and hands the window's thread a call at each. From the moment set until the
+// call runs is how long input waits for the program's threads before it is timed.
+ThreadId TimingCheck::startWakingThread() {
+    m_waking.go = false;
+    m_waking.stopped = false;
     std::promise<ThreadId> id;
     std::future<ThreadId> started = id.get_future();
-    m_reading = std::thread([this, &id] {
+    m_wakingThread = std::thread([this, &id] {
         id.set_value(m_scheduling.currentThread());
-        for (;;) {
-            std::unique_lock<std::mutex> lock(m_input.mutex);
-            m_input.handed.wait(lock, [this] { return m_input.dueAt || m_input.ended; });
-            if (!m_input.dueAt)
+        std::unique_lock<std::mutex> lock(m_waking.mutex);
+        m_waking.changed.wait(lock, [this] { return m_waking.go || m_waking.stopped; });
+        QRandomGenerator random(20270101);
+        const auto end = std::chrono::steady_clock::now() + timerTicks * timerPeriod;
+        while (!m_waking.stopped && std::chrono::steady_clock::now() < end) {
+            const auto due = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(
+                                 random.bounded(fewestMsBetweenInputs, mostMsBetweenInputs + 1));
+            // Asleep until the moment set, unless the check is stopped meanwhile.
+            if (m_waking.changed.wait_until(lock, due, [this] { return m_waking.stopped; }))
                 break;
-            const std::chrono::nanoseconds dueAt = *m_input.dueAt;
-            m_input.dueAt.reset();
-            lock.unlock();
+            const std::chrono::nanoseconds dueAt = due.time_since_epoch();
             QMetaObject::invokeMethod(
                 this, [this, dueAt] { wokeUp(dueAt); }, Qt::QueuedConnection);
         }
@@ -142,32 +144,12 @@ ThreadId TimingCheck::startReadingThread() {
     return started.get();
 }
 
-void TimingCheck::startSendingThread(std::chrono::nanoseconds span) {
-    m_sending = std::thread([this, span] {
-        QRandomGenerator random(20270101);
-        const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end) {
-            const auto due = std::chrono::steady_clock::now() +
-                             std::chrono::milliseconds(
-                                 random.bounded(fewestMsBetweenInputs, mostMsBetweenInputs + 1));
-            std::unique_lock<std::mutex> lock(m_input.mutex);
-            // Asleep until the moment set, unless the check is stopped meanwhile.
-            if (m_input.stopping.wait_until(lock, due, [this] { return m_input.stopped; }))
-                break;
-            m_input.dueAt = due.time_since_epoch();
-            lock.unlock();
-            m_input.handed.notify_one();
-        }
-        endInput();
-    });
-}
-
-void TimingCheck::endInput() {
+void TimingCheck::setWaking(bool Waking::*flag) {
     {
-        const std::lock_guard<std::mutex> lock(m_input.mutex);
-        m_input.ended = true;
+        const std::lock_guard<std::mutex> lock(m_waking.mutex);
+        m_waking.*flag = true;
     }
-    m_input.handed.notify_one();
+    m_waking.changed.notify_one();
 }
 
 void TimingCheck::wokeUp(std::chrono::nanoseconds dueAt) {
@@ -175,7 +157,7 @@ void TimingCheck::wokeUp(std::chrono::nanoseconds dueAt) {
 }
 
 void TimingCheck::wakeUpsDone() {
-    stopInputThreads();
+    stopWakingThread();
     m_figures.lateWakeUps = static_cast<int>(std::count_if(
         m_wakeUps.begin(), m_wakeUps.end(), [](double ms) { return ms > lateWakeUpMs; }));
     m_figures.wakeUpMs = timingSpread(std::move(m_wakeUps));
@@ -187,18 +169,11 @@ void TimingCheck::timingStepDone() {
         measurePaints(0);
 }
 
-void TimingCheck::stopInputThreads() {
-    {
-        const std::lock_guard<std::mutex> lock(m_input.mutex);
-        m_input.stopped = true;
-    }
-    m_input.stopping.notify_one();
-    if (m_sending.joinable())
-        m_sending.join();
-    if (m_reading.joinable()) {
-        endInput(); // a reader never handed the end by a sender ends now
-        m_reading.join();
-    }
+void TimingCheck::stopWakingThread() {
+    if (!m_wakingThread.joinable())
+        return;
+    setWaking(&Waking::stopped);
+    m_wakingThread.join();
 }
 
 void TimingCheck::measurePaints(std::size_t screen) {

@@ -48,9 +48,7 @@ private:
     void measureClock();
     void measureTimer();
     void timerTicked();
-    ThreadId startReadingThread();
-    void startSendingThread(std::chrono::nanoseconds span);
-    void endInput();
+    ThreadId startWakingThread();
     void wokeUp(std::chrono::nanoseconds dueAt);
     void wakeUpsDone();
     void timingStepDone();
@@ -60,7 +58,9 @@ private:
     void screenDone(std::size_t screen);
     void measureDisk();
     void finish();
-    void stopInputThreads();
+    struct Waking;
+    void setWaking(bool Waking::*flag);
+    void stopWakingThread();
 
     const Clock &m_clock; // steady_clock's, which the waking thread sleeps by
     SchedulingSystem &m_scheduling;
@@ -77,18 +77,15 @@ private:
 
     int m_stepsLeft = 0; // the timer and the wake-ups, measured at once
 
-    // What the sending thread hands the reading one.
-    struct Input {
+    // What the window's thread tells the waking thread.
+    struct Waking {
         std::mutex mutex;
-        std::condition_variable handed;
-        std::optional<std::chrono::nanoseconds> dueAt; // an event waiting to be read
-        bool ended = false;                            // no more events come
-        std::condition_variable stopping;
-        bool stopped = false; // the check is stopped: the sender ends at once
+        std::condition_variable changed;
+        bool go = false;      // the timer ticks: wake-ups begin
+        bool stopped = false; // the check ends: the thread ends at once
     };
-    Input m_input;
-    std::thread m_reading;
-    std::thread m_sending;
+    Waking m_waking;
+    std::thread m_wakingThread;
     std::vector<double> m_wakeUps;
 
     std::vector<std::unique_ptr<PaintCheckWindow>> m_windows;
