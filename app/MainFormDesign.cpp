@@ -199,8 +199,7 @@ void MainFormDesign::buildAboutPage() {
 
     CheckTimingButton = new QPushButton(QStringLiteral("Check this computer"));
     CheckTimingButton->setObjectName(QStringLiteral("CheckTimingButton"));
-    SaveTimingCheckButton =
-        new QPushButton(QStringLiteral("Save the report into the results folder"));
+    SaveTimingCheckButton = new QPushButton(QStringLiteral("Save the report"));
     SaveTimingCheckButton->setObjectName(QStringLiteral("SaveTimingCheckButton"));
     SaveTimingCheckButton->setEnabled(false);
     TimingCheckStatusLabel = new QLabel;
@@ -215,15 +214,19 @@ void MainFormDesign::buildAboutPage() {
     TimingCheckMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     TimingCheckMemo->hide();
 
+    // The status under the buttons, wrapped: the row must not make the window wider than the
+    // smallest it may be.
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(6, 6, 6, 6);
+    buttons->setContentsMargins(6, 6, 6, 0);
     buttons->addWidget(CheckTimingButton);
     buttons->addWidget(SaveTimingCheckButton);
-    buttons->addWidget(TimingCheckStatusLabel, 1);
+    buttons->addStretch(1);
+    TimingCheckStatusLabel->setContentsMargins(6, 0, 6, 6);
     auto *layout = new QVBoxLayout(TabItemAbout);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(AboutMemo, 1);
     layout->addLayout(buttons);
+    layout->addWidget(TimingCheckStatusLabel);
     layout->addWidget(TimingCheckMemo, 2);
 }
 

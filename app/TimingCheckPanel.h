@@ -18,7 +18,7 @@ struct TimingCheckFigures;
 
 // The About page's check of this computer: "Check this computer" runs the check (about 10 s, in
 // which the window shows a circle on each screen), the report appears under the About text, and
-// "Save the report into the results folder" puts it into the dataset's code folder.
+// "Save the report" puts it into the dataset's code folder.
 class TimingCheckPanel final : public QObject {
     Q_OBJECT
 
