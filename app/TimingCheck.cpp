@@ -26,11 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto timerPeriod = 20ms;
-constexpr int timerTicks = 300; // 6 s
+constexpr int timerTicks = 400; // 8 s
 // A subject's presses come a good while apart: a thread that wakes that seldom waits longer on a
 // busy computer than one that wakes every few milliseconds.
 constexpr int fewestMsBetweenInputs = 20;
-constexpr int mostMsBetweenInputs = 120; // about 85 in 6 s
+constexpr int mostMsBetweenInputs = 120; // about 115 in 8 s
 constexpr int paintsPerScreen = 20;      // 50 ms apart: 1 s a screen
 constexpr auto betweenPaints = 50ms;
 constexpr int framesMeasured = 60; // 1 s at 60 Hz
