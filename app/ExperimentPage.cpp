@@ -72,10 +72,8 @@ ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &stat
         forwardMouse(control, std::bind_front(down, this), std::bind_front(up, this));
     connect(ui.Timer1, &QTimer::timeout, this, &ExperimentPage::Timer1Timer);
     // Armed from the start: restarted here, its ticks are timed from a start the engine knows.
-    if (ui.Timer1->isActive()) {
-        ui.Timer1->start();
-        m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
-    }
+    if (ui.Timer1->isActive())
+        startTimer1();
     followSettings();
 }
 
@@ -377,15 +375,21 @@ SeriesMethods ExperimentPage::seriesMethods() const {
     return methods;
 }
 
+// The engine reads the clock before the timer does: should the thread be held up in between, the
+// ticks count as that much later, never as early.
+void ExperimentPage::startTimer1() {
+    m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
+    ui.Timer1->start();
+}
+
 bool ExperimentPage::isArmed() const {
     return ui.Timer1->isActive();
 }
 
 void ExperimentPage::setArmed(bool armed) {
-    if (armed) {
-        ui.Timer1->start();
-        m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
-    } else
+    if (armed)
+        startTimer1();
+    else
         ui.Timer1->stop();
     Q_EMIT armedChanged();
 }

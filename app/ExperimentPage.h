@@ -145,6 +145,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startTimer1();
+
     // TrialView
     void setArmed(bool armed) override;
     void setStimulusVisible(bool visible) override;

@@ -58,9 +58,9 @@ public:
     bool takePaintAwaited();
     void circlePainted();
 
-    // The 20 ms timer was (re)started with the given period: its first tick is due one period
-    // from now, and each later one a period after the one before was due, or after the tick
-    // before when that came more than a period late (Qt's rule for its timers).
+    // The 20 ms timer is (re)started with the given period, right after this call: its first
+    // tick is due one period from now, and each later one a period after the one before was due, or
+    // after the tick before when that came more than a period late (Qt's rule for its timers).
     void timerStarted(std::chrono::milliseconds period);
     // Every armed tick's lateness and every recorded trial's paint time since the record was
     // last restarted: the series' timing evidence.
