@@ -94,8 +94,10 @@ void TimingCheck::measureTimer() {
     m_wakeUps.clear();
     m_ticksLeft = timerTicks;
     m_stepsLeft = 2;
-    m_timer.start();
+    // Read before the timer starts, as the trial engine does: a hold-up in between makes the
+    // ticks later, never early.
     m_tickDue = m_clock.now() + timerPeriod;
+    m_timer.start();
     setWaking(&Waking::go);
 }
 
@@ -159,7 +161,7 @@ void TimingCheck::wokeUp(std::chrono::nanoseconds dueAt) {
 void TimingCheck::wakeUpsDone() {
     stopWakingThread();
     m_figures.lateWakeUps = static_cast<int>(std::count_if(
-        m_wakeUps.begin(), m_wakeUps.end(), [](double ms) { return ms > lateWakeUpMs; }));
+        m_wakeUps.begin(), m_wakeUps.end(), [](double ms) { return ms > soundWakeUpMaxMs; }));
     m_figures.wakeUpMs = timingSpread(std::move(m_wakeUps));
     timingStepDone();
 }

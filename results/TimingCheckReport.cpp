@@ -101,27 +101,21 @@ TimingCheckLine wakeUpLine(const TimingCheckFigures &f) {
     if (w.n == 0)
         return {Status::Problem, line.title, QStringLiteral("the thread never woke"),
                 QStringLiteral("input would not be read at all.")};
-    const double lateShare = double(f.lateWakeUps) / w.n;
-    const QString late = QStringLiteral("%1 of %2 waited longer than %3 ms")
-                             .arg(f.lateWakeUps)
-                             .arg(w.n)
-                             .arg(ms(lateWakeUpMs));
-    line.figures += QStringLiteral("; ") + late;
-    if (w.maximum <= soundWakeUpMaxMs && lateShare <= soundLateWakeUpShare) {
+    line.figures += QStringLiteral("; %1 of %2 waited longer than %3 ms")
+                        .arg(f.lateWakeUps)
+                        .arg(w.n)
+                        .arg(ms(soundWakeUpMaxMs));
+    if (w.maximum <= soundWakeUpMaxMs) {
         line.meaning = QStringLiteral("a button press is read within %1 ms of reaching the "
-                                      "program at the 95th percentile: it adds nothing a study "
-                                      "could see.")
-                           .arg(ms(w.p95));
+                                      "program: it adds nothing a study could see.")
+                           .arg(ms(w.maximum));
         return line;
     }
     line.status = Status::Problem;
-    line.meaning =
-        QStringLiteral("button presses would wait up to %1 ms before they are timed, and longer "
-                       "reaction times would be recorded, about %2 in a hundred presses (one in a "
-                       "hundred waiting over %3 ms is sound, and none over %4 ms). %5")
-            .arg(ms(w.maximum))
-            .arg(qRound(lateShare * 100))
-            .arg(ms(lateWakeUpMs), ms(soundWakeUpMaxMs), busyAdvice(f));
+    line.meaning = QStringLiteral("button presses would wait up to %1 ms now and then before they "
+                                  "are timed, and longer reaction times would be recorded (a "
+                                  "computer in good order keeps none waiting %2 ms). %3")
+                       .arg(ms(w.maximum), ms(soundWakeUpMaxMs), busyAdvice(f));
     return line;
 }
 

@@ -24,7 +24,7 @@ struct TimingCheckFigures {
     // A call queued from another thread until the window's thread runs it: what input waits for
     // before the program reads the stopwatch.
     TimingSpread wakeUpMs;
-    int lateWakeUps = 0; // of them, those that waited longer than lateWakeUpMs
+    int lateWakeUps = 0; // of them, those that waited longer than soundWakeUpMaxMs
 
     struct Screen {
         QString name;
@@ -61,17 +61,14 @@ struct TimingCheckLine {
 };
 
 // The rules. The limits of the timer and the paints are those a series' own evidence is judged
-// by. Wake-ups are sound while at most one in a hundred waits longer than 2 ms, and none longer
-// than 10 ms: a press timed late now and then is no figure a study could see, but a computer that
-// keeps input waiting whole milliseconds in a few presses of every hundred is busy with something
-// else, and a check of a few seconds sees it only as those few.
+// by. Wake-ups are sound while none waits longer than 2 ms: on a computer in good order, idle or
+// raised, none takes even one, and one that keeps input waiting that long does so for a few
+// presses in a hundred, which a check of a few seconds sees as the one or two it catches.
 std::vector<TimingCheckLine> judgeTimingCheck(const TimingCheckFigures &figures);
 
 constexpr double soundClockStepUs = 1.0;    // the table's last digit
 constexpr double usableClockStepUs = 500.0; // beyond it, milliseconds are not real
-constexpr double lateWakeUpMs = 2.0;
-constexpr double soundLateWakeUpShare = 0.01;
-constexpr double soundWakeUpMaxMs = 10.0;
+constexpr double soundWakeUpMaxMs = 2.0;
 constexpr double slowRowSyncMs = 100.0;
 
 // No line is a problem: exit status 0 of --check-timing.

@@ -88,24 +88,18 @@ private Q_SLOTS:
             Status::Problem, "no tick");
 
         row(
-            "wake-ups at the limits",
-            [](auto &f) {
-                f.wakeUpMs = spreadOf(0.1, 0.2, 10.0, 800);
-                f.lateWakeUps = 8; // one in a hundred over 2 ms
-            },
-            "Wake-up of the window's thread", Status::Sound, "8 of 800 waited longer than 2 ms");
+            "wake-ups at the limit", [](auto &f) { f.wakeUpMs = spreadOf(0.1, 0.2, 2.0, 116); },
+            "Wake-up of the window's thread", Status::Sound,
+            "0 of 116 waited longer than 2 ms / a button press is read within 2 ms");
         row(
-            "a few wake-ups in a hundred late",
+            "one wake-up late",
             [](auto &f) {
-                f.wakeUpMs = spreadOf(0.1, 0.15, 3.5, 87);
-                f.lateWakeUps = 3;
+                f.wakeUpMs = spreadOf(0.1, 0.15, 3.8, 116);
+                f.lateWakeUps = 1;
             },
             "Wake-up of the window's thread", Status::Problem,
-            "wait up to 3.5 ms before they are timed, and longer reaction times would be "
-            "recorded, about 3 in a hundred");
-        row(
-            "one wake-up far too late", [](auto &f) { f.wakeUpMs = spreadOf(0.1, 0.2, 12.0); },
-            "Wake-up of the window's thread", Status::Problem, "wait up to 12 ms");
+            "1 of 116 waited longer than 2 ms / button presses would wait up to 3.8 ms now and "
+            "then");
 
         row(
             "paints at the limits",
@@ -188,7 +182,7 @@ private Q_SLOTS:
         const TimingCheckLine *judged = lineTitled(lines, line);
         QVERIFY2(judged, qPrintable(line));
         QCOMPARE(int(judged->status), status);
-        QVERIFY2((judged->figures + QLatin1Char(' ') + judged->meaning).contains(said),
+        QVERIFY2((judged->figures + QStringLiteral(" / ") + judged->meaning).contains(said),
                  qPrintable(judged->figures + QStringLiteral(" / ") + judged->meaning));
         for (const TimingCheckLine &other : lines)
             if (&other != judged && other.title != QStringLiteral("CPU frequency") &&
