@@ -33,6 +33,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -52,6 +54,22 @@ struct DataRoot {
         return tableColumnsOf(results().filePath(names.first()));
     }
     QTemporaryDir dir;
+};
+
+// The real clock, whose next read can be held up first, as when the system stops a thread for
+// a while.
+class HeldUpClock final : public Clock {
+public:
+    std::chrono::nanoseconds now() const override {
+        if (const auto hold = std::exchange(m_holdNext, std::chrono::milliseconds(0)); hold > 0ms)
+            std::this_thread::sleep_for(hold);
+        return systemClock().now();
+    }
+    void holdNextRead(std::chrono::milliseconds by) { m_holdNext = by; }
+    bool holding() const { return m_holdNext > 0ms; }
+
+private:
+    mutable std::chrono::milliseconds m_holdNext{0};
 };
 
 // The first series of a participant in a session, in the results folder.
@@ -267,6 +285,37 @@ private Q_SLOTS:
         QVERIFY2(timing.first().startsWith(QStringLiteral("Timer lateness (ms): median ")),
                  qPrintable(timing.first()));
         QCOMPARE(timing.at(1), QStringLiteral(u"Paint (ms): median 4 \u00B7 p95 4 \u00B7 max 4"));
+    }
+
+    // A thread held up while the 20 ms timer is restarted makes its ticks count as that much
+    // later, never as early: the timer's start is read before the timer starts. Here the hold-up
+    // comes as "Start new measurement" re-arms it, on the real clock and Qt's own timer.
+    void aHoldUpAtTheTimersStartNeverMakesItsTicksEarly() {
+        DataRoot root;
+        HeldUpClock clock;
+        TMainForm form(clock, QStringLiteral("."));
+        form.settings().setDelayForStimulusShowupStart(300);
+        form.settings().setDelayForStimulusShowupEnd(300);
+        form.show();
+        form.resultsPanel(); // the Data page, whose button starts a new measurement
+        clock.holdNextRead(30ms);
+        form.controls().ClearDataTableButton->click();
+        QVERIFY(!clock.holding());
+        QWidget *panel = form.controls().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        QTRY_VERIFY(form.controls().CircleImage->isVisible());
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        QTest::mousePress(panel, Qt::RightButton);
+        QVERIFY(form.resultsPanel()->finishWriting());
+        const QJsonObject ticks = sidecarOf(root.results().filePath(root.files().value(0)))
+                                      .value(QStringLiteral("TimingEvidence"))
+                                      .toObject()
+                                      .value(QStringLiteral("TimerLatenessMs"))
+                                      .toObject();
+        QVERIFY(ticks.value(QStringLiteral("Ticks")).toInt() > 0);
+        // Held before the reading, a reading after the start would put every tick 30 ms early.
+        QVERIFY2(ticks.value(QStringLiteral("Median")).toDouble(-1) >= 0,
+                 QJsonDocument(ticks).toJson(QJsonDocument::Compact).constData());
     }
 
     void commaLocaleKeepsPointsInTheFile() {
