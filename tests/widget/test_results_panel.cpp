@@ -313,7 +313,7 @@ private Q_SLOTS:
                                       .value(QStringLiteral("TimerLatenessMs"))
                                       .toObject();
         QVERIFY(ticks.value(QStringLiteral("Ticks")).toInt() > 0);
-        // Held before the reading, a reading after the start would put every tick 30 ms early.
+        // Read after the timer's start, past the hold-up, every tick would count as early.
         QVERIFY2(ticks.value(QStringLiteral("Median")).toDouble(-1) >= 0,
                  QJsonDocument(ticks).toJson(QJsonDocument::Compact).constData());
     }
