@@ -229,13 +229,16 @@ class Launcher:
     def scheduling(self, launched):
         return program_scheduling(launched)
 
-    def close(self, launched):
+    def close_and_wait(self, launched):
         """Close the window as the title bar's X does and wait for the process to end."""
         self.session.close_window(launched.window)
         try:
             launched.process.wait(timeout=START_TIMEOUT)
         except subprocess.TimeoutExpired:
             raise BenchError(f"window {launched.window} did not close in time") from None
+
+    def close(self, launched):
+        self.close_and_wait(launched)
         with open(launched.time_file) as f:
             for line in f:
                 key, _, value = line.strip().partition(": ")
@@ -873,11 +876,7 @@ class WaylandLauncher(Launcher):
         return launched
 
     def close(self, launched):
-        self.session.close_window(launched.window)
-        try:
-            launched.process.wait(timeout=START_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise BenchError(f"window {launched.window} did not close in time") from None
+        self.close_and_wait(launched)
         with open(launched.output_file, "rb") as f:
             return f.read().decode(errors="replace")
 
