@@ -8,6 +8,7 @@
 #include "experiment/InstructionTexts.h"
 #include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
+#include "platform/PreciseTimerSchedule.h"
 #include "settings/CurrentSettings.h"
 
 #include <QCoreApplication>
@@ -378,7 +379,7 @@ SeriesMethods ExperimentPage::seriesMethods() const {
 // The engine reads the clock before the timer does: should the thread be held up in between, the
 // ticks count as that much later, never as early.
 void ExperimentPage::startTimer1() {
-    m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()));
+    m_engine.timerStarted(std::chrono::milliseconds(ui.Timer1->interval()), &preciseTimerNextDue);
     ui.Timer1->start();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/CpuFrequencyPolicy.h"
 #include "platform/DisplayInputThreads.h"
 #include "platform/DisplayServer.h"
+#include "platform/PreciseTimerSchedule.h"
 #include "platform/ProductVersion.h"
 #include "storage/SafeFile.h"
 #include "storage/SyncTiming.h"
@@ -101,13 +102,11 @@ void TimingCheck::measureTimer() {
     setWaking(&Waking::go);
 }
 
-// As the trial engine keeps time: each tick is due one period after the one before.
+// As the trial engine keeps time, by the system's rule for the next tick.
 void TimingCheck::timerTicked() {
     const std::chrono::nanoseconds now = m_clock.now();
     m_lateness.push_back(msBetween(m_tickDue, now));
-    m_tickDue += timerPeriod;
-    if (m_tickDue < now)
-        m_tickDue = now + timerPeriod;
+    m_tickDue = preciseTimerNextDue(m_tickDue, now, timerPeriod);
     if (--m_ticksLeft > 0)
         return;
     m_timer.stop();

@@ -113,8 +113,9 @@ void TrialEngine::leftPress() {
     s.second_button_clicked = false;
 }
 
-void TrialEngine::timerStarted(std::chrono::milliseconds period) {
+void TrialEngine::timerStarted(std::chrono::milliseconds period, NextTickDue nextDue) {
     m_timerPeriod = period;
+    m_nextTickDue = nextDue;
     m_tickDue = m_clock.now() + period;
 }
 
@@ -133,9 +134,7 @@ void TrialEngine::timerTick() {
         // the window is painted, on another page) is part of no trial.
         if (waiting)
             m_timing.ticks.push_back({(tickedAt - m_tickDue).count(), trial});
-        m_tickDue += m_timerPeriod;
-        if (m_tickDue < tickedAt)
-            m_tickDue = tickedAt + m_timerPeriod;
+        m_tickDue = m_nextTickDue(m_tickDue, tickedAt, m_timerPeriod);
     }
 }
 

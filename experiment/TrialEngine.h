@@ -58,10 +58,14 @@ public:
     bool takePaintAwaited();
     void circlePainted();
 
+    // When the 20 ms timer ticks next, once a tick that was due at `due` has come at `tickedAt`:
+    // the rule of the system's timers, which differ after a tick a period late or more.
+    using NextTickDue = std::chrono::nanoseconds (*)(std::chrono::nanoseconds due,
+                                                     std::chrono::nanoseconds tickedAt,
+                                                     std::chrono::nanoseconds period);
     // The 20 ms timer is (re)started with the given period, right after this call: its first
-    // tick is due one period from now, and each later one a period after the one before was due, or
-    // after the tick before when that came more than a period late (Qt's rule for its timers).
-    void timerStarted(std::chrono::milliseconds period);
+    // tick is due one period from now, and each later one as `nextDue` says.
+    void timerStarted(std::chrono::milliseconds period, NextTickDue nextDue);
     // Every armed tick's lateness and every recorded trial's paint time since the record was
     // last restarted: the series' timing evidence.
     const TimingRecord &timingRecord() const { return m_timing; }
@@ -95,5 +99,6 @@ private:
     bool m_paintAwaited = false;
     TimingRecord m_timing;
     std::chrono::milliseconds m_timerPeriod{0}; // 0 until the timer is started
+    NextTickDue m_nextTickDue = nullptr;
     std::chrono::nanoseconds m_tickDue{0};
 };

@@ -6,6 +6,7 @@
 #include "experiment/StateRecord.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "platform/PreciseTimerSchedule.h"
 
 #include <QTest>
 
@@ -679,32 +680,44 @@ private Q_SLOTS:
     }
 
     // The lateness of every tick a trial waits on, past when it was due: one period after the
-    // timer started, then a period after the tick before was due, or after the tick before when
-    // that came more than a period late. Ticks before the left press and while disarmed time no
-    // trial; each tick belongs to the row the next measurement fills.
+    // timer started, then as the system's timers have the next one due, which differs after a
+    // tick a period late or more: Linux's a period after that tick, Windows' on the grid of
+    // periods from the start. Ticks before the left press and while disarmed time no trial; each
+    // tick belongs to the row the next measurement fills.
     void ticksAreTimedAgainstWhenTheyWereDue_data() {
+        QTest::addColumn<bool>("onStartGrid");   // Windows' rule, else Linux's
         QTest::addColumn<int>("pressMs");        // the left press, from the timer's start
         QTest::addColumn<QList<int>>("ticksMs"); // from the timer's start; -1: disarmed from here
         QTest::addColumn<QList<double>>("latenessMs");
-        QTest::newRow("on time") << 0 << QList<int>{20, 40, 60} << QList<double>{0, 0, 0};
-        QTest::newRow("one late, the next on time again")
-            << 0 << QList<int>{20, 45, 60} << QList<double>{0, 5, 0};
-        QTest::newRow("a period late or more: due again a period after it")
-            << 0 << QList<int>{20, 130, 150, 171} << QList<double>{0, 90, 0, 1};
-        QTest::newRow("early, as another clock sees it")
-            << 0 << QList<int>{19, 40} << QList<double>{-1, 0};
-        QTest::newRow("disarmed: not timed") << 0 << QList<int>{20, -1, 100} << QList<double>{0};
-        QTest::newRow("before the left press: not timed, yet due as ever")
-            << 50 << QList<int>{20, 45, 60} << QList<double>{0};
+        for (const bool grid : {false, true}) {
+            const auto row = [grid](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", grid ? "Windows" : "Linux", name) << grid;
+            };
+            row("on time") << 0 << QList<int>{20, 40, 60} << QList<double>{0, 0, 0};
+            row("one late, the next on time again")
+                << 0 << QList<int>{20, 45, 60} << QList<double>{0, 5, 0};
+            row("early, as another clock sees it")
+                << 0 << QList<int>{19, 40} << QList<double>{-1, 0};
+            row("disarmed: not timed") << 0 << QList<int>{20, -1, 100} << QList<double>{0};
+            row("before the left press: not timed, yet due as ever")
+                << 50 << QList<int>{20, 45, 60} << QList<double>{0};
+        }
+        QTest::newRow("Linux, a period late or more: due again a period after it")
+            << false << 0 << QList<int>{20, 130, 150, 171} << QList<double>{0, 90, 0, 1};
+        QTest::newRow("Windows, a period late or more: due at the next moment of the grid")
+            << true << 0 << QList<int>{20, 130, 140, 161} << QList<double>{0, 90, 0, 1};
+        QTest::newRow("Windows, late by whole periods: due at the next moment after it")
+            << true << 0 << QList<int>{20, 80, 100} << QList<double>{0, 40, 0};
     }
     void ticksAreTimedAgainstWhenTheyWereDue() {
+        QFETCH(bool, onStartGrid);
         QFETCH(int, pressMs);
         QFETCH(QList<int>, ticksMs);
         QFETCH(QList<double>, latenessMs);
         Rig rig;
         rig.engine.timerTick(); // before the timer started: nothing to time it against
         const std::chrono::nanoseconds started = rig.clock.now();
-        rig.engine.timerStarted(20ms);
+        rig.engine.timerStarted(20ms, onStartGrid ? &nextDueOnStartGrid : &nextDueFromLateTick);
         bool pressed = false;
         for (const int at : ticksMs) {
             if (at < 0) {
@@ -731,7 +744,7 @@ private Q_SLOTS:
     // fills, the paint time is the row's own, and a new record starts empty.
     void timingRecordFollowsTheTrials() {
         Rig rig;
-        rig.engine.timerStarted(20ms);
+        rig.engine.timerStarted(20ms, &preciseTimerNextDue);
         rig.trial(200ms, 100ms); // 26 ticks to 520 ms
         rig.press(MouseButton::Left);
         rig.tick();

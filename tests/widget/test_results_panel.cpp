@@ -287,10 +287,17 @@ private Q_SLOTS:
         QCOMPARE(timing.at(1), QStringLiteral(u"Paint (ms): median 4 \u00B7 p95 4 \u00B7 max 4"));
     }
 
-    // A thread held up while the 20 ms timer is restarted makes its ticks count as that much
-    // later, never as early: the timer's start is read before the timer starts. Here the hold-up
-    // comes as "Start new measurement" re-arms it, on the real clock and Qt's own timer.
-    void aHoldUpAtTheTimersStartNeverMakesItsTicksEarly() {
+    // A thread held up makes the 20 ms timer's ticks count as that much later, never as early, on
+    // the real clock and Qt's own timer: at the timer's start (read before the timer starts, here
+    // as "Start new measurement" re-arms it), and for longer than a period while a trial waits
+    // (the next tick is due where this system's timer has it).
+    void aHeldUpThreadNeverMakesTicksEarly_data() {
+        QTest::addColumn<bool>("atTheStart");
+        QTest::newRow("at the timer's start") << true;
+        QTest::newRow("past a period while a trial waits") << false;
+    }
+    void aHeldUpThreadNeverMakesTicksEarly() {
+        QFETCH(bool, atTheStart);
         DataRoot root;
         HeldUpClock clock;
         TMainForm form(clock, QStringLiteral("."));
@@ -298,11 +305,14 @@ private Q_SLOTS:
         form.settings().setDelayForStimulusShowupEnd(300);
         form.show();
         form.resultsPanel(); // the Data page, whose button starts a new measurement
-        clock.holdNextRead(30ms);
+        if (atTheStart)
+            clock.holdNextRead(30ms);
         form.controls().ClearDataTableButton->click();
         QVERIFY(!clock.holding());
         QWidget *panel = form.controls().BackgroundBlackPanel;
         QTest::mousePress(panel, Qt::LeftButton);
+        if (!atTheStart)
+            QTimer::singleShot(70ms, [] { std::this_thread::sleep_for(45ms); });
         QTRY_VERIFY(form.controls().CircleImage->isVisible());
         QTest::mouseRelease(panel, Qt::LeftButton);
         QTest::mousePress(panel, Qt::RightButton);
@@ -313,7 +323,7 @@ private Q_SLOTS:
                                       .value(QStringLiteral("TimerLatenessMs"))
                                       .toObject();
         QVERIFY(ticks.value(QStringLiteral("Ticks")).toInt() > 0);
-        // Read after the timer's start, past the hold-up, every tick would count as early.
+        // Counted from the wrong moment, the ticks after the hold-up would count as early.
         QVERIFY2(ticks.value(QStringLiteral("Median")).toDouble(-1) >= 0,
                  QJsonDocument(ticks).toJson(QJsonDocument::Compact).constData());
     }
