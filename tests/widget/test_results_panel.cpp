@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -311,9 +312,18 @@ private Q_SLOTS:
         QVERIFY(!clock.holding());
         QWidget *panel = form.controls().BackgroundBlackPanel;
         QTest::mousePress(panel, Qt::LeftButton);
+        // Held right after a tick for two and a half periods: the next tick comes half a period
+        // past a period late, where the systems' rules for the tick after it differ most.
         if (!atTheStart)
-            QTimer::singleShot(70ms, [] { std::this_thread::sleep_for(45ms); });
-        QTRY_VERIFY(form.controls().CircleImage->isVisible());
+            connect(
+                form.controls().Timer1, &QTimer::timeout, this,
+                [] { std::this_thread::sleep_for(50ms); }, Qt::SingleShotConnection);
+        // Waited for in Qt's own event loop, as the program runs: QTest's waits sleep 10 ms
+        // between their looks, and the ticks would come that much late.
+        const QDeadlineTimer deadline(10s);
+        while (!form.controls().CircleImage->isVisible() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QVERIFY(form.controls().CircleImage->isVisible());
         QTest::mouseRelease(panel, Qt::LeftButton);
         QTest::mousePress(panel, Qt::RightButton);
         QVERIFY(form.resultsPanel()->finishWriting());
@@ -323,8 +333,9 @@ private Q_SLOTS:
                                       .value(QStringLiteral("TimerLatenessMs"))
                                       .toObject();
         QVERIFY(ticks.value(QStringLiteral("Ticks")).toInt() > 0);
-        // Counted from the wrong moment, the ticks after the hold-up would count as early.
-        QVERIFY2(ticks.value(QStringLiteral("Median")).toDouble(-1) >= 0,
+        // Counted from the wrong moment, the ticks after the hold-up would count as early by most
+        // of a period; Windows' timer keeps whole milliseconds, and ticks up to one early.
+        QVERIFY2(ticks.value(QStringLiteral("Median")).toDouble(-1) > -1,
                  QJsonDocument(ticks).toJson(QJsonDocument::Compact).constData());
     }
 
