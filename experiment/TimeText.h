@@ -22,5 +22,11 @@ inline QString formatTime(double milliseconds, const QString &decimalSeparator) 
     return formatNumber(milliseconds, 15, decimalSeparator);
 }
 
+// A figure drawn from recorded times (a median, a mean, a sync's time), rounded to the tables'
+// last digit, 0.001 ms.
+inline QString formatRoundedTime(double milliseconds, const QString &decimalSeparator) {
+    return formatTime(static_cast<double>(roundTo(milliseconds, -3)), decimalSeparator);
+}
+
 // The decimal separator of the user's regional settings.
 QString systemDecimalSeparator();

@@ -47,17 +47,16 @@ TimeStatistics statistics(std::vector<double> values) {
     return result;
 }
 
-QString shown(double ms, const QString &decimalSeparator) {
-    return formatTime(static_cast<double>(roundTo(ms, -3)), decimalSeparator);
-}
-
 // The separator between values is a middle dot: a comma would read as a decimal comma.
 void appendLines(QStringList &lines, const QString &title, const TimeStatistics &time,
                  const QString &decimalSeparator) {
     const QString none = QStringLiteral("-");
-    const auto value = [&](double ms) { return time.n > 0 ? shown(ms, decimalSeparator) : none; };
-    const QString sd =
-        time.standardDeviation ? shown(*time.standardDeviation, decimalSeparator) : none;
+    const auto value = [&](double ms) {
+        return time.n > 0 ? formatRoundedTime(ms, decimalSeparator) : none;
+    };
+    const QString sd = time.standardDeviation
+                           ? formatRoundedTime(*time.standardDeviation, decimalSeparator)
+                           : none;
     lines << title + QStringLiteral(" (ms)")
           << QStringLiteral(u"n %1 \u00B7 mean %2 \u00B7 median %3")
                  .arg(QString::number(time.n), value(time.mean), value(time.median))

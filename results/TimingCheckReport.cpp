@@ -13,7 +13,7 @@ namespace {
 using Status = TimingCheckLine::Status;
 
 QString ms(double value) {
-    return formatTime(static_cast<double>(roundTo(value, -3)), QStringLiteral("."));
+    return formatRoundedTime(value, QStringLiteral("."));
 }
 
 QString spreadText(const TimingSpread &spread, const QString &unitOfEach) {
@@ -269,6 +269,10 @@ TimingCheckLine syncLine(const TimingCheckFigures &f) {
     return line;
 }
 
+bool isProblem(const TimingCheckLine &line) {
+    return line.status == Status::Problem;
+}
+
 QString statusText(Status status) {
     switch (status) {
     case Status::Sound:
@@ -301,14 +305,11 @@ std::vector<TimingCheckLine> judgeTimingCheck(const TimingCheckFigures &figures)
 }
 
 bool timingCheckPassed(const std::vector<TimingCheckLine> &lines) {
-    return std::none_of(lines.begin(), lines.end(),
-                        [](const TimingCheckLine &line) { return line.status == Status::Problem; });
+    return std::none_of(lines.begin(), lines.end(), isProblem);
 }
 
 QString timingCheckText(const std::vector<TimingCheckLine> &lines, const QString &heading) {
-    const auto problems = std::count_if(lines.begin(), lines.end(), [](const auto &line) {
-        return line.status == Status::Problem;
-    });
+    const auto problems = std::count_if(lines.begin(), lines.end(), isProblem);
     QStringList text{heading, QString()};
     text << (problems == 0 ? QStringLiteral("Result: sound. Nothing here stands in the way of "
                                             "a study's times.")

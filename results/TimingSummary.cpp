@@ -42,7 +42,7 @@ TimingSpread timingSpread(std::vector<double> values) {
 namespace {
 
 QString ms(double value, const QString &separator = QStringLiteral(".")) {
-    return formatTime(static_cast<double>(roundTo(value, -3)), separator);
+    return formatRoundedTime(value, separator);
 }
 
 // "7", "7–9", "3, 7–9, 12": trials in ranges.
