@@ -261,6 +261,13 @@ Outcome addParticipant(const QString &path, const QString &participant, const Fi
     bytes.truncate(end);
     bytes += table.lineEnd;
     bytes += row.join('\t') + table.lineEnd;
+    // Past the limit the table could not be read back, nor by the next station.
+    if (bytes.size() > participantsLimit)
+        return Outcome::failed(
+            QStringLiteral("cannot add %1 to %2: the file would grow past %3 MiB; the file was "
+                           "left as it is")
+                .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path))
+                .arg(participantsLimit / (1024 * 1024)));
     if (const Outcome replaced = replaceFileAtomically(path, bytes, access); !replaced.ok())
         return replaced;
     // Another station that did not wait for the lock (a share whose file system does not carry

@@ -389,6 +389,42 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.path()), sharedFiles);
     }
 
+    // participants.tsv is read within 16 MiB: a row that would take it past that is refused
+    // before anything is written, with that reason, and the table stays as it is; a row that
+    // just fits, or a participant who has a row, is as usual.
+    void participantsTableAtItsLimit_data() {
+        QTest::addColumn<QString>("participant");
+        QTest::addColumn<int>("room"); // bytes left below the limit
+        QTest::addColumn<bool>("added");
+        // "sub-b\tn/a\n" is 10 bytes.
+        QTest::newRow("a new row that would pass it") << QStringLiteral("b") << 9 << false;
+        QTest::newRow("a new row that just fits") << QStringLiteral("b") << 10 << true;
+        QTest::newRow("a participant who has a row") << QStringLiteral("a") << 0 << false;
+    }
+    void participantsTableAtItsLimit() {
+        QFETCH(QString, participant);
+        QFETCH(int, room);
+        QFETCH(bool, added);
+        constexpr qsizetype limit = 16 * 1024 * 1024;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("participants.tsv"));
+        const QByteArray head("participant_id\tnotes\nsub-a\t");
+        const QByteArray lab = head + QByteArray(limit - room - head.size() - 1, 'x') + '\n';
+        QVERIFY(setContents(path, lab));
+        const QString problem = prepareDataset(dir.path(), participant).reason();
+        const bool refused = participant != QLatin1String("a") && !added;
+        if (refused) {
+            QCOMPARE(problem,
+                     QStringLiteral("cannot add sub-b to %1: the file would grow past 16 MiB; the "
+                                    "file was left as it is")
+                         .arg(QDir::toNativeSeparators(path)));
+            QCOMPARE(contents(path), lab);
+        } else {
+            QCOMPARE(problem, QString());
+            QCOMPARE(contents(path), added ? lab + "sub-b\tn/a\n" : lab);
+        }
+    }
+
     // What cannot be made is said, with where; nothing half-made is left.
     void datasetThatCannotBeMadeIsToldWhy() {
         QTemporaryDir dir;
