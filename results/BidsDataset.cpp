@@ -310,21 +310,29 @@ QString seriesFileStem(const SeriesLabels &labels, int run) {
     return stem + QStringLiteral("_task-%1_run-%2").arg(bidsTaskName()).arg(run);
 }
 
-Outcome prepareDataset(const QString &root, const QString &participant) {
+QString participantsWaitForLock(const QString &root) {
+    return QStringLiteral("participants.tsv waits for another station's lock on %1")
+        .arg(QDir::toNativeSeparators(QDir(root).filePath(datasetLockName())));
+}
+
+Outcome prepareDataset(const QString &root, const QString &participant, const LockWait &wait) {
     if (const Outcome made = createPrivateFolders(root); !made.ok())
         return made;
     const FileAccess access = accessInside(root);
     const QDir folder(root);
     // Every station that shares the folder takes the lock before it looks at the files, so that
     // none replaces participants.tsv with a copy read before another's row was added.
-    const FileLock lock(folder.filePath(datasetLockName()), access);
+    const FileLock lock(folder.filePath(datasetLockName()), access, wait.patience,
+                        wait.stillWaiting);
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     return Outcome::all({
-        lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
+        lock.isHeld() || lock.heldElsewhere() ? Outcome::done() : Outcome::failed(lock.error()),
         createMissingFiles(folder, access),
         lock.isHeld()
             ? addParticipant(table, participant.isEmpty() ? unassignedParticipant() : participant,
                              access)
+        : lock.heldElsewhere()
+            ? Outcome::failed(participantsWaitForLock(root))
             : Outcome::failed(
                   QStringLiteral("%1 was left as it is").arg(QDir::toNativeSeparators(table))),
     });
@@ -337,7 +345,7 @@ SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDa
         return {made, {}};
     const FileAccess access = accessInside(root);
     const QDir folder(root);
-    const FileLock lock(folder.filePath(datasetLockName()), access);
+    const FileLock lock(folder.filePath(datasetLockName()), access, LockWait().patience);
     const QString code = folder.filePath(QStringLiteral("code"));
     const Outcome codeMade = createPrivateFolders(code, access);
     const SavedFile report =

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 // The results folder is a BIDS dataset of behavioural data: a researcher hands it to R, pandas or
@@ -61,14 +63,28 @@ inline QString datasetLockName() {
     return QStringLiteral(".quillon.lock");
 }
 
+// How long a change of the dataset's shared files waits for the lock while another station holds
+// it: a station that keeps it (stopped, or its share gone) must not hold the others' files back
+// for ever.
+struct LockWait {
+    std::chrono::milliseconds patience = std::chrono::seconds(3);
+    // Asked at each refusal of the lock, the first included; false stops waiting (FileLock.h).
+    std::function<bool()> stillWaiting;
+};
+
+// What is said while participants.tsv waits for the lock another station holds on the dataset at
+// root.
+QString participantsWaitForLock(const QString &root);
+
 // Makes the dataset's files at root that are missing (the folder itself included, the user's
-// alone when new) and gives the participant a row in participants.tsv when it has none; all
-// under the dataset's lock, which it waits for as long as another station holds it. Every file
-// is replaced atomically and gets the group access of root. Done when all is in place; else
-// failed with where and why not, for each file that is not. A participants.tsv that a new row would
-// not line up with (no participant_id column, rows of unequal length, quoted ids, lines ended by CR
-// alone) is left as it is, and said so; so is a row that is not there when the file is read back.
-Outcome prepareDataset(const QString &root, const QString &participant);
+// alone when new) and gives the participant a row in participants.tsv when it has none; the
+// table under the dataset's lock, waited for as wait says. Every file is replaced atomically and
+// gets the group access of root. Done when all is in place; else failed with where and why not,
+// for each file that is not (participantsWaitForLock() when the lock stayed with another). A
+// participants.tsv that a new row would not line up with (no participant_id column, rows of
+// unequal length, quoted ids, lines ended by CR alone) or that the row would take past 16 MiB is
+// left as it is, and said so; so is a row that is not there when the file is read back.
+Outcome prepareDataset(const QString &root, const QString &participant, const LockWait &wait = {});
 
 // A file saved into the dataset: done with its path, or failed with where and why (and the path
 // when the file itself was saved but something around it was not).

@@ -17,9 +17,9 @@
 #include <utility>
 
 SeriesRecorder::SeriesRecorder(QString folder, std::function<SeriesSetup()> describeSeries,
-                               std::function<QDateTime()> clock)
+                               std::function<QDateTime()> clock, LockWait lockWait)
     : m_folder(std::move(folder)), m_describeSeries(std::move(describeSeries)),
-      m_clock(std::move(clock)) {}
+      m_clock(std::move(clock)), m_lockWait(std::move(lockWait)) {}
 
 SeriesRecorder::~SeriesRecorder() {
     startNewSeries();
@@ -32,16 +32,23 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
     m_series += resultsRow(ResultsFormat::Tsv, row);
     ++m_rows;
     const bool rowsWereFailing = !m_lastError.isEmpty();
-    const bool saved = writePending();
+    if (!writePending())
+        return false;
     // What a full disk kept from the dataset's other files gets another try once rows fit
     // again; a problem that stays (a lab's participants.tsv without its id column) costs no
     // more than a try per series.
-    if (saved && rowsWereFailing && !datasetProblem().isEmpty())
+    if (rowsWereFailing && !datasetProblem().isEmpty()) {
         writeDatasetFilesAgain();
+        return true;
+    }
+    // The shared files once a new file holds its rows, which need no lock; with each row while
+    // another station keeps the lock.
+    if (m_sharedFilesDue || m_sharedFilesWaitForLock)
+        prepareSharedFiles();
     // A given-up run's note that its own series could not write is tried with each new series.
-    else if (saved && firstRow)
+    if (firstRow)
         noteAbandonedRun();
-    return saved;
+    return true;
 }
 
 void SeriesRecorder::beginSeries() {
@@ -51,6 +58,8 @@ void SeriesRecorder::beginSeries() {
     m_end = SeriesEnd();
     m_finalSidecarWritten = false;
     m_series = resultsHeader(ResultsFormat::Tsv);
+    m_sharedFilesDue = false;
+    m_sharedFilesWaitForLock = false;
     m_sharedFilesProblem.clear();
     m_sidecarProblem.clear();
     // A given-up run of the last series whose note could not be written yet keeps its claim on
@@ -100,8 +109,8 @@ void SeriesRecorder::finishSeries() {
         m_end.time = m_clock();
         m_end.numberOfMeasurements = m_setup.methods.numberOfMeasurements;
     }
-    if (!m_sharedFilesProblem.isEmpty())
-        m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant).reason();
+    if (!m_sharedFilesProblem.isEmpty() || m_sharedFilesDue)
+        prepareSharedFiles();
     if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
         updateSidecar();
     noteAbandonedRun();
@@ -115,8 +124,20 @@ void SeriesRecorder::updateSidecar() {
         m_finalSidecarWritten = m_sidecarProblem.isEmpty();
 }
 
+// While the lock is waited for, datasetProblem() says so, for whoever stillWaiting tells.
+void SeriesRecorder::prepareSharedFiles() {
+    const QString waiting = participantsWaitForLock(m_folder);
+    const LockWait wait{.patience = m_lockWait.patience, .stillWaiting = [this, &waiting] {
+                            m_sharedFilesProblem = waiting;
+                            return !m_lockWait.stillWaiting || m_lockWait.stillWaiting();
+                        }};
+    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant, wait).reason();
+    m_sharedFilesDue = false;
+    m_sharedFilesWaitForLock = m_sharedFilesProblem.contains(waiting);
+}
+
 void SeriesRecorder::writeDatasetFilesAgain() {
-    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant).reason();
+    prepareSharedFiles();
     noteAbandonedRun();
     if (!m_sidecarPath.isEmpty() && !m_sidecarProblem.isEmpty())
         updateSidecar();
@@ -252,8 +273,6 @@ bool SeriesRecorder::createFile() {
                      participant ? m_setup.labels.participant : m_setup.labels.session);
         return false;
     }
-    // The shared files are not rows: the rows go on without them.
-    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant).reason();
     // What is made in a study folder a lab shares with a group can be written by the group.
     m_access = accessInside(m_folder);
     const QString folder = seriesFolder(m_folder, m_setup.labels);
@@ -293,6 +312,8 @@ bool SeriesRecorder::createRun(const QString &folder) {
             m_sidecarPath = sidecar;
             m_written = 0;
             m_synced = 0;
+            // The dataset folder may be new too (made again after it went away).
+            m_sharedFilesDue = true;
             // The series may have ended before its file could be made.
             updateSidecar();
             return true;

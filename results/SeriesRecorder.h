@@ -38,7 +38,8 @@ struct SeriesEnd {
 // Each series goes into the dataset in folder (see BidsDataset.h): its own TSV (ResultsFormat.h),
 // named by its participant, session and the next free run, beside its JSON sidecar. Both are
 // made at the series' first row, so a series without rows leaves no file (a disk full from the
-// start can leave an empty one); the dataset's shared files are made or completed then too. A run
+// start can leave an empty one); the dataset's shared files are made or completed once that row
+// is saved: they need the dataset's lock, which the series' own files do not. A run
 // whose TSV or sidecar exists is never taken: nothing is appended to or overwritten. Each row is
 // written and synced to disk before append returns. The sidecar is replaced atomically at the
 // first row and when the series ends (its last measurement, "Start new measurement", closing):
@@ -60,12 +61,16 @@ struct SeriesEnd {
 //   Should that fail too, each later append tries again.
 // - The sidecar and the dataset's shared files are not rows: when they cannot be written the
 //   rows still are, and datasetProblem() says what is missing. They are tried again when rows
-//   are saved again after a failure, and when the series ends.
+//   are saved again after a failure, and when the series ends; while another station holds the
+//   dataset's lock, with every row too.
 class SeriesRecorder {
 public:
-    // describeSeries is asked at each series' first row; clock gives the series' end time.
+    // describeSeries is asked at each series' first row; clock gives the series' end time;
+    // lockWait is how long participants.tsv waits for the dataset's lock each time it is tried
+    // (its stillWaiting is asked with datasetProblem() saying that it waits).
     SeriesRecorder(QString folder, std::function<SeriesSetup()> describeSeries,
-                   std::function<QDateTime()> clock = &QDateTime::currentDateTime);
+                   std::function<QDateTime()> clock = &QDateTime::currentDateTime,
+                   LockWait lockWait = {});
     ~SeriesRecorder();
 
     SeriesRecorder(const SeriesRecorder &) = delete;
@@ -121,6 +126,7 @@ private:
     bool createFile();
     bool createRun(const QString &folder);
     Outcome writeSidecar(const QString &path, QString note);
+    void prepareSharedFiles();
     void writeDatasetFilesAgain();
     void updateSidecar();
     void noteAbandonedRun();
@@ -132,6 +138,7 @@ private:
     QString m_folder;
     std::function<SeriesSetup()> m_describeSeries;
     std::function<QDateTime()> m_clock;
+    LockWait m_lockWait;
     bool m_seriesStarted = false;
     SeriesSetup m_setup; // asked at the series' first row
     int m_rows = 0;
@@ -148,6 +155,8 @@ private:
     QString m_abandonedFile;
     bool m_abandonedVanished = false;
     QString m_lastError;
+    bool m_sharedFilesDue = false; // a file was made since they were last tried
+    bool m_sharedFilesWaitForLock = false;
     QString m_sharedFilesProblem;
     QString m_sidecarProblem;
     QString m_abandonedSidecar; // the sidecar of abandonedFile() while it lacks its note

@@ -14,6 +14,7 @@
 // finish after the window is gone.
 struct SeriesWriter::Shared {
     std::function<QDateTime()> clock;
+    std::chrono::milliseconds lockPatience{};
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -25,10 +26,12 @@ struct SeriesWriter::Shared {
 
     // The writer's thread's own.
     std::optional<SeriesRecorder> recorder;
-    SeriesSetup setup; // of the series the recorder is writing
+    SeriesSetup setup;        // of the series the recorder is writing
+    bool toldWaiting = false; // in this step
 
     void run();
-    void publish();
+    void publish(bool stepDone);
+    bool stillWaitingForLock();
 };
 
 void SeriesWriter::Shared::run() {
@@ -42,14 +45,25 @@ void SeriesWriter::Shared::run() {
             step = std::move(steps.front());
             steps.pop_front();
         }
+        toldWaiting = false;
         step(*this);
-        publish();
+        publish(true);
     }
     // Leaves the series as it stands, here rather than on the thread that lets the writer go.
     recorder.reset();
 }
 
-void SeriesWriter::Shared::publish() {
+// Told once a step, while it waits; no longer once a step behind it waits too.
+bool SeriesWriter::Shared::stillWaitingForLock() {
+    if (!toldWaiting) {
+        toldWaiting = true;
+        publish(false);
+    }
+    std::lock_guard lock(mutex);
+    return steps.empty();
+}
+
+void SeriesWriter::Shared::publish(bool stepDone) {
     RecorderStatus now;
     if (recorder) {
         now = {
@@ -66,16 +80,19 @@ void SeriesWriter::Shared::publish() {
     }
     std::lock_guard lock(mutex);
     status = std::move(now);
-    --pending;
+    if (stepDone)
+        --pending;
     changed.notify_all();
     // Posted to the window's thread; under the lock, so the owner cannot go meanwhile.
     if (owner)
         Q_EMIT owner->statusChanged();
 }
 
-SeriesWriter::SeriesWriter(std::function<QDateTime()> clock, QObject *parent)
+SeriesWriter::SeriesWriter(std::function<QDateTime()> clock, std::chrono::milliseconds lockPatience,
+                           QObject *parent)
     : QObject(parent), m_shared(std::make_shared<Shared>()) {
     m_shared->clock = std::move(clock);
+    m_shared->lockPatience = lockPatience;
     m_shared->owner = this;
     m_thread = std::thread([shared = m_shared] { shared->run(); });
 }
@@ -105,7 +122,9 @@ void SeriesWriter::append(const QString &folder, const SeriesSetup &setup,
             (!shared.recorder->seriesStarted() && shared.recorder->folder() != folder)) {
             shared.recorder.reset(); // the last one's file closed first
             shared.recorder.emplace(
-                folder, [&shared] { return shared.setup; }, shared.clock);
+                folder, [&shared] { return shared.setup; }, shared.clock,
+                LockWait{.patience = shared.lockPatience,
+                         .stillWaiting = [&shared] { return shared.stillWaitingForLock(); }});
         }
         if (!shared.recorder->seriesStarted())
             shared.setup = setup;

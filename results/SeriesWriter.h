@@ -16,7 +16,9 @@
 // disk or a share: a row handed over is written and synced there, after every row before it,
 // while the next trial runs. Nothing is dropped when the disk falls behind: the steps wait in
 // order. After each step statusChanged() is emitted (from the writer's thread: connect to it
-// queued, or automatically from a QObject of the window's thread) and status() holds its outcome.
+// queued, or automatically from a QObject of the window's thread) and status() holds its outcome;
+// also while a step waits for another station's lock on the dataset, which it stops waiting for
+// as soon as another step is handed over, so that no row waits behind it.
 //
 // The rows' safety is the recorder's (SeriesRecorder.h): a series goes into the folder it was
 // first handed, and a series started in another folder makes a recorder for it.
@@ -24,7 +26,9 @@ class SeriesWriter : public QObject {
     Q_OBJECT
 
 public:
+    // lockPatience: how long a step waits at most for the dataset's lock (LockWait).
     explicit SeriesWriter(std::function<QDateTime()> clock = &QDateTime::currentDateTime,
+                          std::chrono::milliseconds lockPatience = LockWait().patience,
                           QObject *parent = nullptr);
     // Finishes every step handed over (unless abandoned), then stops the thread.
     ~SeriesWriter() override;

@@ -3,7 +3,6 @@
 
 #include "storage/FileLock.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -12,18 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// One holder per process at a time: the system would grant a second thread the lock its process
-// already holds, and a descriptor of the lock file closed by any thread gives the lock up.
-std::mutex &processLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-// The lock file for writing (F_WRLCK needs that), or -1 and *why. O_NONBLOCK: a FIFO put there
-// does not make the open wait for a reader.
-int openLockFile(const QString &path, const FileAccess &access, QString *why) {
+// For writing (F_WRLCK needs that). O_NONBLOCK: a FIFO put there does not make the open wait for
+// a reader.
+qintptr FileLock::openLockFile(const QString &path, const FileAccess &access, QString *why) {
     int fd = createNewFile(path, access);
     if (fd < 0 && errno == EEXIST)
         fd = ::open(QFile::encodeName(path).constData(),
@@ -41,37 +31,23 @@ int openLockFile(const QString &path, const FileAccess &access, QString *why) {
     return fd;
 }
 
-} // namespace
-
-FileLock::FileLock(const QString &lockPath, const FileAccess &access) : m_threads(processLock()) {
-    const auto failed = [&](const QString &why) {
-        m_error = QStringLiteral("cannot lock %1: %2").arg(QDir::toNativeSeparators(lockPath), why);
-        m_threads.unlock();
-    };
-    QString why;
-    const int fd = openLockFile(lockPath, access, &why);
-    if (fd < 0) {
-        failed(why);
-        return;
-    }
+FileLock::Attempt FileLock::tryToLock(qintptr handle, QString *why) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET; // l_start 0, l_len 0: the whole file, however long
     int locked = -1;
     do
-        locked = ::fcntl(fd, F_SETLKW, &whole);
+        locked = ::fcntl(int(handle), F_SETLK, &whole);
     while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const int lockError = errno;
-        ::close(fd);
-        failed(systemErrorText(lockError));
-        return;
-    }
-    m_handle = fd;
+    if (locked == 0)
+        return Attempt::Granted;
+    if (errno == EACCES || errno == EAGAIN)
+        return Attempt::HeldElsewhere;
+    *why = systemErrorText(errno);
+    return Attempt::Failed;
 }
 
-FileLock::~FileLock() {
-    // Closing the descriptor gives the record lock back.
-    if (m_handle != -1)
-        ::close(int(m_handle));
+// Closing the descriptor gives the record lock back.
+void FileLock::closeLockFile(qintptr handle) {
+    ::close(int(handle));
 }

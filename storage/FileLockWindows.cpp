@@ -4,59 +4,42 @@
 #include "storage/FileLock.h"
 #include "storage/WindowsFiles.h"
 
-#include <QDir>
-
-namespace {
-
-// One holder per process at a time, as on POSIX systems. Windows' locks belong to a handle, so a
-// second thread would wait on its own handle anyway; the mutex makes it wait without one.
-std::mutex &processLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-} // namespace
-
-// LockFileEx on the whole file (every byte there can be), which SMB carries to the server, so
-// stations on other machines wait too. The lock file is not shared for deletion: no one removes
-// it while it is held.
-FileLock::FileLock(const QString &lockPath, const FileAccess &) : m_threads(processLock()) {
-    const auto failed = [&](DWORD why) {
-        m_error =
-            QStringLiteral("cannot lock %1: %2")
-                .arg(QDir::toNativeSeparators(lockPath), systemErrorText(errnoFromWindows(why)));
-        m_threads.unlock();
-    };
-    const HANDLE file = CreateFileW(windowsPath(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+// The lock file is not shared for deletion: no one removes it while it is held.
+qintptr FileLock::openLockFile(const QString &path, const FileAccess &, QString *why) {
+    const HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        failed(GetLastError());
-        return;
+        *why = systemErrorText(errnoFromWindows(GetLastError()));
+        return -1;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        m_error = QStringLiteral("cannot lock %1: not a regular file")
-                      .arg(QDir::toNativeSeparators(lockPath));
-        m_threads.unlock();
-        return;
+        *why = QStringLiteral("not a regular file");
+        return -1;
     }
-    // Waits until it is granted: the handle is not opened for overlapped use.
-    OVERLAPPED whole{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-        const DWORD why = GetLastError();
-        CloseHandle(file);
-        failed(why);
-        return;
-    }
-    m_handle = reinterpret_cast<qintptr>(file);
+    return reinterpret_cast<qintptr>(file);
 }
 
-FileLock::~FileLock() {
-    if (m_handle == -1)
-        return;
-    // Given back at once: a lock left to the handle's closing goes when the system gets to it.
-    const HANDLE file = reinterpret_cast<HANDLE>(m_handle);
+// LockFileEx on the whole file (every byte there can be), which SMB carries to the server, so
+// stations on other machines are refused too. Windows' locks belong to a handle; the process's
+// mutex keeps a second thread from taking one beside the first's.
+FileLock::Attempt FileLock::tryToLock(qintptr handle, QString *why) {
+    OVERLAPPED whole{};
+    if (LockFileEx(reinterpret_cast<HANDLE>(handle),
+                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &whole))
+        return Attempt::Granted;
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+        return Attempt::HeldElsewhere;
+    *why = systemErrorText(errnoFromWindows(error));
+    return Attempt::Failed;
+}
+
+// Given back at once: a lock left to the handle's closing goes when the system gets to it.
+void FileLock::closeLockFile(qintptr handle) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
     OVERLAPPED whole{};
     UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(file);

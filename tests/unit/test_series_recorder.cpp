@@ -516,49 +516,32 @@ private Q_SLOTS:
         QCOMPARE(recorder.filePath(), unassignedRun(folder, 3));
     }
 
-    // Every folder the recorder makes is synced into its parent before a row counts as saved.
-    // The dataset's shared files are not rows: when their folder's sync fails the row is saved
-    // all the same (its own folders are made and synced anew), and the shared files are tried
-    // again when the series ends. When the series' folders fail too, the row waits for the next
-    // one, which brings the shared files along.
-    void newFoldersAreSynced_data() {
-        QTest::addColumn<int>("failingSyncs");
-        QTest::newRow("the dataset folder's sync fails") << 1;
-        QTest::newRow("the series folders' sync fails too") << 2;
-    }
+    // Every folder the recorder makes is synced into its parent before a row counts as saved,
+    // the dataset's own folder too, which the series' folders are made in. When a sync fails the
+    // row waits for the next one, which makes the folders anew and brings the dataset's shared
+    // files along.
     void newFoldersAreSynced() {
 #ifdef Q_OS_WIN
         QSKIP(noFolderSyncs);
 #endif
-        QFETCH(int, failingSyncs);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Quillon/results"));
         SeriesRecorder recorder(folder, describe(), clock());
         const int failedBefore = failedSyncs();
-        failNextSyncs(failingSyncs);
+        failNextSyncs(1);
         const bool appended = recorder.append(trial(1, 250, 120));
         failNextSyncs(0);
-        QCOMPARE(failedSyncs() - failedBefore, failingSyncs);
-        if (failingSyncs == 1) {
-            QVERIFY(appended);
-            QVERIFY(recorder.allRowsSaved());
-            QVERIFY2(recorder.datasetProblem().startsWith(QStringLiteral("cannot sync folder ")),
-                     qPrintable(recorder.datasetProblem()));
-            recorder.startNewSeries();
-        } else {
-            QVERIFY(!appended);
-            QVERIFY2(
-                recorder.lastError().startsWith(QStringLiteral("cannot sync folder %1: ")
-                                                    .arg(QDir::toNativeSeparators(dir.path()))),
-                qPrintable(recorder.lastError()));
-            QVERIFY(!recorder.allRowsSaved());
-            QVERIFY(recorder.append(trial(2, 260, 130)));
-        }
+        QCOMPARE(failedSyncs() - failedBefore, 1);
+        QVERIFY(!appended);
+        QVERIFY2(recorder.lastError().startsWith(QStringLiteral("cannot sync folder %1: ")
+                                                     .arg(QDir::toNativeSeparators(dir.path()))),
+                 qPrintable(recorder.lastError()));
+        QVERIFY(!recorder.allRowsSaved());
+        QVERIFY(recorder.append(trial(2, 260, 130)));
         QCOMPARE(recorder.datasetProblem(), QString());
         QCOMPARE(entries(folder), sharedFiles + QStringList{QStringLiteral("sub-unassigned")});
-        const QByteArray rows =
-            failingSyncs == 1 ? line(1, 250, 120) : line(1, 250, 120) + line(2, 260, 130);
-        QCOMPARE(contents(unassignedRun(folder, 1)), header + rows);
+        QCOMPARE(contents(unassignedRun(folder, 1)),
+                 header + line(1, 250, 120) + line(2, 260, 130));
     }
 
     // Results hold subjects' data: the folders the recorder makes and its files, the dataset's

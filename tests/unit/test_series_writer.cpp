@@ -4,11 +4,13 @@
 #include "results/ResultsFormat.h"
 #include "results/SeriesWriter.h"
 #include "tests/support/FailingSync.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/MadeUpTrial.h"
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,46 @@ private Q_SLOTS:
         QTRY_COMPARE(told.size(), 3); // one word per step, delivered to this thread
         QVERIFY(writer.status().allRowsSaved);
         QCOMPARE(tableColumnsOf(writer.status().filePath), table(3));
+    }
+
+    // Another station keeps the dataset's lock (stopped, or its share gone): the series' file is
+    // made and every row written all the same, the writer tells at once, while it waits, that
+    // participants.tsv waits for the lock (naming it), a row handed over meanwhile is not held
+    // back behind the wait, and the table gets its row as soon as the lock is given back.
+    void lockHeldElsewhereHoldsNoRowBack() {
+#ifndef Q_OS_UNIX
+        QSKIP("the other station's process is forked, which this system cannot do");
+#else
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("study"));
+        QVERIFY(QDir().mkpath(root));
+        const QString lockFile = QDir(root).filePath(datasetLockName());
+        const QString participants = QDir(root).filePath(QStringLiteral("participants.tsv"));
+        // Patient enough that only the next step or the lock given back ends a wait.
+        SeriesWriter writer(&QDateTime::currentDateTime, 300s);
+        LockHeldElsewhere otherStation(lockFile);
+        QVERIFY(otherStation.isHeld());
+
+        writer.append(root, labelled("ann"), madeUpTrial(1));
+        const QString waiting =
+            QStringLiteral("participants.tsv waits for another station's lock on %1")
+                .arg(QDir::toNativeSeparators(lockFile));
+        QTRY_COMPARE_WITH_TIMEOUT(writer.status().datasetProblem, waiting, 30000);
+        QCOMPARE(writer.pending(), 1); // still waiting
+        QVERIFY(writer.status().allRowsSaved);
+        const QString file = writer.status().filePath;
+        QCOMPARE(tableColumnsOf(file), table(1));
+
+        writer.append(root, labelled("ann"), madeUpTrial(2));
+        QTRY_COMPARE_WITH_TIMEOUT(tableColumnsOf(file), table(2), 30000);
+        QVERIFY(!QFileInfo::exists(participants));
+
+        otherStation.release();
+        QVERIFY(writer.waitUntilDone(30s));
+        QCOMPARE(writer.status().datasetProblem, QString());
+        QVERIFY(writer.status().allRowsSaved);
+        QCOMPARE(contents(participants), QByteArray("participant_id\nsub-ann\n"));
+#endif
     }
 
     // The window closes while the disk does not answer and the user stops waiting: the writer

@@ -5,6 +5,7 @@
 
 #include "results/BidsDataset.h"
 #include "storage/SafeFile.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -35,9 +36,13 @@
 
 namespace {
 
-// prepareDataset, its problem said on the standard error output.
+// prepareDataset, its problem said on the standard error output. Stations that do nothing but
+// take the lock one after the other keep it busy far longer than a testing room does: each waits
+// as long as it takes (a bound on a hang, not an expected time).
 bool prepared(const QString &root, const QString &participant) {
-    const QString problem = prepareDataset(root, participant).reason();
+    using namespace std::chrono_literals;
+    const QString problem =
+        prepareDataset(root, participant, {.patience = 300s, .stillWaiting = {}}).reason();
     if (!problem.isEmpty())
         std::fprintf(stderr, "%s: %s\n", qPrintable(participant), qPrintable(problem));
     return problem.isEmpty();
@@ -324,6 +329,45 @@ private Q_SLOTS:
         if (!users)
             QSKIP("the folders' and files' modes are right; that they take another group than "
                   "their maker's needs root and a group \"users\"");
+#endif
+    }
+
+    // Another station keeps the lock: what needs it waits a bounded time and is left as it is,
+    // said so with the lock file named; what needs none is done (a timing check's report, the
+    // files that are only ever made), and stillWaiting is asked while it waits.
+    void lockKeptByAnotherStationIsWaitedForWithABound() {
+#ifndef Q_OS_UNIX
+        QSKIP("the other station's process is forked, which this system cannot do");
+#else
+        using namespace std::chrono_literals;
+        QTemporaryDir dir;
+        const QString lockFile = dir.filePath(datasetLockName());
+        const QString participants = dir.filePath(QStringLiteral("participants.tsv"));
+        LockHeldElsewhere otherStation(lockFile);
+        QVERIFY(otherStation.isHeld());
+
+        int asked = 0;
+        const QString problem =
+            prepareDataset(dir.path(), QStringLiteral("a"),
+                           {.patience = 100ms, .stillWaiting = [&asked] { return ++asked > 0; }})
+                .reason();
+        QCOMPARE(problem, QStringLiteral("participants.tsv waits for another station's lock on %1")
+                              .arg(QDir::toNativeSeparators(lockFile)));
+        QVERIFY(asked > 0);
+        QVERIFY(!QFileInfo::exists(participants));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("README"))));
+
+        const SavedFile saved = saveTimingCheck(dir.path(), "check\n", QDate(2026, 3, 5));
+        QVERIFY2(saved.outcome.reason().startsWith(
+                     QStringLiteral("cannot lock %1: ").arg(QDir::toNativeSeparators(lockFile))),
+                 qPrintable(saved.outcome.reason()));
+        QCOMPARE(contents(saved.path), QByteArray("check\n"));
+        QVERIFY(!QFileInfo::exists(participants));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral(".bidsignore"))));
+
+        otherStation.release();
+        QCOMPARE(prepareDataset(dir.path(), QStringLiteral("a")).reason(), QString());
+        QCOMPARE(contents(participants), QByteArray("participant_id\nsub-a\n"));
 #endif
     }
 
