@@ -4,7 +4,7 @@
 #include "app/AboutText.h"
 
 QStringList aboutLines(const QString &productVersion, const QString &settingsFile,
-                       const QString &settingsProblem) {
+                       const QString &settingsProblem, const QString &resultsFolderProblem) {
     QStringList lines{
         QStringLiteral("Quillon v. ") + productVersion,
         QString(),
@@ -30,5 +30,9 @@ QStringList aboutLines(const QString &productVersion, const QString &settingsFil
         lines << QStringLiteral("The settings could not be read, so the defaults are used and "
                                 "nothing is saved: %1.")
                      .arg(settingsProblem);
+    if (!resultsFolderProblem.isEmpty())
+        lines << QStringLiteral("The results folder the settings name cannot be used, so "
+                                "measurements are not saved: %1.")
+                     .arg(resultsFolderProblem);
     return lines;
 }

@@ -117,11 +117,17 @@ void TMainForm::buildAboutPage() {
         return;
     ui.buildAboutPage();
     ui.AboutMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ui.AboutMemo->setPlainText(
-        aboutLines(productVersion(), m_settingsFile->path(), m_settingsFile->problem())
-            .join(QLatin1Char('\n')));
+    ui.AboutMemo->setPlainText(aboutLines(productVersion(), m_settingsFile->path(),
+                                          m_settingsFile->problem(),
+                                          m_settingsFile->resultsFolderProblem())
+                                   .join(QLatin1Char('\n')));
+    // No folder for a check's rows and report while the one set may not be used.
     m_timingCheckPanel.emplace(
-        ui, systemScheduling(), [this] { return m_session.resultsFolder(); },
+        ui, systemScheduling(),
+        [this] {
+            return m_session.resultsFolderRefused().isEmpty() ? m_session.resultsFolder()
+                                                              : QString();
+        },
         [this] { return m_settings.values().stimulus_color; });
     showContents(ui.TabItemAbout);
 }
@@ -202,6 +208,8 @@ void TMainForm::settingsLoad() {
     m_settings.replace(m_settingsFile->read());
     m_session.setAutoSave(m_settings.values().auto_save_results);
     m_session.setResultsFolder(resultsFolderFor(m_settings.values().results_folder));
+    if (const QString refused = m_settingsFile->resultsFolderProblem(); !refused.isEmpty())
+        m_session.refuseResultsFolder(refused);
     m_startFolderToTry = m_settings.values().results_folder;
 }
 

@@ -23,7 +23,13 @@ int runTimingCheckCommand(const QStringList &arguments) {
     useParentConsole();
     const bool save = arguments.contains(QStringLiteral("--save"));
     const SettingsFile settings;
-    TimingCheck check(systemScheduling(), resultsFolderFor(settings.read().results_folder),
+    // No folder for the check's rows and report while the one named may not be used.
+    const QString refused = settings.resultsFolderProblem();
+    if (!refused.isEmpty())
+        std::fprintf(stderr, "The results folder cannot be used: %s.\n", qPrintable(refused));
+    TimingCheck check(systemScheduling(),
+                      refused.isEmpty() ? resultsFolderFor(settings.read().results_folder)
+                                        : QString(),
                       settings.read().stimulus_color);
     QObject::connect(&check, &TimingCheck::stepStarted, [](const QString &what) {
         std::fprintf(stderr, "Checking %s...\n", qPrintable(what));

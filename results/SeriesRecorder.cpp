@@ -257,6 +257,10 @@ bool SeriesRecorder::fileStillAtPath() {
 }
 
 bool SeriesRecorder::createFile() {
+    if (!m_setup.folderRefused.isEmpty()) {
+        m_lastError = m_setup.folderRefused;
+        return false;
+    }
     if (m_folder.isEmpty()) {
         m_lastError = QStringLiteral("no results folder");
         return false;

@@ -21,6 +21,9 @@ struct SeriesSetup {
     SeriesMethods methods;
     QDateTime start; // the series began (window opened, "Start new measurement"): onsets count
                      // from here
+    // Why the folder may not be used at all (nothing is made or written there, and every row is
+    // told unsaved with this reason); empty when it may.
+    QString folderRefused;
 };
 
 // How a series ended, as the window knows it then.

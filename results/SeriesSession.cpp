@@ -21,10 +21,12 @@ void SeriesSession::record(const RecordedMeasurement &measurement) {
     // To the disk first, on the writer's thread; the rest is only for reading. The folder and
     // labels count at the series' first saved row.
     if (m_autoSave)
-        m_writer.append(
-            m_resultsFolder,
-            {.labels = m_nextLabels, .methods = m_seriesMethods, .start = m_series.start()},
-            measurement);
+        m_writer.append(m_resultsFolder,
+                        {.labels = m_nextLabels,
+                         .methods = m_seriesMethods,
+                         .start = m_series.start(),
+                         .folderRefused = m_folderRefused},
+                        measurement);
     m_series.add(measurement);
 }
 
@@ -79,11 +81,20 @@ void SeriesSession::setNextLabels(const SeriesLabels &labels) {
 void SeriesSession::setResultsFolder(const QString &folder) {
     m_resultsFolder = folder;
     m_folderProblem.clear();
+    m_folderRefused.clear();
+    Q_EMIT stateChanged();
+}
+
+void SeriesSession::refuseResultsFolder(const QString &why) {
+    m_folderRefused = why;
+    m_folderProblem = why;
     Q_EMIT stateChanged();
 }
 
 Outcome SeriesSession::checkResultsFolder() {
-    const Outcome tried = tryResultsFolder(m_resultsFolder);
+    // Trying would make the folder.
+    const Outcome tried = m_folderRefused.isEmpty() ? tryResultsFolder(m_resultsFolder)
+                                                    : Outcome::failed(m_folderRefused);
     m_folderProblem = tried.reason();
     Q_EMIT stateChanged();
     return tried;

@@ -56,6 +56,12 @@ public:
     // forgotten.
     void setResultsFolder(const QString &folder);
     QString resultsFolder() const { return m_resultsFolder; }
+    // The folder set may not be used at all (the settings name it in a way that does not say
+    // which folder is meant): nothing is made or written there, and rows are told unsaved, with
+    // why, until another folder is set.
+    void refuseResultsFolder(const QString &why);
+    // Why the folder set may not be used; empty when it may.
+    QString resultsFolderRefused() const { return m_folderRefused; }
     // Tries whether a results file can be created there now (tryResultsFolder). The state says
     // why not until a row is saved there or another folder is set.
     Outcome checkResultsFolder();
@@ -103,6 +109,7 @@ private:
     SeriesMethods m_seriesMethods; // asked at the series' first row
     bool m_ended = false;          // the writer has been told how this series ended
     QString m_folderProblem;       // why m_resultsFolder cannot be written, when tried
+    QString m_folderRefused;       // why m_resultsFolder may not be used at all
     SeriesWriter m_writer;
     RecorderStatus m_status; // what the writer said last
 };

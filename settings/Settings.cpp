@@ -156,3 +156,8 @@ SaveResult saveSettings(IniFile &file, const Settings &current) {
         result.outcome = Outcome::failed(refused);
     return result;
 }
+
+bool textIsNotUtf8(const IniFile &file, const char *key) {
+    const QByteArray bytes = file.readString(section, QLatin1String(key), QString()).toLatin1();
+    return QString::fromUtf8(bytes).toUtf8() != bytes;
+}

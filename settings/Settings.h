@@ -44,3 +44,8 @@ struct SaveResult {
 // on reading; one with a line break cannot be kept: that key is left as it was and the save fails
 // (the other keys are written).
 SaveResult saveSettings(IniFile &file, const Settings &current);
+
+// The key's text is in the file in bytes that are not UTF-8 (typed by hand in another encoding,
+// Latin-1 "\xE9tude"): loadSettings reads replacement characters in their place, so the text
+// does not say what was meant. saveSettings keeps those bytes while the value is not changed.
+bool textIsNotUtf8(const IniFile &file, const char *key);

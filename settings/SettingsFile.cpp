@@ -6,10 +6,19 @@
 #include "settings/IniFile.h"
 #include "storage/SafeFile.h"
 
+#include <QDir>
+
 SettingsFile::SettingsFile() : m_location(locateSettings()) {
     const IniFile file(m_location.file);
     m_problem = m_location.file.isEmpty() ? m_location.error : file.readError();
     m_read = loadSettings(file);
+    // A file name made of the text as read would name another folder than the one meant.
+    if (textIsNotUtf8(file, "results_folder"))
+        m_resultsFolderProblem =
+            QStringLiteral("results_folder in %1 is not UTF-8 text, so the folder it names is not "
+                           "known (it reads as \"%2\"); choose the results folder again on the "
+                           "Options page")
+                .arg(QDir::toNativeSeparators(m_location.file), m_read.results_folder);
 }
 
 Outcome SettingsFile::save(const Settings &values) const {

@@ -22,6 +22,9 @@ public:
     // Why the settings could not be read (then they are never written); empty when they were
     // read or there was no file yet.
     QString problem() const { return m_problem; }
+    // Why the results folder the file names cannot be used (its text is not UTF-8, so no one can
+    // tell which folder it names); empty when it can.
+    QString resultsFolderProblem() const { return m_resultsFolderProblem; }
 
     // Writes the values that changed in one atomic rewrite. Nothing is written, and that is no
     // failure (the About page has told), when the file could not be read at start.
@@ -30,5 +33,6 @@ public:
 private:
     SettingsLocation m_location;
     QString m_problem;
+    QString m_resultsFolderProblem;
     Settings m_read;
 };

@@ -186,6 +186,27 @@ private Q_SLOTS:
         QCOMPARE(saveSettings(file, current).keysWritten, 0);
     }
 
+    // A folder typed in by hand in another encoding (Latin-1 "\xE9tude") is told as not UTF-8,
+    // and a save that changes other keys keeps its bytes and every other line as they are.
+    void folderNotInUtf8IsToldAndKept() {
+        const QByteArray latin1 = "results_folder=/srv/\xE9tude";
+        Fixture f("; the lab's\r\n[Quillon]\r\nstimulus_color=clWhite\r\n" + latin1 +
+                  "\r\nlab_key=1\r\n");
+        IniFile file(f.path);
+        QVERIFY(textIsNotUtf8(file, "results_folder"));
+        Settings current = loadSettings(file);
+        current.number_of_measurements = 12;
+        const SaveResult saved = saveSettings(file, current);
+        QVERIFY(saved.outcome.ok());
+        QCOMPARE(saved.keysWritten, 1);
+        QCOMPARE(f.bytes(), "; the lab's\r\n\r\n[Quillon]\r\nstimulus_color=clWhite\r\n" + latin1 +
+                                "\r\nlab_key=1\r\nnumber_of_measurements=12\r\n");
+        QVERIFY(!textIsNotUtf8(
+            IniFile::fromBytes("[Quillon]\r\nresults_folder=/home/\xc5\x81ukasz\r\n"),
+            "results_folder"));
+        QVERIFY(!textIsNotUtf8(IniFile::fromBytes("[Quillon]\r\n"), "results_folder"));
+    }
+
     // A line break cannot be kept in the file: the folder stays as it was there and the save
     // says so; the other changes are saved.
     void folderWithALineBreakIsNotSavedAndSaysSo() {

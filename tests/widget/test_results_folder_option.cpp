@@ -5,6 +5,7 @@
 #include "tests/support/ReadOnlyRemount.h"
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestWindow.h"
 #include "tests/support/UserFolders.h"
 
@@ -12,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -283,6 +286,52 @@ private Q_SLOTS:
         QCOMPARE(answerer.messages.size(), 1); // once
         // The folder stays as the user set it: the settings file is not the place to fix it.
         QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(folder));
+    }
+
+    // A results folder typed into the settings file by hand in another encoding (Latin-1
+    // "\xE9tude") does not say which folder is meant: it is refused, told at once and on the
+    // About, Options and Data pages, and no series goes anywhere, neither to a folder of another
+    // name nor to the default one. The settings file keeps the line as it was.
+    void folderNotInUtf8IsRefused() {
+        QTemporaryDir lab;
+        const QByteArray line = "results_folder=" + QFile::encodeName(lab.path()) + "/\xE9tude";
+        Roots roots("[Quillon]\r\n" + line + "\r\nlab_note=kept\r\n");
+        const QString why = QStringLiteral("results_folder in %1 is not UTF-8 text")
+                                .arg(shown(roots.settingsFile()));
+        Answerer answerer;
+        {
+            TestWindow w;
+            QVERIFY(QTest::qWaitFor([&] { return !answerer.messages.isEmpty(); }));
+            QCOMPARE(answerer.messages.size(), 1);
+            QVERIFY2(answerer.messages.first().contains(why),
+                     qPrintable(answerer.messages.first()));
+            w.open(w.ui().TabItemAbout);
+            QVERIFY2(w.ui().AboutMemo->toPlainText().contains(why),
+                     qPrintable(w.ui().AboutMemo->toPlainText()));
+            w.openOptions();
+            const QString note = w.ui().ResultsFolderNoteLabel->text();
+            QVERIFY2(note.contains(why), qPrintable(note));
+            QVERIFY2(fileLine(w).startsWith(QStringLiteral("Measurements cannot be saved in ")) &&
+                         fileLine(w).contains(why),
+                     qPrintable(fileLine(w)));
+
+            w.open(w.ui().TabItemExperiment);
+            w.trial(200ms, 100ms);
+            w.settle();
+            QCOMPARE(w.row(1), (QStringList{QStringLiteral("1"), QStringLiteral("200"),
+                                            QStringLiteral("100")}));
+            QVERIFY2(fileLine(w).startsWith(QStringLiteral("Saving failed: ") + why),
+                     qPrintable(fileLine(w)));
+            QCOMPARE(entries(lab.path()), QStringList());
+            QVERIFY(!QFileInfo::exists(roots.defaultFolder()));
+            QCOMPARE(answerer.messages.size(), 1); // once
+        }
+        {
+            TestWindow again;
+            again.form.close();
+        }
+        QVERIFY2(roots.settings().contains("[Quillon]\r\n" + line + "\r\nlab_note=kept\r\n"),
+                 roots.settings().constData());
     }
 };
 
