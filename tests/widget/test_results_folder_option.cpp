@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 #include "app/ResultsPanel.h"
+#include "results/BidsDataset.h"
 #include "tests/support/FileSystemFaults.h"
+#include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/ReadOnlyRemount.h"
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/SmallTmpfs.h"
@@ -332,6 +334,44 @@ private Q_SLOTS:
         }
         QVERIFY2(roots.settings().contains("[Quillon]\r\n" + line + "\r\nlab_note=kept\r\n"),
                  roots.settings().constData());
+    }
+
+    // Another station keeps the study folder's lock: the row is in its file all the same, and
+    // the Data page says that participants.tsv waits for that station's lock, naming the lock
+    // file; once the lock is given back the next row brings the table's row and the line says no
+    // more of it.
+    void lockKeptByAnotherStationIsToldOnTheDataPage() {
+#ifndef Q_OS_UNIX
+        QSKIP("the other station's process is forked, which this system cannot do");
+#else
+        QTemporaryDir lab;
+        const QString study = lab.filePath(QStringLiteral("study"));
+        QVERIFY(QDir().mkpath(study));
+        Roots roots("[Quillon]\r\nresults_folder=" + QFile::encodeName(study) + "\r\n");
+        const QString lockFile = QDir(study).filePath(datasetLockName());
+        Answerer answerer;
+        TestWindow w;
+        w.buildDataPage();
+        LockHeldElsewhere otherStation(lockFile);
+        QVERIFY(otherStation.isHeld());
+
+        w.trial(200ms, 100ms);
+        const QString waiting =
+            QStringLiteral("participants.tsv waits for another station's lock on %1")
+                .arg(shown(lockFile));
+        QTRY_VERIFY2_WITH_TIMEOUT(fileLine(w).contains(waiting), qPrintable(fileLine(w)), 30000);
+        QCOMPARE(seriesFiles(study).values(), QList<QByteArray>{"1,200,100\n"});
+
+        otherStation.release();
+        w.trial(210ms, 110ms);
+        w.settle();
+        QVERIFY2(fileLine(w).startsWith(QStringLiteral("Saving each measurement to ")) &&
+                     !fileLine(w).contains(QStringLiteral("participants.tsv")),
+                 qPrintable(fileLine(w)));
+        QCOMPARE(contents(QDir(study).filePath(QStringLiteral("participants.tsv"))),
+                 QByteArray("participant_id\nsub-unassigned\n"));
+        QCOMPARE(answerer.messages, QStringList());
+#endif
     }
 };
 
