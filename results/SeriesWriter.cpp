@@ -26,8 +26,10 @@ struct SeriesWriter::Shared {
 
     // The writer's thread's own.
     std::optional<SeriesRecorder> recorder;
-    SeriesSetup setup;        // of the series the recorder is writing
-    bool toldWaiting = false; // in this step
+    SeriesSetup setup; // of the series the recorder is writing
+    // In this step: since when the dataset's lock is waited for, and whether that was told.
+    std::optional<std::chrono::steady_clock::time_point> waitingSince;
+    bool toldWaiting = false;
 
     void run();
     void publish(bool stepDone);
@@ -45,6 +47,7 @@ void SeriesWriter::Shared::run() {
             step = std::move(steps.front());
             steps.pop_front();
         }
+        waitingSince.reset();
         toldWaiting = false;
         step(*this);
         publish(true);
@@ -53,9 +56,14 @@ void SeriesWriter::Shared::run() {
     recorder.reset();
 }
 
-// Told once a step, while it waits; no longer once a step behind it waits too.
+// Told once a step, while it waits, unless the lock comes at once (two stations that start a
+// series together); no longer waited for once a step behind it waits too.
 bool SeriesWriter::Shared::stillWaitingForLock() {
-    if (!toldWaiting) {
+    using namespace std::chrono_literals;
+    const auto now = std::chrono::steady_clock::now();
+    if (!waitingSince)
+        waitingSince = now;
+    if (!toldWaiting && now - *waitingSince >= 500ms) {
         toldWaiting = true;
         publish(false);
     }

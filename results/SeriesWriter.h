@@ -17,8 +17,8 @@
 // while the next trial runs. Nothing is dropped when the disk falls behind: the steps wait in
 // order. After each step statusChanged() is emitted (from the writer's thread: connect to it
 // queued, or automatically from a QObject of the window's thread) and status() holds its outcome;
-// also while a step waits for another station's lock on the dataset, which it stops waiting for
-// as soon as another step is handed over, so that no row waits behind it.
+// also once a step has waited half a second for another station's lock on the dataset, which it
+// stops waiting for as soon as another step is handed over, so that no row waits behind it.
 //
 // The rows' safety is the recorder's (SeriesRecorder.h): a series goes into the folder it was
 // first handed, and a series started in another folder makes a recorder for it.
