@@ -32,7 +32,8 @@ QStringList aboutLines(const QString &productVersion, const QString &settingsFil
                      .arg(settingsProblem);
     if (!resultsFolderProblem.isEmpty())
         lines << QStringLiteral("The results folder the settings name cannot be used, so "
-                                "measurements are not saved: %1.")
+                                "measurements are not saved until another is chosen on the "
+                                "Options page: %1.")
                      .arg(resultsFolderProblem);
     return lines;
 }

@@ -16,8 +16,7 @@ SettingsFile::SettingsFile() : m_location(locateSettings()) {
     if (textIsNotUtf8(file, "results_folder"))
         m_resultsFolderProblem =
             QStringLiteral("results_folder in %1 is not UTF-8 text, so the folder it names is not "
-                           "known (it reads as \"%2\"); choose the results folder again on the "
-                           "Options page")
+                           "known (it reads as \"%2\")")
                 .arg(QDir::toNativeSeparators(m_location.file), m_read.results_folder);
 }
 
