@@ -18,14 +18,27 @@ void SeriesSession::record(const RecordedMeasurement &measurement) {
     // How the series is measured, as its first row finds it.
     if (m_series.measurements().isEmpty())
         m_seriesMethods = m_methods();
-    // To the disk first, on the writer's thread; the rest is only for reading. The folder and
-    // labels count at the series' first saved row.
-    if (m_autoSave)
-        m_writer.append(
-            m_resultsFolder,
-            {.labels = m_nextLabels, .methods = m_seriesMethods, .start = m_series.start()},
-            measurement);
+    // To the disk first, on the writer's thread, after any rows recorded while saving was off;
+    // the rest is only for reading.
+    if (m_autoSave) {
+        handOverRows();
+        hand(measurement);
+    }
     m_series.add(measurement);
+}
+
+// The folder and labels count at the series' first saved row.
+void SeriesSession::hand(const RecordedMeasurement &measurement) {
+    m_writer.append(m_resultsFolder,
+                    {.labels = m_nextLabels, .methods = m_seriesMethods, .start = m_series.start()},
+                    measurement);
+    ++m_handed;
+}
+
+void SeriesSession::handOverRows() {
+    const QList<RecordedMeasurement> &rows = m_series.measurements();
+    while (m_handed < rows.size())
+        hand(rows.at(m_handed));
 }
 
 void SeriesSession::complete() {
@@ -45,6 +58,7 @@ void SeriesSession::startNew(const QDateTime &start) {
     }
     m_writer.startNewSeries();
     m_ended = false;
+    m_handed = 0;
     m_series.clear(start);
 }
 
@@ -59,8 +73,9 @@ void SeriesSession::end(bool completed) {
     m_ended = true;
     const SeriesMethods now = m_methods();
     m_seriesMethods.schedulingLevel = now.schedulingLevel;
+    // A file without the rows recorded while saving was off is not the whole series.
     m_writer.endSeries({.time = QDateTime::currentDateTime(),
-                        .completed = completed,
+                        .completed = completed && m_handed == m_series.measurements().size(),
                         .numberOfMeasurements = now.numberOfMeasurements,
                         .schedulingLevel = now.schedulingLevel,
                         .timing = now.timing});
@@ -68,6 +83,9 @@ void SeriesSession::end(bool completed) {
 
 void SeriesSession::setAutoSave(bool autoSave) {
     m_autoSave = autoSave;
+    // Switched on during a series: its rows so far go first, so the file holds the whole series.
+    if (m_autoSave && !m_ended)
+        handOverRows();
     Q_EMIT stateChanged();
 }
 
