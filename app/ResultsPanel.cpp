@@ -48,7 +48,10 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
     connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
     connect(&series, &Series::completed, this, &ResultsPanel::showSummary);
     connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
-    connect(&session, &SeriesSession::stateChanged, this, &ResultsPanel::showFileLine);
+    connect(&session, &SeriesSession::stateChanged, this, [this] {
+        showRowsOnDisk();
+        showFileLine();
+    });
     connect(&session, &SeriesSession::summaryChanged, this, &ResultsPanel::showSummary);
 
     m_saveDataButton = new QPushButton(QStringLiteral("Save data..."), dataPage);
@@ -102,6 +105,7 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
     // Rows recorded before the page was built.
     for (const RecordedMeasurement &measurement : series.measurements())
         showRow(measurement);
+    showRowsOnDisk();
     showSummary();
     showFileLine();
     dataPage->installEventFilter(this);
@@ -123,6 +127,18 @@ void ResultsPanel::showRow(const RecordedMeasurement &measurement) {
         m_table.markRow(row, QStringLiteral("Stimulus time below 100 ms: too fast to be a reaction "
                                             "to the stimulus (anticipation). It is kept and "
                                             "exported as measured."));
+    // On its way to the disk, until the writer says it is there.
+    m_table.markOnDisk(row, row <= m_rowsShownOnDisk);
+}
+
+// Only the rows whose state changed: at most rows the writer finished since it last said.
+void ResultsPanel::showRowsOnDisk() {
+    const int rows = int(m_session.series().measurements().size());
+    const int onDisk = qMin(m_session.rowsOnDisk(), rows);
+    for (int row = qMin(onDisk, m_rowsShownOnDisk) + 1;
+         row <= qMin(rows, qMax(onDisk, m_rowsShownOnDisk)); ++row)
+        m_table.markOnDisk(row, row <= onDisk);
+    m_rowsShownOnDisk = onDisk;
 }
 
 bool ResultsPanel::finishWriting(std::chrono::milliseconds timeout) {
@@ -209,6 +225,7 @@ void ResultsPanel::refuseCaseClash(QLineEdit *field, const QString &fieldName) {
 
 void ResultsPanel::showNewSeries() {
     m_table.clearMeasurements();
+    m_rowsShownOnDisk = 0;
     showSummary();
     showFileLine();
 }

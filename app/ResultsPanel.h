@@ -20,9 +20,9 @@ class ReactionTimePlot;
 class SeriesSession;
 
 // The Data page's view of the series session: each measurement written into the table
-// (anticipations marked) as it is recorded, a line saying where it is saved (or why saving
-// failed), "Save data..." for a copy anywhere, and a live summary and a plot beside the table.
-// It follows the session's changes; the series itself is the session's.
+// (anticipations marked, and greyed until it is on disk) as it is recorded, a line saying where it
+// is saved (or why saving failed), "Save data..." for a copy anywhere, and a live summary and a
+// plot beside the table. It follows the session's changes; the series itself is the session's.
 //
 // Whose series it is comes from the Participant and Session fields: BIDS labels (letters and
 // digits), empty at start, never kept across restarts. What they hold when a series' first row
@@ -75,6 +75,8 @@ private:
     // The series' changes: the new row in the table, or the table emptied.
     void showMeasurement(const RecordedMeasurement &measurement);
     void showRow(const RecordedMeasurement &measurement);
+    // Greys the rows not on disk, and no others.
+    void showRowsOnDisk();
     void showNewSeries();
     // Waits for every row handed over, telling the user when the disk is slow; false when the
     // user stopped waiting.
@@ -97,6 +99,7 @@ private:
     ResultsTable m_table;
     QString m_decimalSeparator;
     bool m_diskStalled = false; // the user stopped waiting for the disk
+    int m_rowsShownOnDisk = 0;  // the series' first rows, shown as on disk
 
     QPushButton *m_saveDataButton;
     QLabel *m_participantCaption;

@@ -160,6 +160,11 @@ QString SeriesRecorder::datasetProblem() const {
     return problems.join(QStringLiteral("; "));
 }
 
+int SeriesRecorder::savedRows() const {
+    // Whole rows after the header line.
+    return int(qMax(qsizetype(0), QByteArrayView(m_series).first(m_synced).count('\n') - 1));
+}
+
 bool SeriesRecorder::writePending() {
     // Once more after a failed sync, into a fresh file, so the rows are safe before append
     // returns; not more, so a disk that fails every sync does not get a file per try.

@@ -57,6 +57,7 @@ void SeriesSession::startNew(const QDateTime &start) {
                             .timing = now.timing});
     }
     m_writer.startNewSeries();
+    ++m_writerSeries;
     m_ended = false;
     m_handed = 0;
     m_series.clear(start);
@@ -65,6 +66,7 @@ void SeriesSession::startNew(const QDateTime &start) {
 void SeriesSession::close() {
     end(false);
     m_writer.startNewSeries();
+    ++m_writerSeries;
 }
 
 void SeriesSession::end(bool completed) {
@@ -132,6 +134,11 @@ FileLineFacts SeriesSession::state() const {
             .resultsFolder = m_resultsFolder,
             .folderProblem = m_folderProblem,
             .nextLabels = m_nextLabels};
+}
+
+int SeriesSession::rowsOnDisk() const {
+    // The writer's word on the series before is none on this one.
+    return m_status.series == m_writerSeries ? m_status.savedRows : 0;
 }
 
 void SeriesSession::checkFileIsThere() {

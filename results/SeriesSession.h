@@ -76,6 +76,8 @@ public:
     FileLineFacts state() const;
     // The writer's last word.
     RecorderStatus recorderStatus() const { return m_status; }
+    // The series' first rows, as many as are safe on disk; the others only in the table.
+    int rowsOnDisk() const;
 
     // Rows already synced are checked to be still in their file.
     void checkFileIsThere();
@@ -112,4 +114,5 @@ private:
     QString m_folderProblem;       // why m_resultsFolder cannot be written, when tried
     SeriesWriter m_writer;
     RecorderStatus m_status; // what the writer said last
+    int m_writerSeries = 0;  // the writer's count of this series (RecorderStatus::series)
 };

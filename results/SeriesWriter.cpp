@@ -26,6 +26,7 @@ struct SeriesWriter::Shared {
     // The writer's thread's own.
     std::optional<SeriesRecorder> recorder;
     SeriesSetup setup; // of the series the recorder is writing
+    int series = 0;    // startNewSeries steps done
 
     void run();
     void publish();
@@ -62,8 +63,10 @@ void SeriesWriter::Shared::publish() {
             .labels = recorder->labels(),
             .seriesStarted = recorder->seriesStarted(),
             .allRowsSaved = recorder->allRowsSaved(),
+            .savedRows = recorder->savedRows(),
         };
     }
+    now.series = series;
     std::lock_guard lock(mutex);
     status = std::move(now);
     --pending;
@@ -124,6 +127,7 @@ void SeriesWriter::startNewSeries() {
     hand([](Shared &shared) {
         if (shared.recorder)
             shared.recorder->startNewSeries();
+        ++shared.series;
     });
 }
 

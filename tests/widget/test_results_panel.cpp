@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -142,6 +143,39 @@ struct ModalAnswer {
     QPointer<QWidget> seen;
     QStringList texts;
 };
+
+// The table's rows, each as '-' when shown as on disk, '#' when greyed as not on disk yet (its
+// tooltip saying so), '?' for anything between.
+QString diskMarks(TestWindow &w) {
+    QString marks;
+    const QTableWidget *grid = w.ui().DataStringGrid;
+    for (int row = 0; row < grid->rowCount() && grid->item(row, 0); ++row) {
+        int greyed = 0;
+        for (int column = 0; column < ResultsTable::columnCount; ++column) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            greyed += item->data(Qt::ForegroundRole).isValid() &&
+                      item->toolTip().contains(QStringLiteral("Not on disk yet"));
+            greyed -= !item->data(Qt::ForegroundRole).isValid() &&
+                      !item->toolTip().contains(QStringLiteral("Not on disk"));
+        }
+        marks += greyed == ResultsTable::columnCount    ? u'#'
+                 : greyed == -ResultsTable::columnCount ? u'-'
+                                                        : u'?';
+    }
+    return marks;
+}
+
+// A trial whose row the test does not wait to be written.
+void trialNotWaitedFor(TestWindow &w) {
+    QWidget *panel = w.ui().BackgroundBlackPanel;
+    QTest::mousePress(panel, Qt::LeftButton);
+    w.tickAfter(301ms);
+    w.clock.advance(200ms);
+    QTest::mouseRelease(panel, Qt::LeftButton);
+    w.clock.advance(100ms);
+    QTest::mousePress(panel, Qt::RightButton);
+    QTest::mouseRelease(panel, Qt::RightButton);
+}
 
 } // namespace
 
@@ -770,6 +804,36 @@ private Q_SLOTS:
         w.form.close(); // nothing left to wait for or to ask
         QVERIFY(!w.form.isVisible());
         QCOMPARE(root.onlyFile(), QByteArray("1,200,0\n"));
+    }
+
+    // The table shows which rows are on disk: a row still waiting for a stalled disk is greyed
+    // and says so, until its sync is done; the last series' word does not count for the next
+    // one's rows while its end still waits for the disk.
+    void rowsNotOnDiskYetAreGreyed() {
+        DataRoot root;
+        TestWindow w;
+        const auto released = qScopeGuard(releaseSyncs); // before the window waits for its rows
+        w.buildDataPage();
+        w.trial(200ms, 100ms);
+        QCOMPARE(diskMarks(w), QStringLiteral("-"));
+        holdSyncs();
+        trialNotWaitedFor(w);
+        QTRY_VERIFY(syncsWaiting() > 0);
+        QCOMPARE(diskMarks(w), QStringLiteral("-#"));
+        releaseSyncs();
+        w.settle();
+        QCOMPARE(diskMarks(w), QStringLiteral("--"));
+
+        holdSyncs(); // the last series' sidecar waits
+        w.ui().ClearDataTableButton->click();
+        QTRY_VERIFY(syncsWaiting() > 0);
+        trialNotWaitedFor(w);
+        QTest::keyClicks(fieldNamed(w, QStringLiteral("Participant")), QStringLiteral("p1"));
+        QCOMPARE(diskMarks(w), QStringLiteral("#"));
+        releaseSyncs();
+        w.settle();
+        QCOMPARE(diskMarks(w), QStringLiteral("-"));
+        QCOMPARE(root.files().size(), 2);
     }
 
     // "Save data...", through its button and the file dialog: TSV with every column for a name
