@@ -234,14 +234,19 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
     m_session.checkFileIsThere();
     const bool written = waitForDisk();
     const RecorderStatus status = m_session.recorderStatus();
-    if (written && status.allRowsSaved)
+    // With saving on, every row counts: some may have been recorded while it was off, and the
+    // series ended before it came on again.
+    const bool everyRow = !m_session.state().autoSave ||
+                          m_session.rowsOnDisk() == m_session.series().measurements().size();
+    if (written && status.allRowsSaved && everyRow)
         return true;
     const QString reason =
         !written ? QStringLiteral("the disk has not answered; the last rows are still waiting to "
                                   "be written to %1")
                        .arg(QDir::toNativeSeparators(status.folder))
-        : status.lastError.isEmpty() ? QStringLiteral("they could not be saved")
-                                     : status.lastError;
+        : !status.lastError.isEmpty() ? status.lastError
+        : status.allRowsSaved         ? QStringLiteral("saving was off when some were recorded")
+                                      : QStringLiteral("they could not be saved");
     const QString fate = dropping == Dropping::NewMeasurement
                              ? QStringLiteral("is emptied by the new measurement")
                              : QStringLiteral("is lost when the window closes");

@@ -836,6 +836,54 @@ private Q_SLOTS:
         QCOMPARE(root.files().size(), 2);
     }
 
+    // Saving switched on during a series saves the rows recorded before, so the series is whole
+    // on disk and nothing is asked before a new one; switched on only after the series ended,
+    // the rows recorded with saving off stay greyed and the new measurement asks first.
+    void savingSwitchedOnDuringASeries_data() {
+        QTest::addColumn<QString>("saving"); // the switch at each of five rows; then switched on
+        QTest::addColumn<QString>("marks");  // before the new measurement
+        QTest::addColumn<int>("inTheFile");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("off for 1-3, on for 4-5")
+            << QStringLiteral("---++") << QStringLiteral("-----") << 5 << true << false;
+        QTest::newRow("on for 1-3, off for 4-5")
+            << QStringLiteral("+++--") << QStringLiteral("---##") << 3 << false << true;
+    }
+    void savingSwitchedOnDuringASeries() {
+        QFETCH(QString, saving);
+        QFETCH(QString, marks);
+        QFETCH(int, inTheFile);
+        QFETCH(bool, completed);
+        QFETCH(bool, asked);
+        DataRoot root;
+        TestWindow w;
+        w.buildDataPage();
+        w.form.settings().setNumberOfMeasurements(5);
+        for (const QChar on : saving) {
+            w.form.settings().setAutoSaveResults(on == u'+');
+            w.trial(200ms, 100ms);
+        }
+        QVERIFY(!w.ui().Timer1->isActive()); // the series is complete
+        w.form.settings().setAutoSaveResults(true);
+        w.settle();
+        QCOMPARE(diskMarks(w), marks);
+        const QString file = root.results().filePath(root.files().value(0));
+        QCOMPARE(tableColumnsOf(file).count('\n'), inTheFile);
+        const QJsonObject sidecar = sidecarOf(file);
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(inTheFile));
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(completed));
+
+        ModalAnswer question(
+            [](QWidget *box) { return ModalAnswer::clickButton(box, QStringLiteral("Cancel")); });
+        w.ui().ClearDataTableButton->click();
+        QCOMPARE(question.texts.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY2(question.texts.first().contains(QStringLiteral("saving was off")),
+                     qPrintable(question.texts.first()));
+        QCOMPARE(w.row(5).first().isEmpty(), !asked); // cancelled, the rows stay
+    }
+
     // "Save data...", through its button and the file dialog: TSV with every column for a name
     // ending in .tsv, else the table's three columns as CSV. A folder is refused.
     void saveDataWritesTheSeries_data() {
