@@ -17,10 +17,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -273,23 +275,50 @@ Outcome ResultsPanel::saveDataTo(const QString &path) {
             QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
                            "another name: replacing it would lose the rows still to come.")
                 .arg(QDir::toNativeSeparators(path)));
+    // A file the dataset does not name makes the BIDS validator reject the whole dataset.
+    if (const QString dataset = datasetHolding(path); !dataset.isEmpty())
+        return Outcome::failed(
+            QStringLiteral("%1 is inside the results folder %2, where a file of its own would make "
+                           "the dataset invalid. Choose a place outside it.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dataset)));
     return writeSeriesFile(path, m_session.series().measurements());
 }
 
+QString ResultsPanel::datasetHolding(const QString &path) const {
+    // The series' own dataset, and the one the next series goes to.
+    for (const QString &dataset : {m_session.recorderStatus().folder, m_session.resultsFolder()})
+        if (!dataset.isEmpty() && isInsideFolder(path, dataset))
+            return dataset;
+    return {};
+}
+
+// The folder last saved to, else the user's documents: never a results dataset.
+QString ResultsPanel::saveFolder() const {
+    for (const QString &folder :
+         {m_lastSaveFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && datasetHolding(folder).isEmpty())
+            return folder;
+    return QDir::homePath();
+}
+
 bool ResultsPanel::chooseFileAndSave() {
-    const QString path = QFileDialog::getSaveFileName(
-        m_page, QStringLiteral("Save data"),
-        QDir(m_session.resultsFolder()).filePath(QStringLiteral("series.csv")),
-        QStringLiteral("CSV files (*.csv);;TSV files (*.tsv);;All "
-                       "files (*)"));
-    if (path.isEmpty())
-        return false;
-    const Outcome saved = saveDataTo(path);
-    if (saved.ok())
-        return true;
-    QMessageBox::warning(m_page, QStringLiteral("Save data"),
-                         QStringLiteral("The data could not be saved.\n%1").arg(saved.reason()));
-    return false;
+    // Until it is saved or the user gives up: a place that failed is told, and another chosen.
+    for (;;) {
+        const QString path = QFileDialog::getSaveFileName(
+            m_page, QStringLiteral("Save data"),
+            QDir(saveFolder()).filePath(QStringLiteral("series.csv")),
+            QStringLiteral("CSV files (*.csv);;TSV files (*.tsv);;All files (*)"));
+        if (path.isEmpty())
+            return false;
+        const Outcome saved = saveDataTo(path);
+        if (saved.ok()) {
+            m_lastSaveFolder = QFileInfo(path).absolutePath();
+            return true;
+        }
+        QMessageBox::warning(
+            m_page, QStringLiteral("Save data"),
+            QStringLiteral("The data could not be saved.\n%1").arg(saved.reason()));
+    }
 }
 
 void ResultsPanel::showSummary() {

@@ -63,9 +63,10 @@ public:
     ReactionTimePlot *plot() const { return m_plot; }
 
     // "Save data...": the series as CSV, or as TSV for a name ending in ".tsv", written whole or
-    // not at all.
+    // not at all. The dialog starts in the folder last saved to, else the user's documents.
     // The file the series is being saved to row by row is refused: replacing it would leave the
-    // recorder writing the rows still to come into a file that no longer has a name.
+    // recorder writing the rows still to come into a file that no longer has a name. So is any
+    // place in a results dataset, which a file it does not name makes invalid.
     Outcome saveDataTo(const QString &path);
 
 protected:
@@ -90,6 +91,10 @@ private:
     QString &labelOf(QLineEdit *field, SeriesLabels &labels) const;
     // True when the series was saved.
     bool chooseFileAndSave();
+    // The results dataset path is in, the series' own or the next one's; empty for none.
+    QString datasetHolding(const QString &path) const;
+    // Where "Save data..." starts.
+    QString saveFolder() const;
     void layOut();
     void showSummary();
     void showFileLine();
@@ -100,6 +105,7 @@ private:
     QString m_decimalSeparator;
     bool m_diskStalled = false; // the user stopped waiting for the disk
     int m_rowsShownOnDisk = 0;  // the series' first rows, shown as on disk
+    QString m_lastSaveFolder;   // where "Save data..." last saved
 
     QPushButton *m_saveDataButton;
     QLabel *m_participantCaption;

@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -927,6 +928,65 @@ private Q_SLOTS:
             QCOMPARE(bytes, csvHeader + "1,200,100\n2,99.999,110\n");
         }
         QVERIFY(!w.form.resultsPanel()->saveDataTo(root.dir.path()).ok()); // a folder
+    }
+
+    // "Save data..." starts in the user's documents, then where the user last saved; a place
+    // inside the results dataset is refused with the reason, and the dialog comes again.
+    void saveDataProposesAFolderOutsideTheDataset() {
+        DataRoot root;
+        // No folders of the user's named in the configuration: the documents are in the home, the
+        // test's own. Windows has them where the registry says.
+        ConfigRoot config;
+        const QByteArray home = qgetenv("HOME");
+        const auto homeBack = qScopeGuard([&] { qputenv("HOME", home); });
+        qputenv("HOME", QFile::encodeName(root.dir.path()));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#ifndef Q_OS_WIN
+        QCOMPARE(documents, root.dir.filePath(QStringLiteral("Documents")));
+#endif
+        const QString elsewhere = root.dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(documents) && QDir().mkpath(elsewhere));
+        TestWindow w;
+        w.trial(200ms, 100ms);
+
+        // Typed into each file dialog in turn; none left: cancelled.
+        QStringList typed{root.results().filePath(QStringLiteral("series.csv")),
+                          QDir(elsewhere).filePath(QStringLiteral("mine.csv"))};
+        QStringList proposed;
+        QStringList told;
+        ModalAnswer user([&](QWidget *modal) {
+            if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+                // As the system spells it, whichever way each side spelt it.
+                proposed << QFileInfo(files->directory().absolutePath()).canonicalFilePath();
+                if (typed.isEmpty()) {
+                    files->reject();
+                    return false;
+                }
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                    ->setText(typed.takeFirst());
+                static_cast<QDialog *>(files)->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                told << box->text();
+                box->accept();
+            }
+            return false; // every dialog that comes is answered
+        });
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        w.form.resultsPanel()->saveDataButton()->click();
+        w.form.resultsPanel()->saveDataButton()->click();
+
+        const QString realDocuments = QFileInfo(documents).canonicalFilePath();
+        QCOMPARE(proposed, (QStringList{realDocuments, realDocuments,
+                                        QFileInfo(elsewhere).canonicalFilePath()}));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("inside the results folder")) &&
+                     told.first().contains(QDir::toNativeSeparators(root.results().path())),
+                 qPrintable(told.first()));
+        QVERIFY(!QFileInfo::exists(root.results().filePath(QStringLiteral("series.csv"))));
+        QFile saved(QDir(elsewhere).filePath(QStringLiteral("mine.csv")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), csvHeader + "1,200,100\n");
     }
 
     // A screen reader finds the two fields by their names; they start empty.
