@@ -142,6 +142,10 @@ Outcome SeriesRecorder::writeSidecar(const QString &path, QString note) {
     if (ended && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
                    .arg(m_lastError);
+    else if (ended && m_end.trialsNotSaved > 0 && note.isEmpty())
+        note = QStringLiteral("Saving was switched off during the series: %1 of its recorded "
+                              "trials, the last ones, are not in the TSV file.")
+                   .arg(m_end.trialsNotSaved);
     const SeriesProgress progress{
         .start = m_setup.start,
         .end = m_end.time,

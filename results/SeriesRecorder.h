@@ -30,6 +30,7 @@ struct SeriesEnd {
     int numberOfMeasurements = 0; // in force at the end; the options may change it meanwhile
     QString schedulingLevel;      // the lowest the input thread held while measuring
     TimingSummary timing;         // over the whole series
+    int trialsNotSaved = 0;       // the series' last ones, recorded with saving switched off
 };
 
 // Puts every measurement on disk the moment it is appended, so a crash, a killed process or a power

@@ -54,7 +54,8 @@ void SeriesSession::startNew(const QDateTime &start) {
                             .completed = false,
                             .numberOfMeasurements = now.numberOfMeasurements,
                             .schedulingLevel = m_seriesMethods.schedulingLevel,
-                            .timing = now.timing});
+                            .timing = now.timing,
+                            .trialsNotSaved = int(m_series.measurements().size() - m_handed)});
     }
     m_writer.startNewSeries();
     ++m_writerSeries;
@@ -76,11 +77,13 @@ void SeriesSession::end(bool completed) {
     const SeriesMethods now = m_methods();
     m_seriesMethods.schedulingLevel = now.schedulingLevel;
     // A file without the rows recorded while saving was off is not the whole series.
+    const int notSaved = int(m_series.measurements().size() - m_handed);
     m_writer.endSeries({.time = QDateTime::currentDateTime(),
-                        .completed = completed && m_handed == m_series.measurements().size(),
+                        .completed = completed && notSaved == 0,
                         .numberOfMeasurements = now.numberOfMeasurements,
                         .schedulingLevel = now.schedulingLevel,
-                        .timing = now.timing});
+                        .timing = now.timing,
+                        .trialsNotSaved = notSaved});
 }
 
 void SeriesSession::setAutoSave(bool autoSave) {
