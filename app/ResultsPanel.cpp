@@ -17,10 +17,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,7 +50,10 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
     connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
     connect(&series, &Series::completed, this, &ResultsPanel::showSummary);
     connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
-    connect(&session, &SeriesSession::stateChanged, this, &ResultsPanel::showFileLine);
+    connect(&session, &SeriesSession::stateChanged, this, [this] {
+        showRowsOnDisk();
+        showFileLine();
+    });
     connect(&session, &SeriesSession::summaryChanged, this, &ResultsPanel::showSummary);
 
     m_saveDataButton = new QPushButton(QStringLiteral("Save data..."), dataPage);
@@ -102,6 +107,7 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
     // Rows recorded before the page was built.
     for (const RecordedMeasurement &measurement : series.measurements())
         showRow(measurement);
+    showRowsOnDisk();
     showSummary();
     showFileLine();
     dataPage->installEventFilter(this);
@@ -123,6 +129,18 @@ void ResultsPanel::showRow(const RecordedMeasurement &measurement) {
         m_table.markRow(row, QStringLiteral("Stimulus time below 100 ms: too fast to be a reaction "
                                             "to the stimulus (anticipation). It is kept and "
                                             "exported as measured."));
+    // On its way to the disk, until the writer says it is there.
+    m_table.markOnDisk(row, row <= m_rowsShownOnDisk);
+}
+
+// Only the rows whose state changed: at most rows the writer finished since it last said.
+void ResultsPanel::showRowsOnDisk() {
+    const int rows = int(m_session.series().measurements().size());
+    const int onDisk = qMin(m_session.rowsOnDisk(), rows);
+    for (int row = qMin(onDisk, m_rowsShownOnDisk) + 1;
+         row <= qMin(rows, qMax(onDisk, m_rowsShownOnDisk)); ++row)
+        m_table.markOnDisk(row, row <= onDisk);
+    m_rowsShownOnDisk = onDisk;
 }
 
 bool ResultsPanel::finishWriting(std::chrono::milliseconds timeout) {
@@ -209,6 +227,7 @@ void ResultsPanel::refuseCaseClash(QLineEdit *field, const QString &fieldName) {
 
 void ResultsPanel::showNewSeries() {
     m_table.clearMeasurements();
+    m_rowsShownOnDisk = 0;
     showSummary();
     showFileLine();
 }
@@ -217,14 +236,19 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
     m_session.checkFileIsThere();
     const bool written = waitForDisk();
     const RecorderStatus status = m_session.recorderStatus();
-    if (written && status.allRowsSaved)
+    // With saving on, every row counts: some may have been recorded while it was off, and the
+    // series ended before it came on again.
+    const bool everyRow = !m_session.state().autoSave ||
+                          m_session.rowsOnDisk() == m_session.series().measurements().size();
+    if (written && status.allRowsSaved && everyRow)
         return true;
     const QString reason =
         !written ? QStringLiteral("the disk has not answered; the last rows are still waiting to "
                                   "be written to %1")
                        .arg(QDir::toNativeSeparators(status.folder))
-        : status.lastError.isEmpty() ? QStringLiteral("they could not be saved")
-                                     : status.lastError;
+        : !status.lastError.isEmpty() ? status.lastError
+        : status.allRowsSaved         ? QStringLiteral("saving was off when some were recorded")
+                                      : QStringLiteral("they could not be saved");
     const QString fate = dropping == Dropping::NewMeasurement
                              ? QStringLiteral("is emptied by the new measurement")
                              : QStringLiteral("is lost when the window closes");
@@ -251,23 +275,50 @@ Outcome ResultsPanel::saveDataTo(const QString &path) {
             QStringLiteral("%1 is the file this series is being saved to, row by row. Choose "
                            "another name: replacing it would lose the rows still to come.")
                 .arg(QDir::toNativeSeparators(path)));
+    // A file the dataset does not name makes the BIDS validator reject the whole dataset.
+    if (const QString dataset = datasetHolding(path); !dataset.isEmpty())
+        return Outcome::failed(
+            QStringLiteral("%1 is inside the results folder %2, where a file of its own would make "
+                           "the dataset invalid. Choose a place outside it.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dataset)));
     return writeSeriesFile(path, m_session.series().measurements());
 }
 
+QString ResultsPanel::datasetHolding(const QString &path) const {
+    // The series' own dataset, and the one the next series goes to.
+    for (const QString &dataset : {m_session.recorderStatus().folder, m_session.resultsFolder()})
+        if (!dataset.isEmpty() && isInsideFolder(path, dataset))
+            return dataset;
+    return {};
+}
+
+// The folder last saved to, else the user's documents: never a results dataset.
+QString ResultsPanel::saveFolder() const {
+    for (const QString &folder :
+         {m_lastSaveFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && datasetHolding(folder).isEmpty())
+            return folder;
+    return QDir::homePath();
+}
+
 bool ResultsPanel::chooseFileAndSave() {
-    const QString path = QFileDialog::getSaveFileName(
-        m_page, QStringLiteral("Save data"),
-        QDir(m_session.resultsFolder()).filePath(QStringLiteral("series.csv")),
-        QStringLiteral("CSV files (*.csv);;TSV files (*.tsv);;All "
-                       "files (*)"));
-    if (path.isEmpty())
-        return false;
-    const Outcome saved = saveDataTo(path);
-    if (saved.ok())
-        return true;
-    QMessageBox::warning(m_page, QStringLiteral("Save data"),
-                         QStringLiteral("The data could not be saved.\n%1").arg(saved.reason()));
-    return false;
+    // Until it is saved or the user gives up: a place that failed is told, and another chosen.
+    for (;;) {
+        const QString path = QFileDialog::getSaveFileName(
+            m_page, QStringLiteral("Save data"),
+            QDir(saveFolder()).filePath(QStringLiteral("series.csv")),
+            QStringLiteral("CSV files (*.csv);;TSV files (*.tsv);;All files (*)"));
+        if (path.isEmpty())
+            return false;
+        const Outcome saved = saveDataTo(path);
+        if (saved.ok()) {
+            m_lastSaveFolder = QFileInfo(path).absolutePath();
+            return true;
+        }
+        QMessageBox::warning(
+            m_page, QStringLiteral("Save data"),
+            QStringLiteral("The data could not be saved.\n%1").arg(saved.reason()));
+    }
 }
 
 void ResultsPanel::showSummary() {

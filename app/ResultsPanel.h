@@ -20,9 +20,9 @@ class ReactionTimePlot;
 class SeriesSession;
 
 // The Data page's view of the series session: each measurement written into the table
-// (anticipations marked) as it is recorded, a line saying where it is saved (or why saving
-// failed), "Save data..." for a copy anywhere, and a live summary and a plot beside the table.
-// It follows the session's changes; the series itself is the session's.
+// (anticipations marked, and greyed until it is on disk) as it is recorded, a line saying where it
+// is saved (or why saving failed), "Save data..." for a copy anywhere, and a live summary and a
+// plot beside the table. It follows the session's changes; the series itself is the session's.
 //
 // Whose series it is comes from the Participant and Session fields: BIDS labels (letters and
 // digits), empty at start, never kept across restarts. What they hold when a series' first row
@@ -63,9 +63,10 @@ public:
     ReactionTimePlot *plot() const { return m_plot; }
 
     // "Save data...": the series as CSV, or as TSV for a name ending in ".tsv", written whole or
-    // not at all.
+    // not at all. The dialog starts in the folder last saved to, else the user's documents.
     // The file the series is being saved to row by row is refused: replacing it would leave the
-    // recorder writing the rows still to come into a file that no longer has a name.
+    // recorder writing the rows still to come into a file that no longer has a name. So is any
+    // place in a results dataset, which a file it does not name makes invalid.
     Outcome saveDataTo(const QString &path);
 
 protected:
@@ -75,6 +76,8 @@ private:
     // The series' changes: the new row in the table, or the table emptied.
     void showMeasurement(const RecordedMeasurement &measurement);
     void showRow(const RecordedMeasurement &measurement);
+    // Greys the rows not on disk, and no others.
+    void showRowsOnDisk();
     void showNewSeries();
     // Waits for every row handed over, telling the user when the disk is slow; false when the
     // user stopped waiting.
@@ -88,6 +91,10 @@ private:
     QString &labelOf(QLineEdit *field, SeriesLabels &labels) const;
     // True when the series was saved.
     bool chooseFileAndSave();
+    // The results dataset path is in, the series' own or the next one's; empty for none.
+    QString datasetHolding(const QString &path) const;
+    // Where "Save data..." starts.
+    QString saveFolder() const;
     void layOut();
     void showSummary();
     void showFileLine();
@@ -97,6 +104,8 @@ private:
     ResultsTable m_table;
     QString m_decimalSeparator;
     bool m_diskStalled = false; // the user stopped waiting for the disk
+    int m_rowsShownOnDisk = 0;  // the series' first rows, shown as on disk
+    QString m_lastSaveFolder;   // where "Save data..." last saved
 
     QPushButton *m_saveDataButton;
     QLabel *m_participantCaption;

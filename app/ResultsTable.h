@@ -6,6 +6,7 @@
 #include <QString>
 
 class QTableWidget;
+class QTableWidgetItem;
 
 // The results table addressed as cells (column, row), with row 0 the header "Number",
 // "Stimulus", "2nd button" and rows 1..N the measurements. Row 0 is the grid's own header, so it
@@ -29,9 +30,15 @@ public:
     void clearMeasurements();
     // Sets a measurement row apart, saying why in its tooltip; its texts stay as they are.
     void markRow(int row, const QString &why);
+    // A measurement row not on disk is greyed, and its tooltip says so; its texts stay as they
+    // are.
+    void markOnDisk(int row, bool onDisk);
 
     static constexpr int columnCount = 3;
 
 private:
+    // The row's item in column, made when missing.
+    QTableWidgetItem *itemAt(int column, int row);
+
     QTableWidget *m_grid;
 };

@@ -19,4 +19,6 @@ struct RecorderStatus {
     SeriesLabels labels;
     bool seriesStarted = false;
     bool allRowsSaved = true;
+    int savedRows = 0; // the series' first rows, on disk (SeriesRecorder::savedRows)
+    int series = 0;    // the series it tells of: the writer's count of startNewSeries before it
 };

@@ -5,6 +5,7 @@
 #include "storage/SafeFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -34,6 +35,37 @@ Outcome tryResultsFolder(const QString &folder) {
         return Outcome::failed(QStringLiteral("cannot create a file in %1: %2")
                                    .arg(QDir::toNativeSeparators(folder), probe.errorString()));
     return Outcome::done();
+}
+
+namespace {
+// The path with every link in the part of it that exists resolved.
+QString realPath(const QString &path) {
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        if (info.path() == existing)
+            return QDir::cleanPath(existing + QLatin1Char('/') + rest);
+        rest = info.fileName() + QLatin1Char('/') + rest;
+        existing = info.path();
+    }
+    return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + QLatin1Char('/') + rest);
+}
+} // namespace
+
+bool isInsideFolder(const QString &path, const QString &folder) {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity names = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity names = Qt::CaseSensitive;
+#endif
+    const QString inside = realPath(path);
+    QString root = realPath(folder);
+    if (inside.compare(root, names) == 0)
+        return true;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return inside.startsWith(root, names);
 }
 
 QString resultsFolderCannotBeWritten(const QString &folder, const QString &problem) {

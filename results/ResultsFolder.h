@@ -27,5 +27,9 @@ QString settingForResultsFolder(const QString &folder);
 // folder /data/results: /data is not a folder").
 Outcome tryResultsFolder(const QString &folder);
 
+// path is folder or lies below it, links followed: a file saved there would be part of the
+// dataset. A path not made yet counts by the folders it would be in.
+bool isInsideFolder(const QString &path, const QString &folder);
+
 // What the user is told when folder, the one chosen or the settings name, cannot be written.
 QString resultsFolderCannotBeWritten(const QString &folder, const QString &problem);

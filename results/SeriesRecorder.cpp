@@ -163,6 +163,10 @@ Outcome SeriesRecorder::writeSidecar(const QString &path, QString note) {
     if (ended && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
                    .arg(m_lastError);
+    else if (ended && m_end.trialsNotSaved > 0 && note.isEmpty())
+        note = QStringLiteral("Saving was switched off during the series: %1 of its recorded "
+                              "trials, the last ones, are not in the TSV file.")
+                   .arg(m_end.trialsNotSaved);
     const SeriesProgress progress{
         .start = m_setup.start,
         .end = m_end.time,
@@ -179,6 +183,11 @@ QString SeriesRecorder::datasetProblem() const {
     QStringList problems{m_sharedFilesProblem, m_sidecarProblem, m_abandonedNoteProblem};
     problems.removeAll(QString());
     return problems.join(QStringLiteral("; "));
+}
+
+int SeriesRecorder::savedRows() const {
+    // Whole rows after the header line.
+    return int(qMax(qsizetype(0), QByteArrayView(m_series).first(m_synced).count('\n') - 1));
 }
 
 bool SeriesRecorder::writePending() {

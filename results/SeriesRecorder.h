@@ -33,10 +33,12 @@ struct SeriesEnd {
     int numberOfMeasurements = 0; // in force at the end; the options may change it meanwhile
     QString schedulingLevel;      // the lowest the input thread held while measuring
     TimingSummary timing;         // over the whole series
+    int trialsNotSaved = 0;       // the series' last ones, recorded with saving switched off
 };
 
-// Puts every recorded measurement on disk the moment it is recorded, so a crash, a killed process
-// or a power cut loses nothing already shown in the table.
+// Puts every measurement on disk the moment it is appended, so a crash, a killed process or a power
+// cut loses no row append has returned for. It runs on the writer's thread (SeriesWriter.h): a
+// row the table shows may still be on its way, and the table tells those apart (savedRows()).
 //
 // Each series goes into the dataset in folder (see BidsDataset.h): its own TSV (ResultsFormat.h),
 // named by its participant, session and the next free run, beside its JSON sidecar. Both are
@@ -111,6 +113,8 @@ public:
     // Every row appended in this series is written and synced to a file still trusted. True
     // before the first row and after startNewSeries.
     bool allRowsSaved() const { return m_synced == m_series.size(); }
+    // The series' first rows, as many as are written and synced to a file still trusted.
+    int savedRows() const;
     // A row of the current series has been appended: its file belongs to folder().
     bool seriesStarted() const { return m_seriesStarted; }
     QString folder() const { return m_folder; }

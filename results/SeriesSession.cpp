@@ -18,16 +18,30 @@ void SeriesSession::record(const RecordedMeasurement &measurement) {
     // How the series is measured, as its first row finds it.
     if (m_series.measurements().isEmpty())
         m_seriesMethods = m_methods();
-    // To the disk first, on the writer's thread; the rest is only for reading. The folder and
-    // labels count at the series' first saved row.
-    if (m_autoSave)
-        m_writer.append(m_resultsFolder,
-                        {.labels = m_nextLabels,
-                         .methods = m_seriesMethods,
-                         .start = m_series.start(),
-                         .folderRefused = m_folderRefused},
-                        measurement);
+    // To the disk first, on the writer's thread, after any rows recorded while saving was off;
+    // the rest is only for reading.
+    if (m_autoSave) {
+        handOverRows();
+        hand(measurement);
+    }
     m_series.add(measurement);
+}
+
+// The folder and labels count at the series' first saved row.
+void SeriesSession::hand(const RecordedMeasurement &measurement) {
+    m_writer.append(m_resultsFolder,
+                    {.labels = m_nextLabels,
+                     .methods = m_seriesMethods,
+                     .start = m_series.start(),
+                     .folderRefused = m_folderRefused},
+                    measurement);
+    ++m_handed;
+}
+
+void SeriesSession::handOverRows() {
+    const QList<RecordedMeasurement> &rows = m_series.measurements();
+    while (m_handed < rows.size())
+        hand(rows.at(m_handed));
 }
 
 void SeriesSession::complete() {
@@ -43,16 +57,20 @@ void SeriesSession::startNew(const QDateTime &start) {
                             .completed = false,
                             .numberOfMeasurements = now.numberOfMeasurements,
                             .schedulingLevel = m_seriesMethods.schedulingLevel,
-                            .timing = now.timing});
+                            .timing = now.timing,
+                            .trialsNotSaved = int(m_series.measurements().size() - m_handed)});
     }
     m_writer.startNewSeries();
+    ++m_writerSeries;
     m_ended = false;
+    m_handed = 0;
     m_series.clear(start);
 }
 
 void SeriesSession::close() {
     end(false);
     m_writer.startNewSeries();
+    ++m_writerSeries;
 }
 
 void SeriesSession::end(bool completed) {
@@ -61,15 +79,21 @@ void SeriesSession::end(bool completed) {
     m_ended = true;
     const SeriesMethods now = m_methods();
     m_seriesMethods.schedulingLevel = now.schedulingLevel;
+    // A file without the rows recorded while saving was off is not the whole series.
+    const int notSaved = int(m_series.measurements().size() - m_handed);
     m_writer.endSeries({.time = QDateTime::currentDateTime(),
-                        .completed = completed,
+                        .completed = completed && notSaved == 0,
                         .numberOfMeasurements = now.numberOfMeasurements,
                         .schedulingLevel = now.schedulingLevel,
-                        .timing = now.timing});
+                        .timing = now.timing,
+                        .trialsNotSaved = notSaved});
 }
 
 void SeriesSession::setAutoSave(bool autoSave) {
     m_autoSave = autoSave;
+    // Switched on during a series: its rows so far go first, so the file holds the whole series.
+    if (m_autoSave && !m_ended)
+        handOverRows();
     Q_EMIT stateChanged();
 }
 
@@ -125,6 +149,11 @@ FileLineFacts SeriesSession::state() const {
             .resultsFolder = m_resultsFolder,
             .folderProblem = m_folderProblem,
             .nextLabels = m_nextLabels};
+}
+
+int SeriesSession::rowsOnDisk() const {
+    // The writer's word on the series before is none on this one.
+    return m_status.series == m_writerSeries ? m_status.savedRows : 0;
 }
 
 void SeriesSession::checkFileIsThere() {

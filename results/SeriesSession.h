@@ -20,7 +20,8 @@
 // from a thread of its own. No widget: the Data page shows state() and the series, and asks
 // before the series is dropped.
 //
-//   record(row)  -> the writer (when saving) -> the Series (the table, summary and plot follow)
+//   record(row)  -> the writer (when saving) -> the Series (the table, summary and plot follow);
+//                saving switched on during a series hands the writer the rows before first
 //   complete()   the trial engine recorded the series' last measurement: the series ends here,
 //                and only here, with the number of measurements then in force
 //   startNew()   the series before ends as it stands, and the next row starts a new file
@@ -47,7 +48,8 @@ public:
     // The window closes: the series ends as it stands and rows are no longer expected.
     void close();
 
-    // Each measurement saved to the results folder as it is recorded, or not.
+    // Each measurement saved to the results folder as it is recorded, or not. Switched on during
+    // a series, it saves the rows recorded so far first.
     void setAutoSave(bool autoSave);
     // Participant and session of the next series (BIDS labels, or empty).
     void setNextLabels(const SeriesLabels &labels);
@@ -80,6 +82,8 @@ public:
     FileLineFacts state() const;
     // The writer's last word.
     RecorderStatus recorderStatus() const { return m_status; }
+    // The series' first rows, as many as are safe on disk; the others only in the table.
+    int rowsOnDisk() const;
 
     // Rows already synced are checked to be still in their file.
     void checkFileIsThere();
@@ -99,6 +103,10 @@ Q_SIGNALS:
 
 private:
     void end(bool completed);
+    // A row to the writer, after every row handed before it.
+    void hand(const RecordedMeasurement &measurement);
+    // The series' rows not yet handed to the writer (recorded while saving was off).
+    void handOverRows();
     void takeWriterStatus();
 
     Series m_series;
@@ -108,8 +116,10 @@ private:
     SeriesLabels m_nextLabels;
     SeriesMethods m_seriesMethods; // asked at the series' first row
     bool m_ended = false;          // the writer has been told how this series ended
+    qsizetype m_handed = 0;        // the series' first rows, handed to the writer
     QString m_folderProblem;       // why m_resultsFolder cannot be written, when tried
     QString m_folderRefused;       // why m_resultsFolder may not be used at all
     SeriesWriter m_writer;
     RecorderStatus m_status; // what the writer said last
+    int m_writerSeries = 0;  // the writer's count of this series (RecorderStatus::series)
 };

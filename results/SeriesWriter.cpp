@@ -30,6 +30,7 @@ struct SeriesWriter::Shared {
     // In this step: since when the dataset's lock is waited for, and whether that was told.
     std::optional<std::chrono::steady_clock::time_point> waitingSince;
     bool toldWaiting = false;
+    int series = 0; // startNewSeries steps done
 
     void run();
     void publish(bool stepDone);
@@ -84,8 +85,10 @@ void SeriesWriter::Shared::publish(bool stepDone) {
             .labels = recorder->labels(),
             .seriesStarted = recorder->seriesStarted(),
             .allRowsSaved = recorder->allRowsSaved(),
+            .savedRows = recorder->savedRows(),
         };
     }
+    now.series = series;
     std::lock_guard lock(mutex);
     status = std::move(now);
     if (stepDone)
@@ -151,6 +154,7 @@ void SeriesWriter::startNewSeries() {
     hand([](Shared &shared) {
         if (shared.recorder)
             shared.recorder->startNewSeries();
+        ++shared.series;
     });
 }
 

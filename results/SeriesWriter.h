@@ -42,7 +42,7 @@ public:
     // Rows already synced are checked to be still in their file (SeriesRecorder::checkFileIsThere).
     void checkFileIsThere();
 
-    // As of the last step finished.
+    // As of the last step finished: of an earlier series while a startNewSeries is pending.
     RecorderStatus status() const;
     // Steps handed over and not yet finished.
     int pending() const;

@@ -130,6 +130,36 @@ private Q_SLOTS:
                  qPrintable(answer));
     }
 
+    // What is inside a dataset, on a real folder: the files a path would make there, through a
+    // link too; a sibling folder that shares its name's start is not.
+    void insideTheFolder_data() {
+        QTest::addColumn<QString>("path"); // in the test's folder, which has results/ and link/
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("the folder") << QStringLiteral("results") << true;
+        QTest::newRow("a new file in it") << QStringLiteral("results/series.csv") << true;
+        QTest::newRow("in folders not made yet") << QStringLiteral("results/a/b/x.csv") << true;
+        QTest::newRow("beside it") << QStringLiteral("series.csv") << false;
+        QTest::newRow("a sibling with its name") << QStringLiteral("results2/x.csv") << false;
+        QTest::newRow("out again") << QStringLiteral("results/../x.csv") << false;
+        QTest::newRow("through a link") << QStringLiteral("link/x.csv") << true;
+    }
+    void insideTheFolder() {
+        QFETCH(QString, path);
+        QFETCH(bool, inside);
+        const QDir data(m_data.path());
+        QVERIFY(data.mkpath(QStringLiteral("results")) && data.mkpath(QStringLiteral("results2")));
+        if (path.startsWith(QStringLiteral("link/"))) {
+#ifdef Q_OS_UNIX
+            QVERIFY(QFile::link(data.filePath(QStringLiteral("results")),
+                                data.filePath(QStringLiteral("link"))));
+#else
+            QSKIP("a symbolic link needs a privilege on Windows");
+#endif
+        }
+        QCOMPARE(isInsideFolder(data.filePath(path), data.filePath(QStringLiteral("results"))),
+                 inside);
+    }
+
 private:
     QTemporaryDir m_data;
 };

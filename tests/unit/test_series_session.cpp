@@ -72,6 +72,68 @@ private Q_SLOTS:
         QVERIFY(session.series().measurements().isEmpty());
     }
 
+    // Saving switched on during a series puts the rows recorded before into the file first, in
+    // order; switched off, the file keeps the rows before. The sidecar counts what the file holds:
+    // it is complete only with every row of a completed series.
+    void savingSwitchedDuringASeries_data() {
+        QTest::addColumn<QString>("steps"); // off, on: the switch; 1..5: a row; leave, complete
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<int>("notInTheFile"); // as the sidecar's note says; 0: no note
+        const QByteArray all = "1,201,100\n2,202,100\n3,203,100\n4,204,100\n5,205,100\n";
+        QTest::newRow("off for 1-3, on for 4-5")
+            << QStringLiteral("off 1 2 3 on 4 5 complete") << all << true << 0;
+        QTest::newRow("off for 2-3 only")
+            << QStringLiteral("1 off 2 3 on 4 5 complete") << all << true << 0;
+        QTest::newRow("on after 3, then left")
+            << QStringLiteral("off 1 2 3 on leave") << all.first(30) << false << 0;
+        QTest::newRow("off for 3-5")
+            << QStringLiteral("1 2 off 3 4 5 complete") << all.first(20) << false << 3;
+        QTest::newRow("off for 3, then left")
+            << QStringLiteral("1 2 off 3 leave") << all.first(20) << false << 1;
+        QTest::newRow("on after the series completed")
+            << QStringLiteral("1 2 off 3 4 5 complete on leave") << all.first(20) << false << 3;
+    }
+    void savingSwitchedDuringASeries() {
+        QFETCH(QString, steps);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, completed);
+        QFETCH(int, notInTheFile);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("results"));
+        SeriesSession session(folder, [] {
+            SeriesMethods methods;
+            methods.numberOfMeasurements = 5;
+            return methods;
+        });
+        for (const QString &step : steps.split(u' ')) {
+            if (step == QLatin1String("off") || step == QLatin1String("on"))
+                session.setAutoSave(step == QLatin1String("on"));
+            else if (step == QLatin1String("complete"))
+                session.complete();
+            else if (step == QLatin1String("leave"))
+                session.startNew(QDateTime::currentDateTime());
+            else
+                session.record(madeUpTrial(step.toInt()));
+        }
+        QVERIFY(session.finishWriting(30s));
+        const QStringList files = seriesFilesBelow(folder);
+        QCOMPARE(files.size(), 1);
+        const QString tsv = QDir(folder).filePath(files.first());
+        QCOMPARE(tableColumnsOf(tsv), file);
+        const QJsonObject sidecar = sidecarOf(tsv);
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")).toInt(), file.count('\n'));
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")).toBool(), completed);
+        const QString note = sidecar.value(QStringLiteral("RecordingNote")).toString();
+        if (notInTheFile == 0)
+            QVERIFY2(note.isEmpty(), qPrintable(note));
+        else
+            QVERIFY2(
+                note.contains(
+                    QStringLiteral("switched off during the series: %1 of its").arg(notInTheFile)),
+                qPrintable(note));
+    }
+
     // Saving off: the series is kept in memory only, and nothing is made on disk.
     void nothingOnDiskWithoutSaving() {
         QTemporaryDir dir;

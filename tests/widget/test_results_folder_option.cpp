@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/ResultsPanel.h"
 #include "results/BidsDataset.h"
+#include "results/ResultsFolder.h"
 #include "tests/support/FileSystemFaults.h"
 #include "tests/support/LockHeldElsewhere.h"
 #include "tests/support/ReadOnlyRemount.h"
@@ -147,7 +148,7 @@ private Q_SLOTS:
     }
 
     // A chosen folder takes the next series, is kept in the settings file, and is where the next
-    // start saves and "Save data..." opens.
+    // start saves; "Save data..." opens outside it, as a copy there would spoil the dataset.
     void chosenFolderTakesTheNextSeriesAndSurvivesARestart() {
         Roots roots;
         QTemporaryDir lab;
@@ -186,7 +187,8 @@ private Q_SLOTS:
         again.ui().PageControl1->setCurrentWidget(again.ui().TabItemData);
         QTest::mouseClick(again.form.resultsPanel()->saveDataButton(), Qt::LeftButton);
         QCOMPARE(answerer.dialogFolders.size(), 2);
-        QCOMPARE(answerer.dialogFolders.last(), chosen);
+        QVERIFY2(!isInsideFolder(answerer.dialogFolders.last(), chosen),
+                 qPrintable(answerer.dialogFolders.last()));
         QCOMPARE(answerer.messages, QStringList());
     }
 

@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -142,6 +144,39 @@ struct ModalAnswer {
     QPointer<QWidget> seen;
     QStringList texts;
 };
+
+// The table's rows, each as '-' when shown as on disk, '#' when greyed as not on disk yet (its
+// tooltip saying so), '?' for anything between.
+QString diskMarks(TestWindow &w) {
+    QString marks;
+    const QTableWidget *grid = w.ui().DataStringGrid;
+    for (int row = 0; row < grid->rowCount() && grid->item(row, 0); ++row) {
+        int greyed = 0;
+        for (int column = 0; column < ResultsTable::columnCount; ++column) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            greyed += item->data(Qt::ForegroundRole).isValid() &&
+                      item->toolTip().contains(QStringLiteral("Not on disk yet"));
+            greyed -= !item->data(Qt::ForegroundRole).isValid() &&
+                      !item->toolTip().contains(QStringLiteral("Not on disk"));
+        }
+        marks += greyed == ResultsTable::columnCount    ? u'#'
+                 : greyed == -ResultsTable::columnCount ? u'-'
+                                                        : u'?';
+    }
+    return marks;
+}
+
+// A trial whose row the test does not wait to be written.
+void trialNotWaitedFor(TestWindow &w) {
+    QWidget *panel = w.ui().BackgroundBlackPanel;
+    QTest::mousePress(panel, Qt::LeftButton);
+    w.tickAfter(301ms);
+    w.clock.advance(200ms);
+    QTest::mouseRelease(panel, Qt::LeftButton);
+    w.clock.advance(100ms);
+    QTest::mousePress(panel, Qt::RightButton);
+    QTest::mouseRelease(panel, Qt::RightButton);
+}
 
 } // namespace
 
@@ -772,6 +807,84 @@ private Q_SLOTS:
         QCOMPARE(root.onlyFile(), QByteArray("1,200,0\n"));
     }
 
+    // The table shows which rows are on disk: a row still waiting for a stalled disk is greyed
+    // and says so, until its sync is done; the last series' word does not count for the next
+    // one's rows while its end still waits for the disk.
+    void rowsNotOnDiskYetAreGreyed() {
+        DataRoot root;
+        TestWindow w;
+        const auto released = qScopeGuard(releaseSyncs); // before the window waits for its rows
+        w.buildDataPage();
+        w.trial(200ms, 100ms);
+        QCOMPARE(diskMarks(w), QStringLiteral("-"));
+        holdSyncs();
+        trialNotWaitedFor(w);
+        QTRY_VERIFY(syncsWaiting() > 0);
+        QCOMPARE(diskMarks(w), QStringLiteral("-#"));
+        releaseSyncs();
+        w.settle();
+        QCOMPARE(diskMarks(w), QStringLiteral("--"));
+
+        holdSyncs(); // the last series' sidecar waits
+        w.ui().ClearDataTableButton->click();
+        QTRY_VERIFY(syncsWaiting() > 0);
+        trialNotWaitedFor(w);
+        QTest::keyClicks(fieldNamed(w, QStringLiteral("Participant")), QStringLiteral("p1"));
+        QCOMPARE(diskMarks(w), QStringLiteral("#"));
+        releaseSyncs();
+        w.settle();
+        QCOMPARE(diskMarks(w), QStringLiteral("-"));
+        QCOMPARE(root.files().size(), 2);
+    }
+
+    // Saving switched on during a series saves the rows recorded before, so the series is whole
+    // on disk and nothing is asked before a new one; switched on only after the series ended,
+    // the rows recorded with saving off stay greyed and the new measurement asks first.
+    void savingSwitchedOnDuringASeries_data() {
+        QTest::addColumn<QString>("saving"); // the switch at each of five rows; then switched on
+        QTest::addColumn<QString>("marks");  // before the new measurement
+        QTest::addColumn<int>("inTheFile");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("off for 1-3, on for 4-5")
+            << QStringLiteral("---++") << QStringLiteral("-----") << 5 << true << false;
+        QTest::newRow("on for 1-3, off for 4-5")
+            << QStringLiteral("+++--") << QStringLiteral("---##") << 3 << false << true;
+    }
+    void savingSwitchedOnDuringASeries() {
+        QFETCH(QString, saving);
+        QFETCH(QString, marks);
+        QFETCH(int, inTheFile);
+        QFETCH(bool, completed);
+        QFETCH(bool, asked);
+        DataRoot root;
+        TestWindow w;
+        w.buildDataPage();
+        w.form.settings().setNumberOfMeasurements(5);
+        for (const QChar on : saving) {
+            w.form.settings().setAutoSaveResults(on == u'+');
+            w.trial(200ms, 100ms);
+        }
+        QVERIFY(!w.ui().Timer1->isActive()); // the series is complete
+        w.form.settings().setAutoSaveResults(true);
+        w.settle();
+        QCOMPARE(diskMarks(w), marks);
+        const QString file = root.results().filePath(root.files().value(0));
+        QCOMPARE(tableColumnsOf(file).count('\n'), inTheFile);
+        const QJsonObject sidecar = sidecarOf(file);
+        QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(inTheFile));
+        QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(completed));
+
+        ModalAnswer question(
+            [](QWidget *box) { return ModalAnswer::clickButton(box, QStringLiteral("Cancel")); });
+        w.ui().ClearDataTableButton->click();
+        QCOMPARE(question.texts.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY2(question.texts.first().contains(QStringLiteral("saving was off")),
+                     qPrintable(question.texts.first()));
+        QCOMPARE(w.row(5).first().isEmpty(), !asked); // cancelled, the rows stay
+    }
+
     // "Save data...", through its button and the file dialog: TSV with every column for a name
     // ending in .tsv, else the table's three columns as CSV. A folder is refused.
     void saveDataWritesTheSeries_data() {
@@ -815,6 +928,65 @@ private Q_SLOTS:
             QCOMPARE(bytes, csvHeader + "1,200,100\n2,99.999,110\n");
         }
         QVERIFY(!w.form.resultsPanel()->saveDataTo(root.dir.path()).ok()); // a folder
+    }
+
+    // "Save data..." starts in the user's documents, then where the user last saved; a place
+    // inside the results dataset is refused with the reason, and the dialog comes again.
+    void saveDataProposesAFolderOutsideTheDataset() {
+        DataRoot root;
+        // No folders of the user's named in the configuration: the documents are in the home, the
+        // test's own. Windows has them where the registry says.
+        ConfigRoot config;
+        const QByteArray home = qgetenv("HOME");
+        const auto homeBack = qScopeGuard([&] { qputenv("HOME", home); });
+        qputenv("HOME", QFile::encodeName(root.dir.path()));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#ifndef Q_OS_WIN
+        QCOMPARE(documents, root.dir.filePath(QStringLiteral("Documents")));
+#endif
+        const QString elsewhere = root.dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(documents) && QDir().mkpath(elsewhere));
+        TestWindow w;
+        w.trial(200ms, 100ms);
+
+        // Typed into each file dialog in turn; none left: cancelled.
+        QStringList typed{root.results().filePath(QStringLiteral("series.csv")),
+                          QDir(elsewhere).filePath(QStringLiteral("mine.csv"))};
+        QStringList proposed;
+        QStringList told;
+        ModalAnswer user([&](QWidget *modal) {
+            if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+                // As the system spells it, whichever way each side spelt it.
+                proposed << QFileInfo(files->directory().absolutePath()).canonicalFilePath();
+                if (typed.isEmpty()) {
+                    files->reject();
+                    return false;
+                }
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                    ->setText(typed.takeFirst());
+                static_cast<QDialog *>(files)->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                told << box->text();
+                box->accept();
+            }
+            return false; // every dialog that comes is answered
+        });
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        w.form.resultsPanel()->saveDataButton()->click();
+        w.form.resultsPanel()->saveDataButton()->click();
+
+        const QString realDocuments = QFileInfo(documents).canonicalFilePath();
+        QCOMPARE(proposed, (QStringList{realDocuments, realDocuments,
+                                        QFileInfo(elsewhere).canonicalFilePath()}));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("inside the results folder")) &&
+                     told.first().contains(QDir::toNativeSeparators(root.results().path())),
+                 qPrintable(told.first()));
+        QVERIFY(!QFileInfo::exists(root.results().filePath(QStringLiteral("series.csv"))));
+        QFile saved(QDir(elsewhere).filePath(QStringLiteral("mine.csv")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), csvHeader + "1,200,100\n");
     }
 
     // A screen reader finds the two fields by their names; they start empty.
