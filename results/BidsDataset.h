@@ -51,6 +51,8 @@ inline QString bidsTaskName() {
 
 // root/sub-<p>/[ses-<s>/]beh
 QString seriesFolder(const QString &root, const SeriesLabels &labels);
+// sub-<p>/[ses-<s>/]beh, from the dataset's root.
+QString seriesFolderInDataset(const SeriesLabels &labels);
 // sub-<p>[_ses-<s>]_task-reactiontime_run-<run>: the name of the series' TSV and sidecar before
 // "_beh.tsv" and "_beh.json".
 QString seriesFileStem(const SeriesLabels &labels, int run);

@@ -22,14 +22,17 @@ std::mutex &processLock() {
 }
 
 // The lock file for writing (F_WRLCK needs that), or -1 and *why. O_NONBLOCK: a FIFO put there
-// does not make the open wait for a reader.
+// does not make the open wait for a reader. O_NOFOLLOW: a link put there by anyone who may write
+// a shared study folder is not followed to a file of whoever records next.
 int openLockFile(const QString &path, const FileAccess &access, QString *why) {
     int fd = createNewFile(path, access);
     if (fd < 0 && errno == EEXIST)
         fd = ::open(QFile::encodeName(path).constData(),
-                    O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+                    O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        *why = systemErrorText(errno);
+        *why = errno == ELOOP ? QStringLiteral("it is a symbolic link; Quillon does not follow "
+                                               "links inside a study folder")
+                              : systemErrorText(errno);
         return -1;
     }
     struct stat status {};

@@ -29,12 +29,15 @@ FileLock::FileLock(const QString &lockPath, const FileAccess &) : m_threads(proc
     };
     const HANDLE file = CreateFileW(windowsPath(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         failed(GetLastError());
         return;
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    // A link put there is opened itself, not followed, and refused.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         CloseHandle(file);
         m_error = QStringLiteral("cannot lock %1: not a regular file")
                       .arg(QDir::toNativeSeparators(lockPath));
