@@ -541,6 +541,9 @@ private Q_SLOTS:
         QTest::newRow("participants.tsv") << QStringLiteral("participants.tsv") << false;
         QTest::newRow(".bidsignore, as a timing check is saved")
             << QStringLiteral(".bidsignore") << false;
+        QTest::newRow("a participant's folder") << QStringLiteral("sub-a") << true;
+        QTest::newRow("a series' sidecar, between its first row and its end")
+            << QStringLiteral("sub-a/beh/sub-a_task-reactiontime_run-1_beh.json") << false;
     }
     void linksPutByAnotherAccountAreNeverFollowed() {
 #ifdef Q_OS_WIN
