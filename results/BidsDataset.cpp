@@ -296,6 +296,7 @@ Outcome prepareDataset(const QString &root, const QString &participant) {
     // Every station that shares the folder takes the lock before it looks at the files, so that
     // none replaces participants.tsv with a copy read before another's row was added.
     const FileLock lock(folder.filePath(datasetLockName()), access);
+    folder.removeLeftovers();
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     return Outcome::all({
         lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
@@ -318,7 +319,9 @@ SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDa
     if (!folder.isOpen())
         return {folder.outcome(), {}};
     const FileLock lock(folder.filePath(datasetLockName()), access);
+    folder.removeLeftovers();
     const DatasetFolder code = folder.openFolders(QStringLiteral("code"), access, true);
+    code.removeLeftovers();
     const SavedFile report =
         code.isOpen() ? createNumberedFile(code,
                                            QStringLiteral("timing-check-") +

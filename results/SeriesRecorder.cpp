@@ -292,6 +292,7 @@ bool SeriesRecorder::createFile() {
         m_lastError = folder.outcome().reason();
         return false;
     }
+    folder.removeLeftovers();
     return createRun(folder, relative);
 }
 

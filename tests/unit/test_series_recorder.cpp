@@ -570,7 +570,8 @@ private Q_SLOTS:
 
     // A process killed at any moment while it records series after series leaves no run's file
     // without its header (an empty one, which no reader takes for a table) and no sidecar
-    // without its file.
+    // without its file. The temporary files such kills leave are removed when the dataset and
+    // the series' folder are next prepared.
     void killedAtAnyMomentLeavesNoFileWithoutItsHeader() {
 #ifdef Q_OS_UNIX
         QTemporaryDir dir;
@@ -612,6 +613,7 @@ private Q_SLOTS:
         }
 
         int runs = 0;
+        QStringList leftovers;
         QDirIterator every(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (every.hasNext()) {
             const QString path = every.next();
@@ -622,9 +624,24 @@ private Q_SLOTS:
             } else if (name.endsWith(QLatin1String("_beh.json"))) {
                 QVERIFY2(QFileInfo::exists(path.chopped(4) + QStringLiteral("tsv")),
                          qPrintable(path));
+            } else if (name.endsWith(QLatin1String(".tmp"))) {
+                leftovers << path;
             }
         }
         QVERIFY2(runs >= 2 * kills, "every kill came after two series");
+        // As a crash leaves them, unchanged for long enough not to be anyone's at work.
+        leftovers << QDir(folder).filePath(QStringLiteral(".participants.tsv.0123abcd.tmp"))
+                  << unassignedFolder(folder) + QStringLiteral("/.run_beh.json.89abcdef.tmp");
+        for (const QString &leftover : std::as_const(leftovers)) {
+            QVERIFY(QFileInfo::exists(leftover) || setContents(leftover, "{\n"));
+            const timespec then{::time(nullptr) - 120, 0};
+            const timespec times[2] = {then, then};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(leftover).constData(), times, 0), 0);
+        }
+        SeriesRecorder recorder(folder, describe(), clock());
+        QVERIFY(recorder.append(trial(1, 250, 120)));
+        for (const QString &leftover : std::as_const(leftovers))
+            QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
 #else
         QSKIP("needs fork and SIGKILL");
 #endif
