@@ -147,7 +147,8 @@ DatasetFolder DatasetFolder::openFolders(const QString &relative, const FileAcce
             open == INVALID_HANDLE_VALUE ? INVALID_FILE_ATTRIBUTES : attributesOf(open);
         QString problem;
         if (open == INVALID_HANDLE_VALUE)
-            problem = QStringLiteral("cannot open folder %1: %2").arg(native(path), lastErrorText());
+            problem =
+                QStringLiteral("cannot open folder %1: %2").arg(native(path), lastErrorText());
         else if (isLink(attributes))
             problem = linkRefused(path);
         else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
@@ -206,8 +207,8 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
         return cannotRead(QStringLiteral("not a regular file"));
     }
     const HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? result : cannotRead(lastErrorText());
     const DWORD attributes = attributesOf(file);
@@ -218,9 +219,8 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
     else if (!GetFileSizeEx(file, &size))
         problem = QStringLiteral("cannot read %1: %2").arg(native(path), lastErrorText());
     else if (size.QuadPart > maxBytes)
-        problem = QStringLiteral("cannot read %1: larger than %2 bytes")
-                      .arg(native(path))
-                      .arg(maxBytes);
+        problem =
+            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes);
     QByteArray bytes;
     if (problem.isEmpty()) {
         // One byte past the limit tells a file that grew since it was looked at.
@@ -289,8 +289,8 @@ Outcome DatasetFolder::replaceFile(const QString &name, const QByteArray &bytes,
     return Outcome::done();
 }
 
-int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes,
-                                  const FileAccess &, QString *why) const {
+int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes, const FileAccess &,
+                                  QString *why) const {
     const QString path = filePath(name);
     if (!isOpen()) {
         *why = m_problem;
@@ -320,12 +320,27 @@ int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes,
     if (!MoveFileExW(windowsPath(temporary).c_str(), windowsPath(path).c_str(),
                      MOVEFILE_WRITE_THROUGH))
         return discard("create file");
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    // Opened again by its name, as a new file is (Wine tells the file of a handle opened under
+    // another name apart from the one at its name), and never through a link.
+    const HANDLE named = CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    CloseHandle(file);
+    if (named == INVALID_HANDLE_VALUE || isLink(attributesOf(named))) {
+        const int error = named == INVALID_HANDLE_VALUE ? errnoFromWindows(GetLastError()) : EIO;
+        if (named != INVALID_HANDLE_VALUE)
+            CloseHandle(named);
+        *why =
+            QStringLiteral("cannot create file %1: %2").arg(native(path), systemErrorText(error));
+        errno = error;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(named), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
-        CloseHandle(file);
+        CloseHandle(named);
         DeleteFileW(windowsPath(path).c_str());
-        *why = QStringLiteral("cannot create file %1: %2")
-                   .arg(native(path), systemErrorText(EMFILE));
+        *why =
+            QStringLiteral("cannot create file %1: %2").arg(native(path), systemErrorText(EMFILE));
         errno = EMFILE;
     }
     return fd;

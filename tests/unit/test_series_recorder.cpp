@@ -470,10 +470,6 @@ private Q_SLOTS:
     }
     void failedSyncGivesUpTheFile() {
         QFETCH(int, failingSyncs);
-#ifdef Q_OS_WIN
-        if (failingSyncs > 1)
-            QSKIP(noFolderSyncs);
-#endif
         QTemporaryDir dir;
         const QString folder = dir.path();
         SeriesRecorder recorder(folder, describe(), clock());
