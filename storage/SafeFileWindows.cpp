@@ -3,13 +3,13 @@
 
 #include "storage/SafeFile.h"
 
+#include "storage/DatasetFolder.h"
 #include "storage/MakeOneFolder.h"
 #include "storage/WindowsFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -125,10 +125,7 @@ Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes, cons
     QString temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = QDir(folder).filePath(
-            QStringLiteral(".%1.%2.tmp")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        temporary = QDir(folder).filePath(temporaryNameFor(info.fileName()));
         file = createNewHandle(temporary);
         const DWORD why = GetLastError();
         if (file == INVALID_HANDLE_VALUE && why != ERROR_FILE_EXISTS)
