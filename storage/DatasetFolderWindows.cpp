@@ -50,14 +50,6 @@ bool isLink(DWORD attributes) {
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// A new file's handle, as createNewFile makes them (FILE_SHARE_DELETE: it can be renamed while
-// open); INVALID_HANDLE_VALUE with GetLastError() set.
-HANDLE createNewHandle(const QString &path) {
-    return CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // A temporary file beside name in folder, its path in *temporary; INVALID_HANDLE_VALUE with
 // *why when none could be made.
 HANDLE createTemporary(const QString &folder, const QString &name, QString *temporary,
@@ -74,22 +66,6 @@ HANDLE createTemporary(const QString &folder, const QString &name, QString *temp
     }
     *why = QStringLiteral("no free temporary name");
     return INVALID_HANDLE_VALUE;
-}
-
-bool writeAll(HANDLE file, const QByteArray &bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 30));
-        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr))
-            return false;
-        if (written == 0) {
-            SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 } // namespace
