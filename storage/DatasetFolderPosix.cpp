@@ -301,6 +301,11 @@ int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes,
         return fail(ENOENT, m_problem);
     const int folder = int(m_handle);
     const QByteArray target = encoded(name);
+    // A name that is taken costs no temporary file and no sync; the move below decides all the
+    // same.
+    struct stat status {};
+    if (look(folder, target, &status))
+        return cannot("create file", EEXIST);
     QByteArray temporary;
     int fd = createTemporary(folder, name, access.fileMode(), &temporary);
     if (fd < 0) {
@@ -328,7 +333,6 @@ int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes,
             // the temporary name would not match the file at its name.
             const int named =
                 ::openat(folder, target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-            struct stat status {};
             if (named < 0 || ::fstat(named, &status) != 0 || !S_ISREG(status.st_mode)) {
                 const int error = named < 0 ? errno : EIO;
                 if (named >= 0)

@@ -273,6 +273,14 @@ int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes, 
         errno = ENOENT;
         return -1;
     }
+    // A name that is taken costs no temporary file and no flush; the move below decides all the
+    // same.
+    if (entry(name) != Entry::Missing) {
+        *why =
+            QStringLiteral("cannot create file %1: %2").arg(native(path), systemErrorText(EEXIST));
+        errno = EEXIST;
+        return -1;
+    }
     QString temporary;
     QString problem;
     const HANDLE file = createTemporary(m_path, name, &temporary, &problem);

@@ -173,7 +173,7 @@ private Q_SLOTS:
 
     // A file made with its first bytes has them from the moment it has its name: while they are
     // synced under a temporary name, the name is not there yet. A name that is taken is never
-    // written, and nothing is left of the try.
+    // written, costs no sync, and nothing is left of the try.
     void madeFileHasItsBytesFromItsName() {
         QTemporaryDir dir;
         const DatasetFolder folder = DatasetFolder::openRoot(dir.path());
@@ -196,8 +196,16 @@ private Q_SLOTS:
         QCOMPARE(writeOpenFileAt(fd, "1\t250\n", 6, header.size()), qint64(6));
         QCOMPARE(closeOpenFile(fd), 0);
 
-        QCOMPARE(folder.createFileWith(name, "other\n", {}, &why), -1);
-        QCOMPARE(errno, EEXIST);
+        // Passed over before anything is written or synced: a series looking for its run on a
+        // slow share pays nothing for the runs that are taken.
+        const int failedBefore = failedSyncs();
+        failNextSyncs(1);
+        const int again = folder.createFileWith(name, "other\n", {}, &why);
+        const int againError = errno;
+        failNextSyncs(0);
+        QCOMPARE(again, -1);
+        QCOMPARE(againError, EEXIST);
+        QCOMPARE(failedSyncs(), failedBefore);
         QCOMPARE(contents(folder.filePath(name)), header + "1\t250\n");
         QCOMPARE(entries(dir.path()), QStringList{name});
     }
