@@ -3,6 +3,8 @@
 
 #include "storage/FileLock.h"
 
+#include "storage/DatasetFolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -30,9 +32,7 @@ int openLockFile(const QString &path, const FileAccess &access, QString *why) {
         fd = ::open(QFile::encodeName(path).constData(),
                     O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        *why = errno == ELOOP ? QStringLiteral("it is a symbolic link; Quillon does not follow "
-                                               "links inside a study folder")
-                              : systemErrorText(errno);
+        *why = errno == ELOOP ? linkRefused(path) : systemErrorText(errno);
         return -1;
     }
     struct stat status {};

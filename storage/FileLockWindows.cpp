@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 #include "storage/FileLock.h"
+
+#include "storage/DatasetFolder.h"
 #include "storage/WindowsFiles.h"
 
 #include <QDir>
@@ -39,8 +41,11 @@ FileLock::FileLock(const QString &lockPath, const FileAccess &) : m_threads(proc
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         CloseHandle(file);
-        m_error = QStringLiteral("cannot lock %1: not a regular file")
-                      .arg(QDir::toNativeSeparators(lockPath));
+        m_error = QStringLiteral("cannot lock %1: %2")
+                      .arg(QDir::toNativeSeparators(lockPath),
+                           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                               ? linkRefused(lockPath)
+                               : QStringLiteral("not a regular file"));
         m_threads.unlock();
         return;
     }

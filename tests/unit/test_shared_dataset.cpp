@@ -539,6 +539,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("link"); // in the study folder
         QTest::addColumn<bool>("toFolder");
         QTest::newRow("participants.tsv") << QStringLiteral("participants.tsv") << false;
+        QTest::newRow("the lock file") << datasetLockName() << false;
         QTest::newRow(".bidsignore, as a timing check is saved")
             << QStringLiteral(".bidsignore") << false;
         QTest::newRow("a participant's folder") << QStringLiteral("sub-a") << true;
@@ -596,7 +597,7 @@ private Q_SLOTS:
                 return recorder->append(trial(1));
             },
             [&]() -> QByteArray {
-                if (link == QLatin1String("participants.tsv"))
+                if (link == QLatin1String("participants.tsv") || link == datasetLockName())
                     return prepareDataset(study, QStringLiteral("a")).reason().toUtf8();
                 if (link == QLatin1String(".bidsignore"))
                     return saveTimingCheck(study, "check\n", start.date())
