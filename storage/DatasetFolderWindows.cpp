@@ -106,31 +106,35 @@ DatasetFolder DatasetFolder::openFolders(const QString &relative, const FileAcce
     if (!isOpen())
         return folder;
     const QString target = filePath(relative);
+    // The folder reached so far stays open while the next one is made and opened in it, so that
+    // nobody can move it away and put a link in its place meanwhile.
     HANDLE open = INVALID_HANDLE_VALUE;
     for (const QString &name : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (open != INVALID_HANDLE_VALUE)
-            CloseHandle(open);
         const QString path = QDir(folder.m_path).filePath(name);
         folder.m_path = path;
+        QString problem;
+        HANDLE next = INVALID_HANDLE_VALUE;
         if (create && !CreateDirectoryW(windowsPath(path).c_str(), nullptr) &&
             GetLastError() != ERROR_ALREADY_EXISTS) {
-            folder.m_problem =
-                QStringLiteral("cannot create folder %1: %2").arg(native(path), lastErrorText());
-            return folder;
-        }
-        open = openFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
-        const DWORD attributes =
-            open == INVALID_HANDLE_VALUE ? INVALID_FILE_ATTRIBUTES : attributesOf(open);
-        QString problem;
-        if (open == INVALID_HANDLE_VALUE)
             problem =
-                QStringLiteral("cannot open folder %1: %2").arg(native(path), lastErrorText());
-        else if (isLink(attributes))
-            problem = linkRefused(path);
-        else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            problem = QStringLiteral("cannot %1 folder %2: %3 is not a folder")
-                          .arg(create ? QStringLiteral("create") : QStringLiteral("open"),
-                               native(target), native(path));
+                QStringLiteral("cannot create folder %1: %2").arg(native(path), lastErrorText());
+        } else {
+            next = openFolderHandle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+            const DWORD attributes =
+                next == INVALID_HANDLE_VALUE ? INVALID_FILE_ATTRIBUTES : attributesOf(next);
+            if (next == INVALID_HANDLE_VALUE)
+                problem =
+                    QStringLiteral("cannot open folder %1: %2").arg(native(path), lastErrorText());
+            else if (isLink(attributes))
+                problem = linkRefused(path);
+            else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                problem = QStringLiteral("cannot %1 folder %2: %3 is not a folder")
+                              .arg(create ? QStringLiteral("create") : QStringLiteral("open"),
+                                   native(target), native(path));
+        }
+        if (open != INVALID_HANDLE_VALUE)
+            CloseHandle(open);
+        open = next;
         if (!problem.isEmpty()) {
             if (open != INVALID_HANDLE_VALUE)
                 CloseHandle(open);
