@@ -40,7 +40,8 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
     // A given-up run's note that its own series could not write is tried with each new series.
     else if (saved && firstRow)
         noteAbandonedRun();
-    return saved;
+    // A sidecar found swapped for a link meanwhile has the series written anew, which can fail.
+    return saved && allRowsSaved();
 }
 
 void SeriesRecorder::beginSeries() {
