@@ -3,14 +3,13 @@
 
 #include "results/BidsDataset.h"
 
+#include "storage/DatasetFolder.h"
 #include "storage/FileLock.h"
 #include "storage/OpenFile.h"
 #include "storage/SafeFile.h"
 #include "version.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,20 +68,27 @@ QByteArray participantsSidecar() {
         .toJson(QJsonDocument::Indented);
 }
 
-Outcome createIfMissing(const QString &path, const QByteArray &bytes, const FileAccess &access) {
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+// Made whole or not at all, and only where nothing is: whatever takes the name first (the lab's
+// own file, another station's, a link) is left as it is.
+Outcome createIfMissing(const DatasetFolder &folder, const QString &name, const QByteArray &bytes,
+                        const FileAccess &access) {
+    if (folder.entry(name) != DatasetFolder::Entry::Missing)
         return Outcome::done();
-    return replaceFileAtomically(path, bytes, access);
+    QString why;
+    const int fd = folder.createFileWith(name, bytes, access, &why);
+    if (fd < 0)
+        return errno == EEXIST ? Outcome::done() : Outcome::failed(why);
+    closeOpenFile(fd);
+    return Outcome::done();
 }
 
 // The description, the README and the participants' sidecar, where missing.
-Outcome createMissingFiles(const QDir &folder, const FileAccess &access) {
+Outcome createMissingFiles(const DatasetFolder &folder, const FileAccess &access) {
     return Outcome::all({
-        createIfMissing(folder.filePath(QStringLiteral("dataset_description.json")),
-                        datasetDescription(), access),
-        createIfMissing(folder.filePath(QStringLiteral("README")), readme(), access),
-        createIfMissing(folder.filePath(QStringLiteral("participants.json")), participantsSidecar(),
+        createIfMissing(folder, QStringLiteral("dataset_description.json"), datasetDescription(),
                         access),
+        createIfMissing(folder, QStringLiteral("README"), readme(), access),
+        createIfMissing(folder, QStringLiteral("participants.json"), participantsSidecar(), access),
     });
 }
 
@@ -91,8 +97,10 @@ constexpr qint64 bidsIgnoreLimit = 1024 * 1024;
 
 // .bidsignore with line in it: the file as it is, the line added after the lab's lines where it
 // is not there yet (in the file's own line ends). The caller holds the dataset's lock.
-Outcome addIgnoreLine(const QString &path, const QByteArray &line, const FileAccess &access) {
-    const FileRead read = readRegularFile(path, bidsIgnoreLimit);
+Outcome addIgnoreLine(const DatasetFolder &folder, const QByteArray &line,
+                      const FileAccess &access) {
+    const QString name = QStringLiteral(".bidsignore");
+    const FileRead read = folder.readFile(name, bidsIgnoreLimit);
     if (read.status == FileRead::Status::Unreadable)
         return Outcome::failed(read.reason + QStringLiteral("; the file was left as it is"));
     QByteArray bytes = read.bytes;
@@ -103,65 +111,33 @@ Outcome addIgnoreLine(const QString &path, const QByteArray &line, const FileAcc
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += lineEnd;
     bytes += line + lineEnd;
-    return replaceFileAtomically(path, bytes, access);
+    return folder.replaceFile(name, bytes, access);
 }
 
-// Writes text whole through fd and syncs it; the errno of a failure, 0 when it is on the disk.
-int writeAndSync(int fd, const QByteArray &text) {
-    for (qint64 done = 0; done < text.size();) {
-        const qint64 written =
-            writeOpenFileAt(fd, text.constData() + done, text.size() - done, done);
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        done += written;
-    }
-    return syncOpenFile(fd) == 0 ? 0 : errno;
-}
-
-// Creates the first free one of stem.txt, stem-2.txt, ... in folder, exclusively, with text in
-// it, synced with its name.
-SavedFile createNumberedFile(const QString &folder, const QString &stem, const QByteArray &text,
-                             const FileAccess &access) {
+// Creates the first free one of stem.txt, stem-2.txt, ... in folder, exclusively, whole, synced
+// with its name.
+SavedFile createNumberedFile(const DatasetFolder &folder, const QString &stem,
+                             const QByteArray &text, const FileAccess &access) {
     // More checks than a station makes in a day; a bound all the same, so that a folder where
     // every name seems taken cannot keep it trying.
     constexpr int mostPerDay = 1000;
-    const QDir dir(folder);
     for (int number = 1; number <= mostPerDay; ++number) {
-        const QString path =
-            dir.filePath((number == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(number)) +
-                         QStringLiteral(".txt"));
-        const int fd = createNewFile(path, access);
+        const QString name = (number == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(number)) +
+                             QStringLiteral(".txt");
+        QString why;
+        const int fd = folder.createFileWith(name, text, access, &why);
         if (fd < 0 && errno == EEXIST)
             continue;
-        const QString shown = QDir::toNativeSeparators(path);
         if (fd < 0)
-            return {Outcome::failed(
-                        QStringLiteral("cannot create %1: %2").arg(shown, systemErrorText(errno))),
-                    {}};
-        const int error = writeAndSync(fd, text);
-        const bool closed = closeOpenFile(fd) == 0;
-        const int closeError = errno;
-        if (error != 0 || !closed) {
-            // Half a report is no report: it goes, so the name is free for the next try.
-            QFile::remove(path);
-            return {
-                Outcome::failed(QStringLiteral("cannot write %1: %2")
-                                    .arg(shown, systemErrorText(error != 0 ? error : closeError))),
-                {}};
-        }
-        if (!syncFolder(folder))
-            return {Outcome::failed(
-                        QStringLiteral("%1 was written but its name may not outlast a "
-                                       "power cut: cannot sync %2: %3")
-                            .arg(shown, QDir::toNativeSeparators(folder), systemErrorText(errno))),
-                    path};
-        return {Outcome::done(), path};
+            return {Outcome::failed(why), {}};
+        closeOpenFile(fd);
+        return {Outcome::done(), folder.filePath(name)};
     }
-    return {
-        Outcome::failed(QStringLiteral("cannot save %1 in %2: the names up to -%3 are taken")
-                            .arg(stem + QStringLiteral(".txt"), QDir::toNativeSeparators(folder))
-                            .arg(mostPerDay)),
-        {}};
+    return {Outcome::failed(
+                QStringLiteral("cannot save %1 in %2: the names up to -%3 are taken")
+                    .arg(stem + QStringLiteral(".txt"), QDir::toNativeSeparators(folder.path()))
+                    .arg(mostPerDay)),
+            {}};
 }
 
 // participants.tsv as read, and whether a row can be added to it that lines up with the rest.
@@ -235,9 +211,12 @@ ParticipantsTable readParticipants(QByteArray bytes) {
 // participants.tsv with a row for participant: the file as it is, one line added (and the line
 // end its last line lacked, without the blank lines it ended in); the lab's columns get "n/a".
 // The caller holds the dataset's lock.
-Outcome addParticipant(const QString &path, const QString &participant, const FileAccess &access) {
+Outcome addParticipant(const DatasetFolder &folder, const QString &participant,
+                       const FileAccess &access) {
     const QByteArray id = "sub-" + participant.toLatin1();
-    const FileRead read = readRegularFile(path, participantsLimit);
+    const QString name = QStringLiteral("participants.tsv");
+    const QString path = folder.filePath(name);
+    const FileRead read = folder.readFile(name, participantsLimit);
     // The reason names the file already.
     if (read.status == FileRead::Status::Unreadable)
         return Outcome::failed(read.reason);
@@ -268,11 +247,11 @@ Outcome addParticipant(const QString &path, const QString &participant, const Fi
                            "left as it is")
                 .arg(QString::fromLatin1(id), QDir::toNativeSeparators(path))
                 .arg(participantsLimit / (1024 * 1024)));
-    if (const Outcome replaced = replaceFileAtomically(path, bytes, access); !replaced.ok())
+    if (const Outcome replaced = folder.replaceFile(name, bytes, access); !replaced.ok())
         return replaced;
     // Another station that did not wait for the lock (a share whose file system does not carry
     // it) can have replaced the file at the same moment: what is there now is what counts.
-    const FileRead written = readRegularFile(path, participantsLimit);
+    const FileRead written = folder.readFile(name, participantsLimit);
     if (written.status != FileRead::Status::Read || !readParticipants(written.bytes).has(id))
         return Outcome::failed(
             QStringLiteral("%1 was written to %2 but is not there when read back: another program "
@@ -297,7 +276,11 @@ bool isBidsLabel(const QString &text) {
 }
 
 QString seriesFolder(const QString &root, const SeriesLabels &labels) {
-    QString path = QDir(root).filePath(QStringLiteral("sub-") + participantOrDefault(labels));
+    return QDir(root).filePath(seriesFolderInDataset(labels));
+}
+
+QString seriesFolderInDataset(const SeriesLabels &labels) {
+    QString path = QStringLiteral("sub-") + participantOrDefault(labels);
     if (!labels.session.isEmpty())
         path += QStringLiteral("/ses-") + labels.session;
     return path + QStringLiteral("/beh");
@@ -319,17 +302,20 @@ Outcome prepareDataset(const QString &root, const QString &participant, const Lo
     if (const Outcome made = createPrivateFolders(root); !made.ok())
         return made;
     const FileAccess access = accessInside(root);
-    const QDir folder(root);
+    const DatasetFolder folder = DatasetFolder::openRoot(root);
+    if (!folder.isOpen())
+        return folder.outcome();
     // Every station that shares the folder takes the lock before it looks at the files, so that
     // none replaces participants.tsv with a copy read before another's row was added.
     const FileLock lock(folder.filePath(datasetLockName()), access, wait.patience,
                         wait.stillWaiting);
+    folder.removeLeftovers();
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     return Outcome::all({
         lock.isHeld() || lock.heldElsewhere() ? Outcome::done() : Outcome::failed(lock.error()),
         createMissingFiles(folder, access),
         lock.isHeld()
-            ? addParticipant(table, participant.isEmpty() ? unassignedParticipant() : participant,
+            ? addParticipant(folder, participant.isEmpty() ? unassignedParticipant() : participant,
                              access)
         : lock.heldElsewhere()
             ? Outcome::failed(participantsWaitForLock(root))
@@ -344,16 +330,19 @@ SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDa
     if (const Outcome made = createPrivateFolders(root); !made.ok())
         return {made, {}};
     const FileAccess access = accessInside(root);
-    const QDir folder(root);
+    const DatasetFolder folder = DatasetFolder::openRoot(root);
+    if (!folder.isOpen())
+        return {folder.outcome(), {}};
     const FileLock lock(folder.filePath(datasetLockName()), access, LockWait().patience);
-    const QString code = folder.filePath(QStringLiteral("code"));
-    const Outcome codeMade = createPrivateFolders(code, access);
+    folder.removeLeftovers();
+    const DatasetFolder code = folder.openFolders(QStringLiteral("code"), access, true);
+    code.removeLeftovers();
     const SavedFile report =
-        codeMade.ok() ? createNumberedFile(code,
+        code.isOpen() ? createNumberedFile(code,
                                            QStringLiteral("timing-check-") +
                                                date.toString(QStringLiteral("yyyy-MM-dd")),
                                            text, access)
-                      : SavedFile{codeMade, {}};
+                      : SavedFile{code.outcome(), {}};
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     const QString ignore = folder.filePath(QStringLiteral(".bidsignore"));
     const auto leftAsItIs = [](const QString &path) {
@@ -362,17 +351,17 @@ SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDa
     };
     // Without the lock, a table or a .bidsignore replaced now could take another station's
     // change away: they wait for the next check or series.
-    return {
-        Outcome::all({
-            lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
-            report.outcome,
-            createMissingFiles(folder, access),
-            lock.isHeld() ? createIfMissing(table, QByteArrayLiteral("participant_id\n"), access)
-                          : leftAsItIs(table),
-            lock.isHeld() ? addIgnoreLine(ignore, timingCheckIgnoreLine().toLatin1(), access)
-                          : leftAsItIs(ignore),
-        }),
-        report.path};
+    return {Outcome::all({
+                lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
+                report.outcome,
+                createMissingFiles(folder, access),
+                lock.isHeld() ? createIfMissing(folder, QStringLiteral("participants.tsv"),
+                                                QByteArrayLiteral("participant_id\n"), access)
+                              : leftAsItIs(table),
+                lock.isHeld() ? addIgnoreLine(folder, timingCheckIgnoreLine().toLatin1(), access)
+                              : leftAsItIs(ignore),
+            }),
+            report.path};
 }
 
 std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLabels &labels) {
@@ -391,8 +380,8 @@ std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLa
     const QString participant = participantOrDefault(labels);
     const QDir dir(root);
     QStringList participants = dir.entryList({sub + QLatin1Char('*')}, QDir::Dirs);
-    const FileRead read =
-        readRegularFile(dir.filePath(QStringLiteral("participants.tsv")), participantsLimit);
+    const FileRead read = DatasetFolder::openRoot(root).readFile(QStringLiteral("participants.tsv"),
+                                                                 participantsLimit);
     const ParticipantsTable table = readParticipants(read.bytes);
     for (const QList<QByteArray> &row : table.rows)
         if (table.idColumn >= 0 && table.idColumn < row.size())

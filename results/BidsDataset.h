@@ -30,6 +30,8 @@
 // Several stations may record into one dataset at once (one study folder on a share): the shared
 // files are changed under a lock, a series' run number is taken by creating its file exclusively,
 // and what is made inside the dataset has the group access of its root folder (accessInside).
+// Everything inside the dataset is opened from its root without following links (DatasetFolder):
+// a link where one of its files or folders belongs is refused by name and left as it is.
 
 // BIDS labels are letters and digits only (ASCII), at least one.
 bool isBidsLabel(const QString &text);
@@ -53,6 +55,8 @@ inline QString bidsTaskName() {
 
 // root/sub-<p>/[ses-<s>/]beh
 QString seriesFolder(const QString &root, const SeriesLabels &labels);
+// sub-<p>/[ses-<s>/]beh, from the dataset's root.
+QString seriesFolderInDataset(const SeriesLabels &labels);
 // sub-<p>[_ses-<s>]_task-reactiontime_run-<run>: the name of the series' TSV and sidecar before
 // "_beh.tsv" and "_beh.json".
 QString seriesFileStem(const SeriesLabels &labels, int run);

@@ -4,13 +4,12 @@
 #include "results/SeriesRecorder.h"
 
 #include "results/ResultsFormat.h"
+#include "storage/DatasetFolder.h"
 #include "storage/OpenFile.h"
 #include "storage/SafeFile.h"
 
 #include <QByteArrayView>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <optional>
@@ -39,16 +38,18 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
     // more than a try per series.
     if (rowsWereFailing && !datasetProblem().isEmpty()) {
         writeDatasetFilesAgain();
-        return true;
+    } else {
+        // The shared files once a new file holds its rows, which need no lock; with each row
+        // while another station keeps the lock.
+        if (m_sharedFilesDue || m_sharedFilesWaitForLock)
+            prepareSharedFiles();
+        // A given-up run's note that its own series could not write is tried with each new
+        // series.
+        if (firstRow)
+            noteAbandonedRun();
     }
-    // The shared files once a new file holds its rows, which need no lock; with each row while
-    // another station keeps the lock.
-    if (m_sharedFilesDue || m_sharedFilesWaitForLock)
-        prepareSharedFiles();
-    // A given-up run's note that its own series could not write is tried with each new series.
-    if (firstRow)
-        noteAbandonedRun();
-    return true;
+    // A sidecar found swapped for a link meanwhile has the series written anew, which can fail.
+    return allRowsSaved();
 }
 
 void SeriesRecorder::beginSeries() {
@@ -111,15 +112,15 @@ void SeriesRecorder::finishSeries() {
     }
     if (!m_sharedFilesProblem.isEmpty() || m_sharedFilesDue)
         prepareSharedFiles();
-    if (!m_finalSidecarWritten && !m_sidecarPath.isEmpty())
-        updateSidecar();
+    if (!m_finalSidecarWritten && !m_sidecar.isEmpty())
+        updateSidecarOrWriteAnew();
     noteAbandonedRun();
 }
 
 // The series' own sidecar as the series stands; once written after the series ended, it is its
 // last word.
 void SeriesRecorder::updateSidecar() {
-    m_sidecarProblem = writeSidecar(m_sidecarPath, {}).reason();
+    m_sidecarProblem = writeSidecar(m_sidecar, {}).reason();
     if (m_end.time.isValid())
         m_finalSidecarWritten = m_sidecarProblem.isEmpty();
 }
@@ -136,11 +137,27 @@ void SeriesRecorder::prepareSharedFiles() {
     m_sharedFilesWaitForLock = m_sharedFilesProblem.contains(waiting);
 }
 
+// A link put in the sidecar's place (by anyone who may write a shared study folder) leaves the
+// run without a sidecar that can be written: the series is written anew to a fresh run, as when
+// its file goes away, and the link is left and told.
+void SeriesRecorder::updateSidecarOrWriteAnew() {
+    updateSidecar();
+    const qsizetype slash = m_sidecar.lastIndexOf(QLatin1Char('/'));
+    if (m_sidecarProblem.isEmpty() ||
+        runFolder(m_sidecar.left(slash)).entry(m_sidecar.mid(slash + 1)) !=
+            DatasetFolder::Entry::Link)
+        return;
+    const QString refused = m_sidecarProblem;
+    abandonFile(true);
+    writePending();
+    m_abandonedNoteProblem = refused;
+}
+
 void SeriesRecorder::writeDatasetFilesAgain() {
     prepareSharedFiles();
     noteAbandonedRun();
-    if (!m_sidecarPath.isEmpty() && !m_sidecarProblem.isEmpty())
-        updateSidecar();
+    if (!m_sidecar.isEmpty() && !m_sidecarProblem.isEmpty())
+        updateSidecarOrWriteAnew();
 }
 
 // A run given up after a failed sync must say so in its sidecar, or it reads as a series cut
@@ -158,7 +175,7 @@ void SeriesRecorder::noteAbandonedRun() {
         m_abandonedSidecar.clear(); // noted
 }
 
-Outcome SeriesRecorder::writeSidecar(const QString &path, QString note) {
+Outcome SeriesRecorder::writeSidecar(const QString &sidecar, QString note) {
     const bool ended = m_end.time.isValid();
     if (ended && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
@@ -176,7 +193,17 @@ Outcome SeriesRecorder::writeSidecar(const QString &path, QString note) {
             ended ? m_end.numberOfMeasurements : m_setup.methods.numberOfMeasurements,
         .note = note,
     };
-    return replaceFileAtomically(path, seriesSidecar(m_setup.methods, progress), m_access);
+    const qsizetype slash = sidecar.lastIndexOf(QLatin1Char('/'));
+    const DatasetFolder folder = runFolder(sidecar.left(slash));
+    return folder.isOpen() ? folder.replaceFile(sidecar.mid(slash + 1),
+                                                seriesSidecar(m_setup.methods, progress), m_access)
+                           : folder.outcome();
+}
+
+// A folder of the dataset, opened anew from its root each time, never through a link: one that
+// was moved away or swapped for a link since is not the series' folder any more.
+DatasetFolder SeriesRecorder::runFolder(const QString &relative) const {
+    return DatasetFolder::openRoot(m_folder).openFolders(relative, m_access, false);
 }
 
 QString SeriesRecorder::datasetProblem() const {
@@ -257,7 +284,7 @@ bool SeriesRecorder::syncWritten() {
 }
 
 bool SeriesRecorder::fileStillAtPath() {
-    if (isOpenFileAt(m_fd, m_filePath))
+    if (runFolder(m_runFolder).holdsOpenFile(m_fd, m_fileName))
         return true;
     m_lastError = QStringLiteral("%1 went away (its folder was removed or its disk or share is "
                                  "gone)")
@@ -288,43 +315,45 @@ bool SeriesRecorder::createFile() {
     }
     // What is made in a study folder a lab shares with a group can be written by the group.
     m_access = accessInside(m_folder);
-    const QString folder = seriesFolder(m_folder, m_setup.labels);
-    if (const Outcome made = createPrivateFolders(folder, m_access); !made.ok()) {
+    if (const Outcome made = createPrivateFolders(m_folder); !made.ok()) {
         m_lastError = made.reason();
         return false;
     }
-    return createRun(folder);
+    const QString relative = seriesFolderInDataset(m_setup.labels);
+    const DatasetFolder folder =
+        DatasetFolder::openRoot(m_folder).openFolders(relative, m_access, true);
+    if (!folder.isOpen()) {
+        m_lastError = folder.outcome().reason();
+        return false;
+    }
+    folder.removeLeftovers();
+    return createRun(folder, relative);
 }
 
-bool SeriesRecorder::createRun(const QString &folder) {
-    const QDir dir(folder);
+bool SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relative) {
+    // The header is in the file from the moment it has its name: a crash never leaves an empty
+    // one, which no reader takes for a table.
+    const QByteArray header = resultsHeader(ResultsFormat::Tsv);
     // More runs than any study records of one participant in one session.
     constexpr int maxRun = 9999;
     for (int run = 1; run <= maxRun; ++run) {
         const QString stem = seriesFileStem(m_setup.labels, run);
-        const QString path = dir.filePath(stem + QStringLiteral("_beh.tsv"));
-        const QString sidecar = dir.filePath(stem + QStringLiteral("_beh.json"));
+        const QString name = stem + QStringLiteral("_beh.tsv");
+        const QString sidecar = stem + QStringLiteral("_beh.json");
         // A sidecar without its TSV still belongs to a run someone made.
-        if (QFileInfo::exists(sidecar) || QFileInfo(sidecar).isSymLink())
+        if (folder.entry(sidecar) != DatasetFolder::Entry::Missing)
             continue;
-        const int fd = createNewFile(path, m_access);
+        QString why;
+        const int fd = folder.createFileWith(name, header, m_access, &why);
         const int error = errno;
         if (fd >= 0) {
-            // A new file's name lives in its folder: until that is synced a power cut can lose
-            // the whole file. The file is still empty and ours alone; it goes, and the next
-            // append tries again.
-            if (!syncFolder(folder)) {
-                m_lastError = QStringLiteral("cannot sync folder %1: %2")
-                                  .arg(QDir::toNativeSeparators(folder), systemErrorText(errno));
-                closeOpenFile(fd);
-                QFile::remove(path);
-                return false;
-            }
             m_fd = fd;
-            m_filePath = path;
-            m_sidecarPath = sidecar;
-            m_written = 0;
-            m_synced = 0;
+            m_runFolder = relative;
+            m_fileName = name;
+            m_filePath = folder.filePath(name);
+            m_sidecar = relative + QLatin1Char('/') + sidecar;
+            m_written = header.size();
+            m_synced = header.size();
             // The dataset folder may be new too (made again after it went away).
             m_sharedFilesDue = true;
             // The series may have ended before its file could be made.
@@ -332,14 +361,13 @@ bool SeriesRecorder::createRun(const QString &folder) {
             return true;
         }
         // Windows says "access denied", not "exists", for a folder of that name.
-        if (error != EEXIST && !QFileInfo::exists(path)) {
-            m_lastError = QStringLiteral("cannot create file %1: %2")
-                              .arg(QDir::toNativeSeparators(path), systemErrorText(error));
+        if (error != EEXIST && folder.entry(name) == DatasetFolder::Entry::Missing) {
+            m_lastError = why;
             return false;
         }
     }
     m_lastError = QStringLiteral("cannot create a file in %1: runs 1 to %2 are taken")
-                      .arg(QDir::toNativeSeparators(folder))
+                      .arg(QDir::toNativeSeparators(folder.path()))
                       .arg(maxRun);
     return false;
 }
@@ -354,7 +382,7 @@ void SeriesRecorder::abandonFile(bool vanished) {
         m_abandonedSidecar.clear();
         m_abandonedNoteProblem.clear();
     } else {
-        m_abandonedSidecar = m_sidecarPath;
+        m_abandonedSidecar = m_sidecar;
         noteAbandonedRun();
     }
     closeFile();
@@ -365,7 +393,9 @@ void SeriesRecorder::closeFile() {
         closeOpenFile(m_fd);
     m_fd = -1;
     m_filePath.clear();
-    m_sidecarPath.clear();
+    m_runFolder.clear();
+    m_fileName.clear();
+    m_sidecar.clear();
     m_written = 0;
     m_synced = 0;
 }

@@ -6,6 +6,7 @@
 #include "experiment/RecordedMeasurement.h"
 #include "results/BidsDataset.h"
 #include "results/SeriesSidecar.h"
+#include "storage/DatasetFolder.h"
 #include "storage/SafeFile.h"
 
 #include <QByteArray>
@@ -42,16 +43,20 @@ struct SeriesEnd {
 //
 // Each series goes into the dataset in folder (see BidsDataset.h): its own TSV (ResultsFormat.h),
 // named by its participant, session and the next free run, beside its JSON sidecar. Both are
-// made at the series' first row, so a series without rows leaves no file (a disk full from the
-// start can leave an empty one); the dataset's shared files are made or completed once that row
-// is saved: they need the dataset's lock, which the series' own files do not. A run
-// whose TSV or sidecar exists is never taken: nothing is appended to or overwritten. Each row is
-// written and synced to disk before append returns. The sidecar is replaced atomically at the
-// first row and when the series ends (its last measurement, "Start new measurement", closing):
-// a series cut short by a crash keeps the first one, which says it was not completed. Folders it
-// creates are the user's alone (0700), and so are its files (0600): they hold subjects' data;
-// in a study folder a lab shares with a group, they take the group's access from its root. A
-// participant or session label that differs only by case from one in the dataset is refused.
+// made at the series' first row, so a series without rows leaves no file; the TSV has its header
+// from the moment it has its name, so a crash never leaves an empty one, and the sidecar comes
+// after it. The dataset's shared files are made or completed once that row is saved: they need
+// the dataset's lock, which the series' own files do not. A run whose TSV or sidecar
+// exists is never taken: nothing is appended to or overwritten. Inside the dataset no link is
+// followed (DatasetFolder.h): a link in the place of the series' folders or files is refused and
+// said, and a sidecar swapped for one during the series has the series written anew, as a file
+// that went away. Each row is written and synced to disk before append returns. The sidecar is
+// replaced atomically at the first row and when the series ends (its last measurement, "Start new
+// measurement", closing): a series cut short by a crash keeps the first one, which says it was not
+// completed. Folders it creates are the user's alone (0700), and so are its files (0600): they
+// hold subjects' data; in a study folder a lab shares with a group, they take the group's access
+// from its root. A participant or session label that differs only by case from one in the dataset
+// is refused.
 //
 // A failure never stops the series: append returns false and says why, and the rows stay with the
 // recorder until they are safe. What it promises on every fault:
@@ -131,11 +136,13 @@ private:
     bool syncWritten();
     bool fileStillAtPath();
     bool createFile();
-    bool createRun(const QString &folder);
-    Outcome writeSidecar(const QString &path, QString note);
+    bool createRun(const DatasetFolder &folder, const QString &relative);
+    Outcome writeSidecar(const QString &sidecar, QString note);
+    DatasetFolder runFolder(const QString &relative) const;
     void prepareSharedFiles();
     void writeDatasetFilesAgain();
     void updateSidecar();
+    void updateSidecarOrWriteAnew();
     void noteAbandonedRun();
     void finishSeries();
     void beginSeries();
@@ -152,7 +159,10 @@ private:
     SeriesEnd m_end; // its time is set when the series ends
     bool m_finalSidecarWritten = false;
     QString m_filePath;
-    QString m_sidecarPath;
+    QString m_runFolder; // the file's folder, from the dataset's root
+    QString m_fileName;
+    QString m_sidecar; // from the dataset's root, as m_abandonedSidecar
+
     int m_fd = -1;
     FileAccess m_access; // of what is made in the dataset, from its root
     // Header and every row of the series: a file given up is written anew from it.

@@ -3,6 +3,8 @@
 
 #include "storage/FileLock.h"
 
+#include "storage/DatasetFolder.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -12,14 +14,15 @@
 #include <unistd.h>
 
 // For writing (F_WRLCK needs that). O_NONBLOCK: a FIFO put there does not make the open wait for
-// a reader.
+// a reader. O_NOFOLLOW: a link put there by anyone who may write a shared study folder is not
+// followed to a file of whoever records next.
 qintptr FileLock::openLockFile(const QString &path, const FileAccess &access, QString *why) {
     int fd = createNewFile(path, access);
     if (fd < 0 && errno == EEXIST)
         fd = ::open(QFile::encodeName(path).constData(),
-                    O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+                    O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        *why = systemErrorText(errno);
+        *why = errno == ELOOP ? linkRefused(path) : systemErrorText(errno);
         return -1;
     }
     struct stat status {};

@@ -2,20 +2,27 @@
 // SPDX-License-Identifier: MIT
 
 #include "storage/FileLock.h"
+
+#include "storage/DatasetFolder.h"
 #include "storage/WindowsFiles.h"
 
 // The lock file is not shared for deletion: no one removes it while it is held.
 qintptr FileLock::openLockFile(const QString &path, const FileAccess &, QString *why) {
     const HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *why = systemErrorText(errnoFromWindows(GetLastError()));
         return -1;
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    // A link put there is opened itself, not followed, and refused.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         CloseHandle(file);
-        *why = QStringLiteral("not a regular file");
+        *why = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                   ? linkRefused(path)
+                   : QStringLiteral("not a regular file");
         return -1;
     }
     return reinterpret_cast<qintptr>(file);

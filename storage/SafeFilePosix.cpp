@@ -3,12 +3,13 @@
 
 #include "storage/SafeFile.h"
 
+#include "storage/DatasetFolder.h"
 #include "storage/MakeOneFolder.h"
+#include "storage/PosixFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -26,24 +27,6 @@ QString native(const QString &path) {
 
 QByteArray encoded(const QString &path) {
     return QFile::encodeName(path);
-}
-
-// The whole of bytes, or false with errno set (ENOSPC when the disk took nothing).
-bool writeAll(int fd, const QByteArray &bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 // Gives a folder it has just made its mode; the umask narrowed mkdir's. A private folder keeps
@@ -111,27 +94,13 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes) {
         ::close(fd);
         return unreadable(QStringLiteral("not a regular file"));
     }
-    // One byte past the limit tells a file that grew since it was looked at.
-    QByteArray bytes(maxBytes + 1, Qt::Uninitialized);
-    qint64 size = 0;
-    while (size < bytes.size()) {
-        const ssize_t got =
-            ::read(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int readError = errno;
-            ::close(fd);
-            return unreadable(systemErrorText(readError));
-        }
-        if (got == 0)
-            break;
-        size += got;
-    }
+    QByteArray bytes;
+    const int readError = readUpTo(fd, maxBytes, &bytes);
     ::close(fd);
-    if (size > maxBytes)
+    if (readError != 0)
+        return unreadable(systemErrorText(readError));
+    if (bytes.size() > maxBytes)
         return tooLarge();
-    bytes.truncate(size);
     result.status = FileRead::Status::Read;
     result.bytes = bytes;
     return result;
@@ -162,10 +131,7 @@ Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes,
     QString temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QDir(folder).filePath(
-            QStringLiteral(".%1.%2.tmp")
-                .arg(baseName)
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        temporary = QDir(folder).filePath(temporaryNameFor(baseName));
         fd = createNewFile(temporary, FileAccess());
         if (fd < 0 && errno != EEXIST)
             return failed(systemErrorText(errno));

@@ -3,13 +3,13 @@
 
 #include "storage/SafeFile.h"
 
+#include "storage/DatasetFolder.h"
 #include "storage/MakeOneFolder.h"
 #include "storage/WindowsFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -48,30 +48,6 @@ int creationErrno(const QString &path, DWORD error) {
             return ENOTDIR;
     }
     return errnoFromWindows(error);
-}
-
-// A new file's handle (FILE_SHARE_DELETE, as a POSIX file may be removed while open; not
-// inherited by child processes), or INVALID_HANDLE_VALUE with GetLastError() set.
-HANDLE createNewHandle(const QString &path) {
-    return CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool writeAll(HANDLE file, const QByteArray &bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 30));
-        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr))
-            return false;
-        if (written == 0) {
-            SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -125,10 +101,7 @@ Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes, cons
     QString temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = QDir(folder).filePath(
-            QStringLiteral(".%1.%2.tmp")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        temporary = QDir(folder).filePath(temporaryNameFor(info.fileName()));
         file = createNewHandle(temporary);
         const DWORD why = GetLastError();
         if (file == INVALID_HANDLE_VALUE && why != ERROR_FILE_EXISTS)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <windows.h>
@@ -27,6 +28,14 @@ struct FileIdentity {
     DWORD indexLow = 0;
     bool operator==(const FileIdentity &) const = default;
 };
+
+// A new file's handle, open for writing (FILE_SHARE_DELETE, as a POSIX file may be removed or
+// renamed while open; not inherited by child processes), or INVALID_HANDLE_VALUE with
+// GetLastError() set.
+HANDLE createNewHandle(const QString &path);
+// The whole of bytes, or false with GetLastError() set (ERROR_DISK_FULL when the disk took
+// nothing).
+bool writeAll(HANDLE file, const QByteArray &bytes);
 
 // Of an open file; false when the system does not tell, or the file has no name left.
 bool identifyFile(HANDLE file, FileIdentity *identity);

@@ -10,16 +10,24 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using Rows = QList<RecordedMeasurement>;
@@ -326,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(!recorder.append(trial(1, 250, 120)));
         const QRegularExpression reason(
             QStringLiteral("^cannot create folder %1: %2 is not a folder$")
-                .arg(QRegularExpression::escape(QDir::toNativeSeparators(unassignedFolder(folder))),
+                .arg(QRegularExpression::escape(QDir::toNativeSeparators(folder)),
                      QRegularExpression::escape(QDir::toNativeSeparators(blocker))));
         QVERIFY2(reason.match(recorder.lastError()).hasMatch(), qPrintable(recorder.lastError()));
         QCOMPARE(recorder.filePath(), QString());
@@ -457,15 +465,11 @@ private Q_SLOTS:
     void failedSyncGivesUpTheFile_data() {
         QTest::addColumn<int>("failingSyncs");
         QTest::newRow("the next run is made at once") << 1;
-        // The rows' sync, then the given-up run's sidecar, then the next run's folder.
-        QTest::newRow("the next run's folder sync fails too") << 3;
+        // The rows' sync, then the given-up run's sidecar, then the next run's own file.
+        QTest::newRow("the next run's sync fails too") << 3;
     }
     void failedSyncGivesUpTheFile() {
         QFETCH(int, failingSyncs);
-#ifdef Q_OS_WIN
-        if (failingSyncs > 1)
-            QSKIP(noFolderSyncs);
-#endif
         QTemporaryDir dir;
         const QString folder = dir.path();
         SeriesRecorder recorder(folder, describe(), clock());
@@ -489,8 +493,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(!appended);
             QVERIFY2(recorder.lastError().startsWith(
-                         QStringLiteral("cannot sync folder %1: ")
-                             .arg(QDir::toNativeSeparators(unassignedFolder(folder)))),
+                         QStringLiteral("cannot write %1: ").arg(QDir::toNativeSeparators(fresh))),
                      qPrintable(recorder.lastError()));
             QVERIFY(!recorder.allRowsSaved());
             QCOMPARE(recorder.filePath(), QString());
@@ -542,6 +545,85 @@ private Q_SLOTS:
         QCOMPARE(entries(folder), sharedFiles + QStringList{QStringLiteral("sub-unassigned")});
         QCOMPARE(contents(unassignedRun(folder, 1)),
                  header + line(1, 250, 120) + line(2, 260, 130));
+    }
+
+    // A process killed at any moment while it records series after series leaves no run's file
+    // without its header (an empty one, which no reader takes for a table) and no sidecar
+    // without its file. The temporary files such kills leave are removed when the dataset and
+    // the series' folder are next prepared.
+    void killedAtAnyMomentLeavesNoFileWithoutItsHeader() {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("results"));
+        constexpr int kills = 40;
+        for (int kill = 0; kill < kills; ++kill) {
+            int ready[2] = {-1, -1};
+            QCOMPARE(::pipe(ready), 0);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                ::close(ready[0]);
+                SeriesRecorder recorder(folder, describe(), clock());
+                // A byte after each series; bounded, should the parent be gone.
+                for (int series = 0; series < 10'000; ++series) {
+                    (void)recorder.append(trial(1, 250, 120));
+                    recorder.startNewSeries();
+                    const char byte = 's';
+                    (void)!::write(ready[1], &byte, 1);
+                }
+                ::_exit(0);
+            }
+            ::close(ready[1]);
+            // Killed at a moment of its own for each kill within the third series, however long
+            // a series takes on this disk: the second one tells.
+            char byte = 0;
+            bool started = ::read(ready[0], &byte, 1) == 1;
+            QElapsedTimer series;
+            series.start();
+            started = started && ::read(ready[0], &byte, 1) == 1;
+            const qint64 seriesUs = qMax<qint64>(series.nsecsElapsed() / 1000, 1);
+            QThread::usleep(QRandomGenerator::global()->bounded(quint64(seriesUs)));
+            ::kill(pid, SIGKILL);
+            ::close(ready[0]);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            QVERIFY(started);
+        }
+
+        int runs = 0;
+        QStringList leftovers;
+        QDirIterator every(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (every.hasNext()) {
+            const QString path = every.next();
+            const QString name = QFileInfo(path).fileName();
+            if (name.endsWith(QLatin1String("_beh.tsv"))) {
+                ++runs;
+                QVERIFY2(contents(path).startsWith(header), qPrintable(path));
+            } else if (name.endsWith(QLatin1String("_beh.json"))) {
+                QVERIFY2(QFileInfo::exists(path.chopped(4) + QStringLiteral("tsv")),
+                         qPrintable(path));
+            } else if (name.endsWith(QLatin1String(".tmp"))) {
+                leftovers << path;
+            }
+        }
+        QVERIFY2(runs >= 2 * kills, "every kill came after two series");
+        // As a crash leaves them, unchanged for long enough not to be anyone's at work.
+        leftovers << QDir(folder).filePath(QStringLiteral(".participants.tsv.0123abcd.tmp"))
+                  << unassignedFolder(folder) + QStringLiteral("/.run_beh.json.89abcdef.tmp");
+        for (const QString &leftover : std::as_const(leftovers)) {
+            QVERIFY(QFileInfo::exists(leftover) || setContents(leftover, "{\n"));
+            const timespec then{::time(nullptr) - 120, 0};
+            const timespec times[2] = {then, then};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(leftover).constData(), times, 0), 0);
+        }
+        SeriesRecorder recorder(folder, describe(), clock());
+        QVERIFY(recorder.append(trial(1, 250, 120)));
+        for (const QString &leftover : std::as_const(leftovers))
+            QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
+#else
+        QSKIP("needs fork and SIGKILL");
+#endif
     }
 
     // Results hold subjects' data: the folders the recorder makes and its files, the dataset's

@@ -408,7 +408,8 @@ private Q_SLOTS:
     }
 
     // A series begun on a full disk gets neither its rows nor its sidecar nor the dataset's
-    // files; once there is room, the next row brings them all.
+    // files, and no file without its header either; once there is room, the next row brings
+    // them all.
     void seriesBegunOnAFullDiskGetsItsSidecarOnceRowsFit() {
         SmallTmpfs disk(64 * 1024);
         SKIP_UNLESS_MOUNTED(disk);
@@ -416,15 +417,17 @@ private Q_SLOTS:
         const auto series = recorder(root);
         QVERIFY(disk.fill());
         QVERIFY(!series->append(trial(1)));
-        QVERIFY2(series->datasetProblem().contains(QStringLiteral("No space left on device")),
-                 qPrintable(series->datasetProblem()));
-        const QString tsv = series->filePath();
-        QVERIFY(!tsv.isEmpty());
-        QVERIFY(!QFileInfo::exists(sidecarPath(tsv)));
+        // The dataset's files wait for a file that holds the rows: nothing of them is tried yet.
+        QCOMPARE(series->datasetProblem(), QString());
+        QVERIFY2(series->lastError().contains(QStringLiteral("No space left on device")),
+                 qPrintable(series->lastError()));
+        QCOMPARE(series->filePath(), QString());
+        QCOMPARE(entries(QDir(root).filePath(QStringLiteral("sub-unassigned/beh"))), QStringList());
 
         disk.makeRoom();
         QVERIFY(series->append(trial(2)));
         QCOMPARE(series->datasetProblem(), QString());
+        const QString tsv = series->filePath();
         QJsonObject sidecar;
         SIDECAR(tsv, sidecar);
         QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(2));

@@ -4,8 +4,11 @@
 // One study folder that several stations record into at once: real processes, real accounts.
 
 #include "results/BidsDataset.h"
+#include "results/SeriesRecorder.h"
+#include "storage/DatasetFolder.h"
 #include "storage/SafeFile.h"
 #include "tests/support/LockHeldElsewhere.h"
+#include "tests/support/SeriesFiles.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -226,6 +230,159 @@ const group *usersGroup() {
     return ::geteuid() == 0 ? ::getgrnam("users") : nullptr;
 }
 
+// A group of two accounts of the test's own, made by root for one test and removed again: the
+// station's account that records, and another one of the same lab.
+class ThrowAwayAccounts {
+public:
+    ThrowAwayAccounts() {
+        if (::geteuid() != 0) {
+            m_whyNot = QStringLiteral("making accounts needs root");
+            return;
+        }
+        const QByteArray tag = QByteArray::number(::getpid());
+        m_group = "qlab" + tag;
+        m_names = {"qrec" + tag, "qoth" + tag};
+        if (!run("groupadd " + m_group)) {
+            m_whyNot = QStringLiteral("groupadd failed");
+            return;
+        }
+        m_groupMade = true;
+        for (const QByteArray &name : m_names) {
+            if (!run("useradd -M -N -s /usr/sbin/nologin -g " + m_group + ' ' + name)) {
+                m_whyNot = QStringLiteral("useradd failed");
+                return;
+            }
+            m_made << name;
+        }
+        const struct group *made = ::getgrnam(m_group.constData());
+        if (!made) {
+            m_whyNot = QStringLiteral("the group made is not there");
+            return;
+        }
+        m_gid = made->gr_gid;
+    }
+    ~ThrowAwayAccounts() {
+        for (const QByteArray &name : std::as_const(m_made))
+            run("userdel " + name);
+        if (m_groupMade)
+            run("groupdel " + m_group);
+    }
+    ThrowAwayAccounts(const ThrowAwayAccounts &) = delete;
+    ThrowAwayAccounts &operator=(const ThrowAwayAccounts &) = delete;
+
+    // Empty when both accounts are there.
+    QString whyNot() const { return m_whyNot; }
+    gid_t groupId() const { return m_gid; }
+    uid_t recording() const { return uidOf(m_names[0]); }
+    uid_t other() const { return uidOf(m_names[1]); }
+
+    // In a child process: become that account, in the group alone.
+    bool become(uid_t account) const {
+        if (::setgroups(1, &m_gid) == 0 && ::setgid(m_gid) == 0 && ::setuid(account) == 0)
+            return true;
+        std::perror("becoming a test account");
+        return false;
+    }
+
+private:
+    static bool run(const QByteArray &command) { return std::system(command.constData()) == 0; }
+    static uid_t uidOf(const QByteArray &name) {
+        const passwd *account = ::getpwnam(name.constData());
+        return account ? account->pw_uid : uid_t(-1);
+    }
+
+    QByteArray m_group;
+    QList<QByteArray> m_names;
+    QList<QByteArray> m_made;
+    bool m_groupMade = false;
+    gid_t m_gid = gid_t(-1);
+    QString m_whyNot;
+};
+
+// A child process that does a first step, waits until told, then a second one whose words it
+// sends back.
+class SteppedChild {
+public:
+    ~SteppedChild() {
+        go();
+        finish();
+    }
+    bool start(const std::function<bool()> &first, const std::function<QByteArray()> &second) {
+        if (::pipe(m_ready) != 0 || ::pipe(m_go) != 0 || ::pipe(m_said) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            ::close(m_ready[0]);
+            ::close(m_go[1]);
+            ::close(m_said[0]);
+            char byte = first() ? 'y' : 'n';
+            ssize_t ignored = ::write(m_ready[1], &byte, 1);
+            // Until the parent closes its end.
+            while (::read(m_go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            const QByteArray words = second();
+            ignored = ::write(m_said[1], words.constData(), size_t(words.size()));
+            (void)ignored;
+            std::fflush(stderr);
+            ::_exit(0);
+        }
+        ::close(m_ready[1]);
+        ::close(m_go[0]);
+        ::close(m_said[1]);
+        m_ready[1] = m_go[0] = m_said[1] = -1;
+        return true;
+    }
+    // The first step is done; false when it failed or the child is gone.
+    bool firstDone() {
+        char byte = 0;
+        return ::read(m_ready[0], &byte, 1) == 1 && byte == 'y';
+    }
+    void go() {
+        if (m_go[1] >= 0)
+            ::close(m_go[1]);
+        m_go[1] = -1;
+    }
+    // What the second step said; "<...>" when the child did not end by itself.
+    QByteArray finish() {
+        if (m_pid <= 0)
+            return "<not started>";
+        QByteArray words;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(m_said[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                break;
+            words.append(buffer, got);
+        }
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        for (int fd : {m_ready[0], m_said[0]})
+            if (fd >= 0)
+                ::close(fd);
+        m_ready[0] = m_said[0] = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? words : "<the child failed>";
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_ready[2] = {-1, -1};
+    int m_go[2] = {-1, -1};
+    int m_said[2] = {-1, -1};
+};
+
+RecordedMeasurement trial(int number) {
+    RecordedMeasurement row;
+    row.number = number;
+    row.stimulusMs = 250 + number;
+    row.secondButtonMs = 120;
+    return row;
+}
+
 #else
 
 constexpr char noGroups[] = "a study folder's group and a second account are POSIX's here; "
@@ -413,6 +570,133 @@ private Q_SLOTS:
         QCOMPARE(participantRows(shared),
                  (QStringList{QStringLiteral("sub-a"), QStringLiteral("sub-b")}));
         QCOMPARE(contents(own + QStringLiteral("/participants.tsv")), ownTable);
+#endif
+    }
+
+    // In a study folder its group may write, another account of the lab puts a link where a
+    // file or folder of the dataset belongs, to a private file or folder of the account that
+    // records next. That account's program refuses the link by name and leaves it: the private
+    // file keeps its bytes and its mode, the private folder stays empty, and a series whose
+    // sidecar was swapped for a link between its first row and its end is written anew, whole,
+    // to the next run.
+    void linksPutByAnotherAccountAreNeverFollowed_data() {
+        QTest::addColumn<QString>("link"); // in the study folder
+        QTest::addColumn<bool>("toFolder");
+        QTest::newRow("participants.tsv") << QStringLiteral("participants.tsv") << false;
+        QTest::newRow("the lock file") << datasetLockName() << false;
+        QTest::newRow(".bidsignore, as a timing check is saved")
+            << QStringLiteral(".bidsignore") << false;
+        QTest::newRow("a participant's folder") << QStringLiteral("sub-a") << true;
+        QTest::newRow("a series' sidecar, between its first row and its end")
+            << QStringLiteral("sub-a/beh/sub-a_task-reactiontime_run-1_beh.json") << false;
+    }
+    void linksPutByAnotherAccountAreNeverFollowed() {
+#ifdef Q_OS_WIN
+        QSKIP(noGroups);
+#else
+        QFETCH(QString, link);
+        QFETCH(bool, toFolder);
+        const ThrowAwayAccounts accounts;
+        if (!accounts.whyNot().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("two accounts of one group are needed: ") +
+                             accounts.whyNot()));
+        QTemporaryDir dir;
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        const QString study = dir.filePath(QStringLiteral("study"));
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QString secret = home + QStringLiteral("/secret");
+        const QString privateFolder = home + QStringLiteral("/private");
+        const QByteArray secretBytes("participant_id\tthe recording account's own\n");
+        QVERIFY(QDir().mkdir(study) && QDir().mkpath(privateFolder));
+        QVERIFY(setContents(secret, secretBytes));
+        const uid_t recording = accounts.recording();
+        for (const QString &path : {study, home, secret, privateFolder})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), recording, accounts.groupId()),
+                     0);
+        for (const auto &[path, mode] : {std::pair{study, 02770}, std::pair{home, 0700},
+                                         std::pair{privateFolder, 0700}, std::pair{secret, 0600}})
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+
+        // The recording account's station, in a process of its own: a series' first row where the
+        // link comes between it and the end, then the step the link is put in the way of.
+        const bool sidecar = link.endsWith(QLatin1String(".json"));
+        const QDateTime start(QDate(2026, 3, 5), QTime(9, 0));
+        std::unique_ptr<SeriesRecorder> recorder;
+        const auto startRecorder = [&] {
+            recorder = std::make_unique<SeriesRecorder>(study, [start] {
+                SeriesSetup setup;
+                setup.labels.participant = QStringLiteral("a");
+                setup.start = start;
+                return setup;
+            });
+        };
+        SteppedChild station;
+        QVERIFY(station.start(
+            [&] {
+                if (!accounts.become(recording))
+                    return false;
+                if (!sidecar)
+                    return true;
+                startRecorder();
+                return recorder->append(trial(1));
+            },
+            [&]() -> QByteArray {
+                if (link == QLatin1String("participants.tsv") || link == datasetLockName())
+                    return prepareDataset(study, QStringLiteral("a")).reason().toUtf8();
+                if (link == QLatin1String(".bidsignore"))
+                    return saveTimingCheck(study, "check\n", start.date())
+                        .outcome.reason()
+                        .toUtf8();
+                if (!sidecar) {
+                    startRecorder();
+                    return recorder->append(trial(1)) ? QByteArray("saved")
+                                                      : recorder->lastError().toUtf8();
+                }
+                const bool saved = recorder->append(trial(2));
+                recorder->endSeries({.time = start.addSecs(60),
+                                     .completed = true,
+                                     .numberOfMeasurements = 2,
+                                     .schedulingLevel = {},
+                                     .timing = {}});
+                return (saved && recorder->allRowsSaved() ? QByteArray() : "rows not saved; ") +
+                       recorder->datasetProblem().toUtf8();
+            }));
+        QVERIFY(station.firstDone());
+        Children other;
+        QVERIFY(other.start([&] {
+            if (!accounts.become(accounts.other()))
+                return false;
+            const QByteArray at = QFile::encodeName(QDir(study).filePath(link));
+            const QByteArray to = QFile::encodeName(toFolder ? privateFolder : secret);
+            if ((sidecar && ::unlink(at.constData()) != 0) ||
+                ::symlink(to.constData(), at.constData()) != 0) {
+                std::perror("putting a link into the study");
+                return false;
+            }
+            return true;
+        }));
+        other.go();
+        QCOMPARE(other.finish(), QList<int>{0});
+        station.go();
+        const QString said = QString::fromUtf8(station.finish());
+
+        const QString linkPath = QDir(study).filePath(link);
+        QVERIFY2(said.contains(linkRefused(linkPath)), qPrintable(said));
+        QVERIFY(QFileInfo(linkPath).isSymLink());
+        QCOMPARE(contents(secret), secretBytes);
+        QCOMPARE(statOf(secret).mode, 0600);
+        QCOMPARE(entries(privateFolder), QStringList());
+        if (sidecar) {
+            const QString beh = QDir(study).filePath(QStringLiteral("sub-a/beh/"));
+            const QString run = beh + QStringLiteral("sub-a_task-reactiontime_run-");
+            QVERIFY2(!said.startsWith(QLatin1String("rows not saved")), qPrintable(said));
+            QCOMPARE(tableColumnsOf(run + QStringLiteral("2_beh.tsv")),
+                     QByteArray("1,251,120\n2,252,120\n"));
+            QVERIFY(contents(run + QStringLiteral("2_beh.json")).contains("\"Completed\": true"));
+            // Kept where it is, with every row it was given.
+            QCOMPARE(tableColumnsOf(run + QStringLiteral("1_beh.tsv")),
+                     QByteArray("1,251,120\n2,252,120\n"));
+        }
 #endif
     }
 };
