@@ -200,8 +200,8 @@ private Q_SLOTS:
             while (!w.ui().CircleImage->isVisible())
                 w.tickAfter(tick);
             w.clock.advance(4ms);
-            if (painted)
-                QTest::qWait(50); // the fake clock stands still meanwhile
+            if (painted) // the fake clock stands still meanwhile
+                QVERIFY2(w.waitForCirclePaint(), "the circle's first paint after its onset");
             QTest::mouseRelease(panel, Qt::LeftButton);
             w.clock.advance(100ms);
             QTest::mousePress(panel, Qt::RightButton);
@@ -246,7 +246,7 @@ private Q_SLOTS:
             while (!w.ui().CircleImage->isVisible())
                 w.tickAfter(20ms);
             w.clock.advance(4ms);
-            QTest::qWait(50);
+            QVERIFY2(w.waitForCirclePaint(), "the circle's first paint after its onset");
             w.clock.advance(200ms);
             QTest::mouseRelease(panel, Qt::LeftButton);
             w.clock.advance(100ms);
