@@ -663,7 +663,10 @@ private Q_SLOTS:
         form.settings().setDelayForStimulusShowupStart(300);
         form.settings().setDelayForStimulusShowupEnd(300);
         form.show();
-        QTest::qWait(100); // the pages beyond the first are built after the first paint
+        // The first paint, after which the main menu is made and the results folder looked at:
+        // neither is part of the series' start.
+        QVERIFY2(QTest::qWaitFor([&] { return form.controls().MainMenu != nullptr; }, 30000),
+                 "the window's first paint");
         QWidget *panel = form.controls().BackgroundBlackPanel;
         QTest::mousePress(panel, Qt::LeftButton);
         clock.advance(301ms);
