@@ -11,9 +11,9 @@ Session fields are filled in ("ann01", "1"); a series as a subject runs it; then
 typed into Session is refused with a message and changes nothing), "Start new measurement" and a
 second series, in session 1 too, as a study's first sessions are. Each series' TSV, read back with Python's csv module, holds exactly the rows
 "Copy data to clipboard" gave, and every other field fits them (drawn delay within the bounds,
-foreperiod at least the drawn delay plus the onset's lateness, onsets rising, anticipation as the stimulus time says); each
-sidecar says completed, with the settings, the input thread's priority (which the Data page
-names too) and both times with their offset from UTC;
+foreperiod at least the drawn delay plus the onset's lateness, onsets rising, anticipation as the
+stimulus time says); each sidecar says completed, with the settings, the input thread's priority
+(which the Data page names too) and both times with their offset from UTC;
 participants.tsv names both. The validator accepts the dataset.
 
 Then the lab edits the dataset (authors in dataset_description.json, an "age" column in

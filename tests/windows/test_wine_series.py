@@ -11,10 +11,10 @@ About page (read through the clipboard, which Wine hands to X) says "Quillon v. 
 file; a series of three trials (hold the left button until the disc shows in a screenshot, release
 until it is gone, press the right one) gives three whole rows in the series' TSV under
 %LOCALAPPDATA%\\Tarnwell\\Quillon\\results, in order, whose times lie within what the test saw:
-the disc on and off screen, the moments it sent each press and release; closing the window ends the program with
-exit code 0 and leaves the settings file with every hand-written line where it was. The version
-line comes from the executable's version resource: a copy whose resource says 2.7 shows "Quillon v.
-2.7".
+the disc on and off screen, the moments it sent each press and release; closing the window ends
+the program with exit code 0 and leaves the settings file with every hand-written line where it
+was. The version line comes from the executable's version resource: a copy whose resource says 2.7
+shows "Quillon v. 2.7".
 
 quillon.exe --check-timing, its output redirected as a terminal's script would, prints the timing
 check's report with the Windows figures (priority class, session) and exits with its result.
