@@ -11,9 +11,9 @@ Session fields are filled in ("ann01", "1"); a series as a subject runs it; then
 typed into Session is refused with a message and changes nothing), "Start new measurement" and a
 second series, in session 1 too, as a study's first sessions are. Each series' TSV, read back with Python's csv module, holds exactly the rows
 "Copy data to clipboard" gave, and every other field fits them (drawn delay within the bounds,
-foreperiod at least the drawn delay, onsets rising, anticipation as the stimulus time says); each
-sidecar says completed, with the settings, the input thread's priority (which the Data page
-names too) and both times with their offset from UTC;
+foreperiod at least the drawn delay plus the onset's lateness, onsets rising, anticipation as the
+stimulus time says); each sidecar says completed, with the settings, the input thread's priority
+(which the Data page names too) and both times with their offset from UTC;
 participants.tsv names both. The validator accepts the dataset.
 
 Then the lab edits the dataset (authors in dataset_description.json, an "age" column in
@@ -107,11 +107,13 @@ class BidsDataset(QuillonTest):
             self.assertEqual(row["anticipation"],
                              "true" if float(row["stimulus_ms"]) < 100 else "false", row)
             self.assertEqual(row["premature_releases"], "0", row)
-            # Past the drawn delay by the timer's granularity at least; painted within the
+            # The onset tick comes past the drawn delay; the foreperiod holds that lateness and
+            # then the showing of the circle, which a busy machine can make last any time: never
+            # less than the lateness (to the last digit, 0.001 ms, of either). Painted within the
             # visual time.
             self.assertGreaterEqual(float(row["onset_lateness_ms"]), 0, f"{path}: {row}")
-            self.assertAlmostEqual(float(row["foreperiod_ms"]) - delay,
-                                   float(row["onset_lateness_ms"]), delta=5, msg=f"{path}: {row}")
+            self.assertGreaterEqual(float(row["foreperiod_ms"]) - delay,
+                                    float(row["onset_lateness_ms"]) - 0.001, f"{path}: {row}")
             if row["paint_ms"] != "n/a":
                 self.assertLessEqual(float(row["paint_ms"]), float(row["stimulus_ms"]), row)
         described = sidecar(path)

@@ -16,7 +16,8 @@ in the file dialog. It stops after 10,000 events or STORM_SECONDS, whichever com
 Afterwards the program must still run and answer, its modal windows close with Escape, the Data
 page comes to the front on a click on its tab, "Copy data to clipboard" gives rows numbered 1..k
 (k may be 0) with non-negative times, and closing the window ends it with exit code 0 (in a
-sanitizer build: no report).
+sanitizer build: no report): at once, or, where the storm chose a results folder the program
+cannot write, after the question about the rows not saved, answered Discard.
 
 The generator's seed is printed; QUILLON_STORM_SEED=N replays the storm of seed N. Every event
 sent is listed in input_storm_events.txt in the artifacts folder.
@@ -31,7 +32,7 @@ import sys
 import time
 
 from quillon import SETTLE_TIMEOUT, MainWindow, QuillonTest, main
-from xsession import E2EError, SettingsFolder, XTestInput, wait_until
+from xsession import EXIT_TIMEOUT, E2EError, SettingsFolder, XTestInput, wait_until
 
 EVENTS = 10_000
 STORM_SECONDS = 240.0
@@ -275,10 +276,51 @@ class InputStorm(QuillonTest):
 
         self.check_copied(wait_until("the copied data on the clipboard", copied, SETTLE_TIMEOUT,
                                      program.check_running)[0].decode())
-        window.close(self)
+        self.close(x, window, program)
         output = program.output()
         self.assertNotRegex(output, r"Sanitizer|runtime error:",
                             f"a sanitizer report after the storm:\n{output}")
+
+    def close(self, x, window, program):
+        """Close the window as its title bar's X does: the program ends with exit code 0. The
+        storm may have left rows unsaved (it can choose a results folder the program may not
+        write); then closing asks first, saying so, and Discard lets it end."""
+        x.close_window(window.window)
+
+        def ended_or_asked():
+            if program.process.poll() is not None:
+                return "ended"
+            tree = program.accessible_tree()
+            return tree and tree.find_all("alert", showing=True)
+
+        asked = wait_until("the program to end, or to ask about unsaved rows, once its window "
+                           "was asked to close", ended_or_asked, EXIT_TIMEOUT)
+        if asked != "ended":
+            question = asked[0]
+            text = " ".join(label.name for label in question.find_all("label"))
+            self.assertIn("not saved on disk", text, "the question at closing")
+            self.assertEqual(sorted(button.name for button in question.find_all("push button")),
+                             ["Cancel", "Discard", "Save elsewhere..."], "the question's buttons")
+            print(f"closing asked: {text}", file=sys.stderr)
+            clicked = {"at": 0.0}
+
+            def ended_after_discard():
+                if program.process.poll() is not None:
+                    return True
+                # Once a second, while the question is there: a click that came before the
+                # dialog was on the screen is lost.
+                tree = program.accessible_tree()
+                buttons = tree.find_all("push button", "Discard", showing=True) if tree else []
+                if buttons and time.monotonic() - clicked["at"] > 1:
+                    x.click(*buttons[0].centre())
+                    clicked["at"] = time.monotonic()
+                return False
+
+            wait_until("the program to end once Discard was clicked", ended_after_discard,
+                       EXIT_TIMEOUT)
+        code = program.wait_for_exit()
+        self.assertEqual(code, 0, f"exit code {code} after the window was closed; the program's "
+                                  f"output:\n{program.output()}")
 
     def other_windows(self, x, window, program):
         """Titles of the program's top-level windows other than its main window."""

@@ -25,15 +25,13 @@ import time
 import unittest
 
 from dataset import sidecar
-from quillon import (COMPLETED_TEXT, MainWindow, QuillonTest, copied_rows, main, reaction_times,
-                     results_folder, results_rows)
+from quillon import (COMPLETED_TEXT, DISC, STIMULUS_TIMEOUT, MainWindow, QuillonTest, copied_rows,
+                     main, reaction_times, results_folder, results_rows)
 from wlsession import WaylandSession
 from xsession import Program, SettingsFolder, wait_until
 
 GAPS = (0.15, 0.6, 1.05)
-# How far a second-button time may stray from the gap the test left, in ms (see test_series).
-EARLY = 50
-LATE = 150
+LAST_DIGIT = 0.001  # ms, the times' rounding
 HAND_WRITTEN = "; station 4, left of the door"
 SETTINGS = ("[Quillon]", HAND_WRITTEN, "number_of_measurements=3",
             "delay_for_stimulus_showup_start=200", "delay_for_stimulus_showup_end=400")
@@ -80,15 +78,35 @@ class WaylandSeries(QuillonTest):
         return [t for t, name in thread_names(pid).items() if "wayland" in name.lower()]
 
     def trial(self, x, window, gap):
+        """Hold left until the disc shows, release and wait until it is gone (the release
+        handled), wait gap seconds, press right. Returns a function that, given when the test
+        saw the times, bounds the second-button time in ms: it runs from the release handled
+        (after it was sent, before the disc was seen gone) to the right press handled (after it
+        was sent, before the times were seen)."""
         if self.SCREENSHOTS:
             window.hold_left_until_disc()
         else:
             x.press(*window.quiet_spot(), button=1)
             window.wait_for_disc_in_tree()
+        released = time.monotonic()
         x.release(1)
+        if self.SCREENSHOTS:
+            wait_until("the disc gone after the left release", window.disc_absent,
+                       STIMULUS_TIMEOUT, window.program.check_running)
+        else:
+            window.program.wait_for_tree(
+                "the disc gone from the accessibility tree after the left release",
+                lambda tree: not any(node.role == "image" and node.showing
+                                     and node.extents[2:] == (DISC, DISC)
+                                     for node in window.panel_node(tree).children),
+                STIMULUS_TIMEOUT)
+        release_handled = time.monotonic()
         time.sleep(gap)
+        right_pressed = time.monotonic()
         x.press(*window.quiet_spot(), button=3)
         x.release(3)
+        return lambda answered: ((right_pressed - release_handled) * 1000 - LAST_DIGIT,
+                                 (answered - released) * 1000 + LAST_DIGIT)
 
     def test_series_pages_clipboard_and_close(self):
         with SettingsFolder() as settings, self.session() as x:
@@ -110,7 +128,7 @@ class WaylandSeries(QuillonTest):
 
                 seconds = []
                 for trial, gap in enumerate(GAPS, start=1):
-                    self.trial(x, window, gap)
+                    within = self.trial(x, window, gap)
                     if trial < len(GAPS):
                         _, second = window.wait_for_caption(
                             f"the reaction times in the caption after trial {trial}",
@@ -120,10 +138,11 @@ class WaylandSeries(QuillonTest):
                                                 lambda caption: caption == COMPLETED_TEXT)
                         window.wait_for_page("Data")
                         second = window.table_rows(window.tree())[2][2]
+                    low, high = within(time.monotonic())
                     seconds.append(second)
-                    self.assertTrue(gap * 1000 - EARLY <= float(second) <= gap * 1000 + LATE,
-                                    f"trial {trial}: second-button time {second} ms for a gap "
-                                    f"of {gap * 1000:.0f} ms")
+                    self.assertTrue(low <= float(second) <= high,
+                                    f"trial {trial}: second-button time {second} ms, but what "
+                                    f"the test saw bounds it to {low:.3f} .. {high:.3f} ms")
                 if self.SCREENSHOTS:
                     x.screenshot().save_png(
                         self.artifact(f"{self.id().split('.')[-2]}_data.png"))

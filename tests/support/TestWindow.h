@@ -8,6 +8,8 @@
 #include "tests/support/FakeClock.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +63,24 @@ struct TestWindow {
         QTest::mousePress(panel, Qt::RightButton);
         QTest::mouseRelease(panel, Qt::RightButton);
         settle();
+    }
+    // The circle shown at an onset is painted as the event loop brings the paint, within the
+    // bound, and the engine has taken note, which the paint queued: the next row holds the paint
+    // time. Where paints come late (under Wine, on a busy machine) no fixed wait is long enough.
+    bool waitForCirclePaint() {
+        struct PaintSeen : QObject {
+            bool eventFilter(QObject *, QEvent *event) override {
+                seen = seen || event->type() == QEvent::Paint;
+                return false;
+            }
+            bool seen = false;
+        } paint;
+        // Installed last, so it sees the paint before the page does.
+        ui().CircleImage->installEventFilter(&paint);
+        const bool painted = QTest::qWaitFor([&] { return paint.seen; }, 30000);
+        ui().CircleImage->removeEventFilter(&paint);
+        QCoreApplication::sendPostedEvents();
+        return painted;
     }
     // The rows handed to the disk are written and the Data page says how it went: the program
     // goes on at once, a test that looks at the disk waits.

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -68,7 +70,10 @@ QMap<QString, QByteArray> seriesFiles(const QString &folder) {
 
 // Answers every modal window while it lives, as a user would: a folder or file dialog by typing
 // the next of the folders it was given into the name field and accepting (or cancelling when none
-// is left), a message by OK. Notes each dialog's folder and each message's text.
+// is left), a message by OK. Notes each dialog's folder and each message's text. A window that
+// stays open is answered again once a second, as a user clicks again where the first click came
+// too soon (under Wine on a busy machine); one still open after 30 s is closed and the test fails
+// saying so, rather than waiting for ever.
 class Answerer : public QObject {
 public:
     Answerer() {
@@ -82,30 +87,55 @@ public:
 private:
     void poll() {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_answered)
+        if (!modal)
             return;
-        m_answered = modal;
+        if (modal != m_answered) {
+            m_answered = modal;
+            m_since.start();
+            m_again.start();
+            m_folder.reset();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                messages << box->text();
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                dialogFolders << QDir::cleanPath(dialog->directory().absolutePath());
+                if (!folders.isEmpty())
+                    m_folder = folders.takeFirst();
+            } else {
+                messages << QStringLiteral("[modal %1]")
+                                .arg(QLatin1String(modal->metaObject()->className()));
+            }
+        } else if (m_since.hasExpired(30000)) {
+            QTest::qFail(qPrintable(QStringLiteral("a %1 was still open 30 s after it was answered")
+                                        .arg(QLatin1String(modal->metaObject()->className()))),
+                         __FILE__, __LINE__);
+            modal->hide();
+            return;
+        } else if (!m_again.hasExpired(1000)) {
+            return;
+        }
+        m_again.start();
+        answer(modal);
+    }
+    void answer(QWidget *modal) {
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            messages << box->text();
             QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
         } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialogFolders << QDir::cleanPath(dialog->directory().absolutePath());
-            if (folders.isEmpty()) {
+            if (!m_folder) {
                 dialog->reject();
                 return;
             }
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
-                ->setText(folders.takeFirst());
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(*m_folder);
             static_cast<QDialog *>(dialog)->accept(); // checks the folder as OK would
         } else {
-            messages << QStringLiteral("[modal %1]")
-                            .arg(QLatin1String(modal->metaObject()->className()));
             modal->hide();
         }
     }
 
     QTimer m_poll;
     QPointer<QWidget> m_answered;
+    QElapsedTimer m_since;           // since the window was first answered
+    QElapsedTimer m_again;           // since it was last answered
+    std::optional<QString> m_folder; // typed into the dialog being answered
 };
 
 QString shown(const QString &path) {

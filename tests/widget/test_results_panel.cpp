@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -106,12 +107,32 @@ QLineEdit *fieldNamed(TestWindow &w, const QString &name) {
 }
 
 // Answers the first modal dialog that answer takes (returns true for), from inside the dialog's
-// own event loop, as a user would; notes the text of a message it takes.
+// own event loop, as a user would; notes the text of a message it takes. While the dialog stays
+// open it answers again once a second, as a user clicks again where the first click came too
+// soon (under Wine on a busy machine); one still open after 30 s is closed and the test fails
+// saying so, rather than waiting for ever.
 struct ModalAnswer {
     explicit ModalAnswer(std::function<bool(QWidget *)> take) : answer(std::move(take)) {
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
+            if (answered) {
+                if (!taken || !taken->isVisible()) {
+                    poll.stop();
+                } else if (modal == taken && since.hasExpired(30000)) {
+                    poll.stop();
+                    QTest::qFail(
+                        qPrintable(QStringLiteral("a %1 was still open 30 s after it was "
+                                                  "answered")
+                                       .arg(QLatin1String(modal->metaObject()->className()))),
+                        __FILE__, __LINE__);
+                    modal->close();
+                } else if (modal == taken && again.hasExpired(1000)) {
+                    again.start();
+                    this->answer(modal);
+                }
+                return;
+            }
             if (!modal || modal == seen)
                 return;
             seen = modal;
@@ -120,7 +141,10 @@ struct ModalAnswer {
                                      : QString();
             if (!this->answer(modal))
                 return;
-            poll.stop();
+            answered = true;
+            taken = modal;
+            since.start();
+            again.start();
             if (!text.isNull())
                 texts << text;
         });
@@ -142,6 +166,10 @@ struct ModalAnswer {
     std::function<bool(QWidget *)> answer;
     QTimer poll;
     QPointer<QWidget> seen;
+    bool answered = false;
+    QPointer<QWidget> taken; // answered, watched until it closes
+    QElapsedTimer since;     // since the first answer
+    QElapsedTimer again;     // since the last answer
     QStringList texts;
 };
 
@@ -235,8 +263,8 @@ private Q_SLOTS:
             while (!w.ui().CircleImage->isVisible())
                 w.tickAfter(tick);
             w.clock.advance(4ms);
-            if (painted)
-                QTest::qWait(50); // the fake clock stands still meanwhile
+            if (painted) // the fake clock stands still meanwhile
+                QVERIFY2(w.waitForCirclePaint(), "the circle's first paint after its onset");
             QTest::mouseRelease(panel, Qt::LeftButton);
             w.clock.advance(100ms);
             QTest::mousePress(panel, Qt::RightButton);
@@ -281,7 +309,7 @@ private Q_SLOTS:
             while (!w.ui().CircleImage->isVisible())
                 w.tickAfter(20ms);
             w.clock.advance(4ms);
-            QTest::qWait(50);
+            QVERIFY2(w.waitForCirclePaint(), "the circle's first paint after its onset");
             w.clock.advance(200ms);
             QTest::mouseRelease(panel, Qt::LeftButton);
             w.clock.advance(100ms);
@@ -698,7 +726,10 @@ private Q_SLOTS:
         form.settings().setDelayForStimulusShowupStart(300);
         form.settings().setDelayForStimulusShowupEnd(300);
         form.show();
-        QTest::qWait(100); // the pages beyond the first are built after the first paint
+        // The first paint, after which the main menu is made and the results folder looked at:
+        // neither is part of the series' start.
+        QVERIFY2(QTest::qWaitFor([&] { return form.controls().MainMenu != nullptr; }, 30000),
+                 "the window's first paint");
         QWidget *panel = form.controls().BackgroundBlackPanel;
         QTest::mousePress(panel, Qt::LeftButton);
         clock.advance(301ms);

@@ -69,7 +69,9 @@ private Q_SLOTS:
     void leavingThePageStopsTheCheck() {
         TestWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-        QTest::qWait(100); // raised after the first paint, where this process may
+        // Raised after the first paint (where this process may), when the main menu is made.
+        QVERIFY2(QTest::qWaitFor([&] { return w.ui().MainMenu != nullptr; }, 30000),
+                 "the window's first paint");
         const QString raised = w.form.schedulingLevel();
         w.open(w.ui().TabItemAbout);
         QTest::mouseClick(button(w, "CheckTimingButton"), Qt::LeftButton);

@@ -8,13 +8,13 @@
 In a fresh Wine prefix, with a hand-written settings file at
 %LOCALAPPDATA%\\Tarnwell\\Quillon\\Quillon.ini asking for 3 measurements and short delays: the
 About page (read through the clipboard, which Wine hands to X) says "Quillon v. 2.0" and names that
-file; a series of three trials (hold the left button until the disc shows in a screenshot, release,
-press the right one) gives three whole rows in the series' TSV under
-%LOCALAPPDATA%\\Tarnwell\\Quillon\\results, in order, whose times agree, loosely, with when the
-screenshots saw the disc and with the gaps the input left; closing the window ends the program with
-exit code 0 and leaves the settings file with every hand-written line where it was. The version
-line comes from the executable's version resource: a copy whose resource says 2.7 shows "Quillon v.
-2.7".
+file; a series of three trials (hold the left button until the disc shows in a screenshot, release
+until it is gone, press the right one) gives three whole rows in the series' TSV under
+%LOCALAPPDATA%\\Tarnwell\\Quillon\\results, in order, whose times lie within what the test saw:
+the disc on and off screen, the moments it sent each press and release; closing the window ends
+the program with exit code 0 and leaves the settings file with every hand-written line where it
+was. The version line comes from the executable's version resource: a copy whose resource says 2.7
+shows "Quillon v. 2.7".
 
 quillon.exe --check-timing, its output redirected as a terminal's script would, prints the timing
 check's report with the Windows figures (priority class, session) and exits with its result.
@@ -29,6 +29,7 @@ The environment's WINEPATH finds the DLLs of Qt and MinGW-w64 that the built pro
 
 import os
 import re
+import time
 import unittest
 
 # wine puts the X harness (tests/e2e) on the path.
@@ -38,11 +39,8 @@ from xsession import E2EError, XSession, wait_until
 
 SCREEN = (1024, 768)
 # Release-to-press gaps of the three trials, in seconds, far enough apart that rows swapped or
-# shifted would show; how far a recorded time may stray from them, in ms (input delivery
-# through Wine on a loaded machine).
+# shifted would show.
 GAPS = (0.15, 0.6, 1.05)
-EARLY = 50
-LATE = 250
 SETTINGS = ("; booth 3, set up by hand", "[Quillon]", "; three quick trials",
             "number_of_measurements=3", "delay_for_stimulus_showup_start=200",
             "delay_for_stimulus_showup_end=400", "booth=3")
@@ -118,24 +116,22 @@ class WineSeries(unittest.TestCase):
                        window.is_alive)
 
             results = prefix.results_path()
-            onsets = []
+            bounds = []
             for trial, gap in enumerate(GAPS, start=1):
-                shot, onset = window.trial(gap)
-                onsets.append(onset)
+                shot, times_within = window.trial(gap)
                 if trial == 1:
                     shot.save_png(os.path.join(self.OPTIONS.artifacts, "wine_stimulus.png"))
                 rows = wait_until(f"row {trial} in the results file",
                                   lambda: self.rows(results, trial), SETTLE_TIMEOUT,
                                   window.is_alive, lambda: self.rows(results, 0))
+                bounds.append(times_within(time.monotonic()))
             self.assertEqual([row[0] for row in rows], ["1", "2", "3"])
-            for (number, _, _, visual, second, premature, *_), gap, (low, high) in zip(
-                    rows, GAPS, onsets):
-                self.assertTrue(low - EARLY <= float(visual) <= high + LATE,
-                                f"trial {number}: stimulus time {visual} ms, but the disc was "
-                                f"seen {low:.0f} to {high:.0f} ms before the left release")
-                self.assertTrue(gap * 1000 - EARLY <= float(second) <= gap * 1000 + LATE,
-                                f"trial {number}: second-button time {second} ms for a "
-                                f"release-to-press gap of {gap * 1000:.0f} ms")
+            for (number, _, _, visual, second, premature, *_), within in zip(rows, bounds):
+                for name, recorded, (low, high) in zip(("stimulus", "second-button"),
+                                                       (visual, second), within):
+                    self.assertTrue(low <= float(recorded) <= high,
+                                    f"trial {number}: {name} time {recorded} ms, but what the "
+                                    f"test saw bounds it to {low:.3f} .. {high:.3f} ms")
                 self.assertEqual(premature, "0")
 
             window.close()

@@ -35,6 +35,8 @@ STIMULUS_TIMEOUT = 30.0
 COMMAND_TIMEOUT = 120.0
 
 WHITE = (255, 255, 255)
+CLOCK_RATE = 500e-6  # the most time synchronisation slews CLOCK_MONOTONIC
+LAST_DIGIT = 0.001  # ms, the recorded times' rounding
 FIXATION_SEARCH = 40  # half the side of the square around the window's middle searched for it
 
 
@@ -228,22 +230,47 @@ class WineProgram:
             previous_start = start
 
     def trial(self, gap):
-        """One trial: hold left until the disc shows, release, wait gap seconds, press right.
-        Returns the screenshot that showed the disc and, in ms, the least and the most time
-        from the disc's onset to the release that the screenshots allow."""
+        """One trial: hold left until the disc shows, release and wait until the disc is gone,
+        wait gap seconds, press right. Returns the screenshot that showed the disc and a function
+        that, given when the test saw the trial's times, gives the least and the most each may be
+        in ms (visual, then second button): see times_within."""
+        pressed = time.monotonic()
         self.x.press(*self.quiet_spot(), button=1)
-        shot, not_before, seen_by = self.wait_for_disc()
-        released_at = time.monotonic()
-        self.x.xdotool("mouseup", 1, "sleep", gap, "mousedown", 3, "mouseup", 3)
-        pressed_at = time.monotonic()
-        return shot, ((released_at - seen_by) * 1000,
-                      (pressed_at - gap - not_before) * 1000)
+        shot, _, seen_by = self.wait_for_disc()
+        released = time.monotonic()
+        self.x.release(1)
+        wait_until("the disc gone after the left release",
+                   lambda: not any(is_near(self.x.screenshot().pixel(*p), WHITE)
+                                   for p in self.disc_probes()),
+                   STIMULUS_TIMEOUT, self.is_alive)
+        release_handled = time.monotonic()
+        time.sleep(gap)
+        right_pressed = time.monotonic()
+        self.x.xdotool("mousedown", 3, "mouseup", 3)
+
+        def times_within(answered):
+            # The visual time runs from the onset (after the left press, before the disc was
+            # seen) to the release handled (after it was sent, before the disc was seen gone);
+            # the second-button time from there to the right press handled (after it was sent,
+            # before the times were seen).
+            return times_bounds((released - seen_by, release_handled - pressed),
+                                (right_pressed - release_handled, answered - released))
+
+        return shot, times_within
 
     def close(self):
         """Close the window like the title bar's X and wait until it is gone."""
         self.x.close_window(self.window)
         wait_until("the window to go", lambda: self.window not in self.listing(),
                    SETTLE_TIMEOUT)
+
+
+def times_bounds(*bounds):
+    """Bounds in seconds of the test's monotonic clock as bounds in ms of the program's: Wine
+    counts on CLOCK_MONOTONIC_RAW, which time synchronisation does not slew, where this test
+    counts on CLOCK_MONOTONIC, which it may slew by up to 500 ppm; and the times' last digit."""
+    return [(low * 1000 * (1 - CLOCK_RATE) - LAST_DIGIT, high * 1000 * (1 + CLOCK_RATE)
+             + LAST_DIGIT) for low, high in bounds]
 
 
 def options_and_argv(doc):
