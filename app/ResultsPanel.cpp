@@ -14,6 +14,7 @@
 #include "results/TimingSummary.h"
 #include "storage/SafeFile.h"
 
+#include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
@@ -68,16 +70,24 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
         connect(field, &QLineEdit::textEdited, this,
                 [this, field, name] { takeLabel(field, name); });
         // A refusal stays said while the user goes on typing, until the field is left.
-        connect(field, &QLineEdit::editingFinished, this, [this, field, name] {
-            m_labelMessage->clear();
-            refuseCaseClash(field, name);
-            m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
-            layOut();
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            m_refusal.clear();
+            showLabelMessage();
         });
         return field;
     };
     m_participantField = labelField(QStringLiteral("Participant"), &m_participantCaption);
     m_sessionField = labelField(QStringLiteral("Session"), &m_sessionCaption);
+    // A label the dataset has in another case, marked in its field.
+    for (QLineEdit *field : {m_participantField, m_sessionField}) {
+        QAction *mark =
+            field->addAction(dataPage->style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                             QLineEdit::TrailingPosition);
+        mark->setObjectName(field->objectName() + QStringLiteral("CaseClashMark"));
+        mark->setVisible(false);
+    }
+    // The session checks the labels on a thread of its own as they change.
+    connect(&session, &SeriesSession::nextLabelsChecked, this, &ResultsPanel::showLabelMessage);
     m_labelMessage = new QLabel(dataPage);
     m_labelMessage->setObjectName(QStringLiteral("LabelMessage"));
     m_labelMessage->setWordWrap(true);
@@ -167,44 +177,56 @@ QString &ResultsPanel::labelOf(QLineEdit *field, SeriesLabels &labels) const {
 void ResultsPanel::takeLabel(QLineEdit *field, const QString &fieldName) {
     const QString text = field->text();
     SeriesLabels labels = m_session.nextLabels();
-    const bool taken = text.isEmpty() || isBidsLabel(text);
-    if (taken) {
+    if (text.isEmpty() || isBidsLabel(text)) {
         labelOf(field, labels) = text;
+        m_session.setNextLabels(labels); // checked against the dataset, and the file line follows
     } else {
         field->setText(labelOf(field, labels));
-        m_labelMessage->setText(
+        m_refusal =
             QStringLiteral("%1: only letters and digits (A-Z, a-z, 0-9), as the results files' "
                            "names need; \"%2\" was not taken.")
-                .arg(fieldName, text));
+                .arg(fieldName, text);
     }
-    m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
-    if (taken)
-        m_session.setNextLabels(labels); // the file line follows
-    else
-        layOut(); // the message takes its room
+    showLabelMessage();
 }
 
 // "ann" beside "Ann" would share one folder on a disk that does not tell case apart (exFAT, SMB):
-// the label the dataset has is named, and the field is emptied rather than file the series there.
-void ResultsPanel::refuseCaseClash(QLineEdit *field, const QString &fieldName) {
-    SeriesLabels labels = m_session.nextLabels();
-    QString &label = labelOf(field, labels);
-    if (label.isEmpty())
-        return;
+// the field keeps what was typed, as the series will be filed under nothing else, and is marked
+// with the label the dataset has.
+QString ResultsPanel::caseClashText(QLineEdit *field, const QString &fieldName) const {
     const std::optional<LabelCaseClash> clash = m_session.nextLabelsCaseClash();
     const LabelCaseClash::Kind kind = field == m_participantField
                                           ? LabelCaseClash::Kind::Participant
                                           : LabelCaseClash::Kind::Session;
     if (!clash || clash->kind != kind)
-        return;
-    m_labelMessage->setText(
-        QStringLiteral("%1: the results folder has \"%2\" already, which differs from \"%3\" only "
-                       "by case; on some disks the two would share one folder. Type \"%2\" for "
-                       "the same %4, or another label.")
-            .arg(fieldName, clash->existing, label, fieldName.toLower()));
-    label.clear();
-    field->clear();
-    m_session.setNextLabels(labels);
+        return {};
+    SeriesLabels labels = m_session.nextLabels();
+    const QString label =
+        labelOf(field, labels).isEmpty() ? unassignedParticipant() : labelOf(field, labels);
+    return QStringLiteral("%1: the results folder has \"%2\" already, which differs from \"%3\" "
+                          "only by case; on some disks the two would share one folder, so no "
+                          "series is saved under \"%3\". Type \"%2\" for the same %4, or "
+                          "another label.")
+        .arg(fieldName, clash->existing, label, fieldName.toLower());
+}
+
+void ResultsPanel::showLabelMessage() {
+    QStringList lines;
+    if (!m_refusal.isEmpty())
+        lines << m_refusal;
+    for (QLineEdit *field : {m_participantField, m_sessionField}) {
+        const QString clash = caseClashText(field, field->accessibleName());
+        QAction *mark =
+            field->findChild<QAction *>(field->objectName() + QStringLiteral("CaseClashMark"));
+        mark->setVisible(!clash.isEmpty());
+        mark->setToolTip(clash);
+        field->setAccessibleDescription(clash);
+        if (!clash.isEmpty())
+            lines << clash;
+    }
+    m_labelMessage->setText(lines.join(QLatin1Char('\n')));
+    m_labelMessage->setVisible(!lines.isEmpty());
+    layOut(); // the message takes its room, or gives it back
 }
 
 void ResultsPanel::showNewSeries() {

@@ -73,24 +73,45 @@ void SeriesSession::setAutoSave(bool autoSave) {
 
 void SeriesSession::setNextLabels(const SeriesLabels &labels) {
     m_nextLabels = labels;
+    checkNextLabels();
     Q_EMIT stateChanged();
 }
 
 void SeriesSession::setResultsFolder(const QString &folder) {
     m_resultsFolder = folder;
     m_folderProblem.clear();
+    checkNextLabels();
     Q_EMIT stateChanged();
 }
 
-Outcome SeriesSession::checkResultsFolder() {
-    const Outcome tried = tryResultsFolder(m_resultsFolder);
-    m_folderProblem = tried.reason();
-    Q_EMIT stateChanged();
-    return tried;
+void SeriesSession::checkResultsFolder() {
+    m_folderQuestion.ask([this, folder = m_resultsFolder]() -> std::function<void()> {
+        const QString problem = tryResultsFolder(folder).reason();
+        return [this, folder, problem] {
+            if (folder != m_resultsFolder)
+                return; // another folder was set meanwhile, and is tried on its own
+            m_folderProblem = problem;
+            Q_EMIT resultsFolderChecked(folder, problem);
+            Q_EMIT stateChanged();
+        };
+    });
 }
 
-std::optional<LabelCaseClash> SeriesSession::nextLabelsCaseClash() const {
-    return labelCaseClash(m_resultsFolder, m_nextLabels);
+void SeriesSession::checkNextLabels() {
+    // What was found for other labels or another folder says nothing of these.
+    m_labelClash.reset();
+    m_labelQuestion.ask(
+        [this, folder = m_resultsFolder, labels = m_nextLabels]() -> std::function<void()> {
+            const std::optional<LabelCaseClash> clash = labelCaseClash(folder, labels);
+            return [this, folder, labels, clash] {
+                if (folder != m_resultsFolder || labels.participant != m_nextLabels.participant ||
+                    labels.session != m_nextLabels.session)
+                    return;
+                m_labelClash = clash;
+                Q_EMIT nextLabelsChecked();
+                Q_EMIT stateChanged();
+            };
+        });
 }
 
 void SeriesSession::schedulingLevelChanged() {
@@ -113,7 +134,8 @@ FileLineFacts SeriesSession::state() const {
             .autoSave = m_autoSave,
             .resultsFolder = m_resultsFolder,
             .folderProblem = m_folderProblem,
-            .nextLabels = m_nextLabels};
+            .nextLabels = m_nextLabels,
+            .labelClash = m_labelClash};
 }
 
 void SeriesSession::checkFileIsThere() {

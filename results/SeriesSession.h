@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "results/DiskQuestion.h"
 #include "results/FileLine.h"
 #include "results/Series.h"
 #include "results/SeriesWriter.h"
@@ -27,6 +28,12 @@
 //
 // The labels and the results folder count at a series' first row: a change during a series
 // applies to the next one, so a series is never split across folders or participants.
+//
+// What the disk is asked besides the rows (can the folder be written, do the next labels clash
+// with the dataset's) is asked on threads of the session's own, one per question, and the answers
+// come back as signals: the window answers input at once whatever the disk or the share does.
+// They are not the writer's, so that a question never holds up a row, nor a stalled row the
+// answer about another folder.
 class SeriesSession : public QObject {
     Q_OBJECT
 
@@ -49,18 +56,21 @@ public:
 
     // Each measurement saved to the results folder as it is recorded, or not.
     void setAutoSave(bool autoSave);
-    // Participant and session of the next series (BIDS labels, or empty).
+    // Participant and session of the next series (BIDS labels, or empty). They are checked
+    // against the dataset at once, as they are whenever the folder changes.
     void setNextLabels(const SeriesLabels &labels);
     SeriesLabels nextLabels() const { return m_nextLabels; }
     // The folder the next series goes to. A problem found before for another folder is
     // forgotten.
     void setResultsFolder(const QString &folder);
     QString resultsFolder() const { return m_resultsFolder; }
-    // Tries whether a results file can be created there now (tryResultsFolder). The state says
-    // why not until a row is saved there or another folder is set.
-    Outcome checkResultsFolder();
-    // A label of the dataset that differs from one of the next labels only by case.
-    std::optional<LabelCaseClash> nextLabelsCaseClash() const;
+    // Tries, on a thread of its own, whether a results file can be created there now
+    // (tryResultsFolder): resultsFolderChecked() answers. The state says why not until a row is
+    // saved there or another folder is set.
+    void checkResultsFolder();
+    // A label of the dataset that differs from one of the next labels only by case, as last
+    // found: nothing until the check of these labels in this folder has answered.
+    std::optional<LabelCaseClash> nextLabelsCaseClash() const { return m_labelClash; }
 
     // The priority the measurements run at changed: the series keeps the lowest held, and its
     // summary changes.
@@ -90,9 +100,16 @@ Q_SIGNALS:
     void stateChanged();
     // What the series' summary tells besides its measurements changed (the priority held).
     void summaryChanged();
+    // The results folder, still the one set, was tried: problem says why it cannot be written,
+    // empty when it can.
+    void resultsFolderChecked(const QString &folder, const QString &problem);
+    // The next labels, still the ones set, were checked against the dataset of the folder still
+    // set: nextLabelsCaseClash() has the answer.
+    void nextLabelsChecked();
 
 private:
     void end(bool completed);
+    void checkNextLabels();
     void takeWriterStatus();
 
     Series m_series;
@@ -104,5 +121,9 @@ private:
     bool m_ended = false;          // the writer has been told how this series ended
     QString m_folderProblem;       // why m_resultsFolder cannot be written, when tried
     SeriesWriter m_writer;
-    RecorderStatus m_status; // what the writer said last
+    RecorderStatus m_status;                    // what the writer said last
+    std::optional<LabelCaseClash> m_labelClash; // of m_nextLabels in m_resultsFolder, when known
+    // Last: they go before the rest, so no answer comes while the session is half gone.
+    DiskQuestion m_folderQuestion{this};
+    DiskQuestion m_labelQuestion{this};
 };

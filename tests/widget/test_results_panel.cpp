@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -890,24 +892,25 @@ private Q_SLOTS:
     }
 
     // Pasting a text that is not a label leaves the last label there, and says why.
-    // A label that differs only by case from one in the dataset is refused when the field is
-    // left, naming the one there; the series that follows is not filed under it. The same label
-    // as the dataset's is taken.
-    void labelDifferingOnlyByCaseIsRefused_data() {
+    // A label that differs only by case from one in the dataset is marked in its field as soon as
+    // the check answers, naming the one there, and the field keeps it: the series that follows is
+    // filed under nothing else (not under sub-unassigned): its rows stay in the table, unsaved,
+    // and the file line says why. The same label as the dataset's is taken.
+    void labelDifferingOnlyByCaseIsMarkedAndNothingFiledElsewhere_data() {
         QTest::addColumn<QString>("fieldName");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("clash"); // the dataset's label, or empty
         QTest::newRow("participant, other case")
-            << QStringLiteral("Participant") << QStringLiteral("ann") << true;
+            << QStringLiteral("Participant") << QStringLiteral("ann") << QStringLiteral("Ann");
         QTest::newRow("participant, same case")
-            << QStringLiteral("Participant") << QStringLiteral("Ann") << false;
+            << QStringLiteral("Participant") << QStringLiteral("Ann") << QString();
         QTest::newRow("session, other case")
-            << QStringLiteral("Session") << QStringLiteral("PRE") << true;
+            << QStringLiteral("Session") << QStringLiteral("PRE") << QStringLiteral("pre");
     }
-    void labelDifferingOnlyByCaseIsRefused() {
+    void labelDifferingOnlyByCaseIsMarkedAndNothingFiledElsewhere() {
         QFETCH(QString, fieldName);
         QFETCH(QString, typed);
-        QFETCH(bool, refused);
+        QFETCH(QString, clash);
         DataRoot root;
         QVERIFY(root.results().mkpath(QStringLiteral("sub-Ann/ses-pre/beh")));
         TestWindow w;
@@ -920,24 +923,44 @@ private Q_SLOTS:
             Q_EMIT participant->textEdited(participant->text());
             Q_EMIT participant->editingFinished();
         }
+        SeriesSession &session = w.form.seriesSession();
+        QSignalSpy checked(&session, &SeriesSession::nextLabelsChecked);
         field->setText(typed);
         Q_EMIT field->textEdited(typed);
         Q_EMIT field->editingFinished(); // the field left
+        QVERIFY2(checked.wait(30000), "the labels' check did not answer");
 
+        auto *mark = field->findChild<QAction *>(fieldName + QStringLiteral("FieldCaseClashMark"));
+        QVERIFY(mark);
         QLabel *message = w.form.resultsPanel()->labelMessage();
-        QCOMPARE(field->text(), refused ? QString() : typed);
-        QCOMPARE(!message->isHidden(), refused);
-        if (refused)
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(mark->isVisible(), !clash.isEmpty());
+        QCOMPARE(!message->isHidden(), !clash.isEmpty());
+        if (!clash.isEmpty()) {
+            const QString named =
+                QStringLiteral("has \"%1\" already, which differs from \"%2\" only by case")
+                    .arg(clash, typed);
             QVERIFY2(message->text().startsWith(fieldName + QLatin1Char(':')) &&
-                         message->text().contains(
-                             QStringLiteral("differs from \"%1\" only by case").arg(typed)),
+                         message->text().contains(named),
                      qPrintable(message->text()));
+            QVERIFY2(mark->toolTip().contains(named), qPrintable(mark->toolTip()));
+            QCOMPARE(field->accessibleDescription(), mark->toolTip());
+        }
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
         w.trial(200ms, 100ms);
-        for (const QString &file : root.files())
-            QVERIFY2(!file.contains(QStringLiteral("sub-ann")) &&
-                         !file.contains(QStringLiteral("ses-PRE")),
-                     qPrintable(file));
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("100")}));
+        const QString line = w.form.resultsPanel()->fileLine()->text();
+        if (clash.isEmpty()) {
+            QCOMPARE(root.files().size(), 1);
+            QVERIFY2(root.files().first().startsWith(QStringLiteral("sub-Ann/")), qPrintable(line));
+        } else {
+            QCOMPARE(root.files(), QStringList());
+            QVERIFY2(line.startsWith(QStringLiteral("Saving failed: ")) &&
+                         line.contains(QLatin1Char('"') + clash + QLatin1Char('"')),
+                     qPrintable(line));
+            QVERIFY(!session.recorderStatus().allRowsSaved);
+        }
     }
 
     void pastedTextThatIsNotALabelLeavesTheLastOne() {
@@ -980,8 +1003,8 @@ private Q_SLOTS:
         QTest::keyClicks(fieldNamed(w, QStringLiteral("Participant")), QStringLiteral("p7"));
         QTest::keyClicks(fieldNamed(w, QStringLiteral("Session")), QStringLiteral("s2"));
         const QString line = w.form.resultsPanel()->fileLine()->text();
-        QVERIFY2(line.contains(QStringLiteral("next series will be filed under the new "
-                                              "participant")),
+        QVERIFY2(line.contains(QStringLiteral("\nThe next series will be filed as sub-p7, ses-s2; "
+                                              "this one keeps its labels.")),
                  qPrintable(line));
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
         w.trial(210ms, 110ms);
