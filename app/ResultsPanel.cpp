@@ -6,6 +6,7 @@
 #include "app/ReactionTimePlot.h"
 #include "results/BidsDataset.h"
 #include "results/FileLine.h"
+#include "results/LabelFromText.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsFormat.h"
 #include "results/Series.h"
@@ -174,19 +175,45 @@ QString &ResultsPanel::labelOf(QLineEdit *field, SeriesLabels &labels) const {
     return field == m_participantField ? labels.participant : labels.session;
 }
 
+// A text a label cannot hold is taken without what it cannot hold, and said so: "Jörg Müller 01"
+// becomes "JoergMueller01", never "JrgMller01" without a word.
 void ResultsPanel::takeLabel(QLineEdit *field, const QString &fieldName) {
     const QString text = field->text();
     SeriesLabels labels = m_session.nextLabels();
     if (text.isEmpty() || isBidsLabel(text)) {
         labelOf(field, labels) = text;
         m_session.setNextLabels(labels); // checked against the dataset, and the file line follows
-    } else {
-        field->setText(labelOf(field, labels));
-        m_refusal =
-            QStringLiteral("%1: only letters and digits (A-Z, a-z, 0-9), as the results files' "
-                           "names need; \"%2\" was not taken.")
-                .arg(fieldName, text);
+        showLabelMessage();
+        return;
     }
+    const LabelFromText taken = labelFromText(text);
+    const QString rule = QStringLiteral("%1: a label holds only letters and digits (A-Z, a-z, "
+                                        "0-9), as the results files' names need; ")
+                             .arg(fieldName);
+    if (taken.label.isEmpty() || taken.label.size() > field->maxLength()) {
+        field->setText(labelOf(field, labels));
+        m_refusal = rule + (taken.label.isEmpty()
+                                ? QStringLiteral("\"%1\" was not taken.").arg(text)
+                                : QStringLiteral("\"%1\" was not taken: as \"%2\" it would be "
+                                                 "longer than %3 characters.")
+                                      .arg(text, taken.label)
+                                      .arg(field->maxLength()));
+        showLabelMessage();
+        return;
+    }
+    QStringList changes;
+    if (!taken.spelled.isEmpty())
+        changes << QStringLiteral("written ") + taken.spelled.join(QStringLiteral(", "));
+    if (!taken.leftOut.isEmpty())
+        changes << QStringLiteral("left out: ") + taken.leftOut.join(QStringLiteral(", "));
+    m_refusal = rule + QStringLiteral("\"%1\" was taken as \"%2\" (%3).")
+                           .arg(text, taken.label, changes.join(QStringLiteral("; ")));
+    // The cursor stays after what was typed.
+    const int cursor = int(labelFromText(text.left(field->cursorPosition())).label.size());
+    field->setText(taken.label);
+    field->setCursorPosition(cursor);
+    labelOf(field, labels) = taken.label;
+    m_session.setNextLabels(labels);
     showLabelMessage();
 }
 

@@ -27,8 +27,9 @@ class SeriesSession;
 // Whose series it is comes from the Participant and Session fields: BIDS labels (letters and
 // digits), empty at start, never kept across restarts. What they hold when a series' first row
 // is recorded files that series; a change during a series applies to the next one. Input that
-// is not a label is refused with a message, and the field keeps its last label. A label the
-// dataset has in another case is marked in its field and named as soon as the session's check
+// is not a label is taken without what a label cannot hold ("Jörg" as "Joerg"), with a message
+// that names each change; when nothing of it can be taken the field keeps its last label. A label
+// the dataset has in another case is marked in its field and named as soon as the session's check
 // answers; the series is then saved nowhere rather than under another label.
 //
 // The results folder can change at any time; a series is never split across folders: the series
@@ -81,7 +82,9 @@ private:
     // Waits for every row handed over, telling the user when the disk is slow; false when the
     // user stopped waiting.
     bool waitForDisk();
-    // A label field was edited: kept when it is a label (or empty), else put back and said why.
+    // A label field was edited: kept when it is a label (or empty), else taken without what a
+    // label cannot hold (umlauts spelled out, accents dropped) and said so, or put back and said
+    // why.
     void takeLabel(QLineEdit *field, const QString &fieldName);
     // What the field's label clashes with in the dataset, as the session last found; empty for
     // nothing.

@@ -849,6 +849,9 @@ private Q_SLOTS:
         QTest::newRow("participant, an underscore first")
             << QStringLiteral("Participant") << QStringLiteral("_ab") << QStringLiteral("ab")
             << QStringLiteral("_");
+        QTest::newRow("participant, an umlaut spelled out")
+            << QStringLiteral("Participant") << QStringLiteral("J\u00F6rg")
+            << QStringLiteral("Joerg") << QStringLiteral("J\u00F6");
         QTest::newRow("participant, a label")
             << QStringLiteral("Participant") << QStringLiteral("P07") << QStringLiteral("P07")
             << QString();
@@ -872,7 +875,12 @@ private Q_SLOTS:
         field->setFocus();
         QVERIFY(field->hasFocus());
 
-        QTest::keyClicks(field, typed);
+        // Keys with letters beyond ASCII as a keyboard layout types them.
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, field,
+                                c.unicode() < 128 ? Qt::Key(c.toUpper().unicode())
+                                                  : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
         QCOMPARE(field->text(), kept);
         QLabel *message = w.form.resultsPanel()->labelMessage();
         QCOMPARE(message->isVisible(), !refused.isEmpty());
@@ -891,7 +899,6 @@ private Q_SLOTS:
         QCOMPARE(field->text(), kept);
     }
 
-    // Pasting a text that is not a label leaves the last label there, and says why.
     // A label that differs only by case from one in the dataset is marked in its field as soon as
     // the check answers, naming the one there, and the field keeps it: the series that follows is
     // filed under nothing else (not under sub-unassigned): its rows stay in the table, unsaved,
@@ -963,7 +970,10 @@ private Q_SLOTS:
         }
     }
 
-    void pastedTextThatIsNotALabelLeavesTheLastOne() {
+    // A pasted text is taken without what a label cannot hold, umlauts spelled out, and the
+    // message says what became of each character; a text of which nothing can be taken, or that
+    // would be too long, leaves the last label there and says why.
+    void pastedTextIsTakenAsALabelAndEachChangeSaid() {
         DataRoot root;
         TestWindow w;
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
@@ -973,23 +983,42 @@ private Q_SLOTS:
         QLabel *message = w.form.resultsPanel()->labelMessage();
         QVERIFY(!message->isVisible());
 
+        const QString longer = QString(QStringLiteral("\u00D6")).repeated(20); // 40 as "Oe"
         const struct {
-            const char *pasted;
-            const char *kept;
-        } pastes[] = {{"anna-2", "p1"}, {"Anna 2", "p1"}, {"anna2", "anna2"}, {"sub-7", "anna2"}};
-        for (const auto &[pasted, kept] : pastes) {
-            QGuiApplication::clipboard()->setText(QLatin1String(pasted));
+            QString pasted;
+            QString kept;
+            QString said; // a part of the message; empty for none
+        } pastes[] = {
+            {QStringLiteral("anna-2"), QStringLiteral("anna2"),
+             QStringLiteral("\"anna-2\" was taken as \"anna2\" (left out: \"-\")")},
+            {QStringLiteral("J\u00F6rg M\u00FCller 01"), QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"J\u00F6rg M\u00FCller 01\" was taken as \"JoergMueller01\" "
+                            "(written \u00F6 as oe, \u00FC as ue; left out: space)")},
+            {QStringLiteral("---"), QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"---\" was not taken")},
+            {longer, QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"%1\" was not taken: as \"%2\" it would be longer than 32 "
+                            "characters")
+                 .arg(longer, QStringLiteral("Oe").repeated(20))},
+            {QStringLiteral("Jos\u00E9"), QStringLiteral("Jose"),
+             QStringLiteral("\"Jos\u00E9\" was taken as \"Jose\" (written \u00E9 as e)")},
+        };
+        for (const auto &[pasted, kept, said] : pastes) {
+            QGuiApplication::clipboard()->setText(pasted);
             participant->selectAll();
             QTest::keyClick(participant, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(participant->text(), QLatin1String(kept));
-            if (QLatin1String(pasted) != QLatin1String(kept))
-                QVERIFY2(message->isVisible() && message->text().contains(QLatin1String(pasted)),
-                         qPrintable(message->text()));
+            QCOMPARE(participant->text(), kept);
+            QVERIFY2(message->isVisible() &&
+                         message->text().startsWith(
+                             QStringLiteral("Participant: a label holds only letters and "
+                                            "digits")) &&
+                         message->text().contains(said),
+                     qPrintable(message->text()));
         }
         // The label the field shows is the one that files the next series.
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
         w.trial(200ms, 100ms);
-        QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("anna2"))});
+        QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("Jose"))});
     }
 
     // A series is filed under the labels the fields held at its first row: labels typed during a
