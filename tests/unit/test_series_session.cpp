@@ -140,6 +140,25 @@ private Q_SLOTS:
                                        QStringLiteral("labels in %1: ").arg(local.path())}));
         QVERIFY(!share.releasedByWatchdog());
     }
+
+    // A session goes at once while one of its questions waits for a stalled share, as when the
+    // window is closed then: the question's thread is left to finish alone.
+    void sessionGoesWhileItsQuestionWaitsForTheShare() {
+        StalledShare share;
+        SKIP_UNLESS_SHARED(share);
+        QVERIFY(QDir(share.served()).mkpath(QStringLiteral("study")));
+        {
+            SeriesSession session(share.mounted() + QStringLiteral("/study"),
+                                  [] { return SeriesMethods{}; });
+            share.hold();
+            const int before = share.requestBytesWaiting();
+            session.setNextLabels({.participant = QStringLiteral("ann"), .session = {}});
+            QVERIFY2(QTest::qWaitFor([&] { return share.requestBytesWaiting() > before; }, 30000),
+                     "the labels' check did not reach the share");
+        }
+        QVERIFY2(share.isHeld() && !share.releasedByWatchdog(),
+                 "the session waited for the share until the watchdog released it");
+    }
 };
 
 QTEST_MAIN(TestSeriesSession)
