@@ -63,7 +63,6 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
         auto *field = new QLineEdit(dataPage);
         field->setObjectName(name + QStringLiteral("Field"));
         field->setAccessibleName(name);
-        field->setMaxLength(maxLabelLength);
         field->setToolTip(QStringLiteral("Letters and digits only; applies from the next series' "
                                          "first measurement."));
         *caption = new QLabel(name, dataPage);
@@ -180,7 +179,7 @@ QString &ResultsPanel::labelOf(QLineEdit *field, SeriesLabels &labels) const {
 void ResultsPanel::takeLabel(QLineEdit *field, const QString &fieldName) {
     const QString text = field->text();
     SeriesLabels labels = m_session.nextLabels();
-    if (text.isEmpty() || isBidsLabel(text)) {
+    if (text.isEmpty() || (isBidsLabel(text) && text.size() <= maxLabelLength)) {
         labelOf(field, labels) = text;
         m_session.setNextLabels(labels); // checked against the dataset, and the file line follows
         showLabelMessage();
@@ -190,14 +189,20 @@ void ResultsPanel::takeLabel(QLineEdit *field, const QString &fieldName) {
     const QString rule = QStringLiteral("%1: a label holds only letters and digits (A-Z, a-z, "
                                         "0-9), as the results files' names need; ")
                              .arg(fieldName);
-    if (taken.label.isEmpty() || taken.label.size() > field->maxLength()) {
+    // Longer is refused rather than cut: the field's own limit would cut a paste without a word.
+    if (taken.label.isEmpty() || taken.label.size() > maxLabelLength) {
         field->setText(labelOf(field, labels));
-        m_refusal = rule + (taken.label.isEmpty()
-                                ? QStringLiteral("\"%1\" was not taken.").arg(text)
-                                : QStringLiteral("\"%1\" was not taken: as \"%2\" it would be "
-                                                 "longer than %3 characters.")
-                                      .arg(text, taken.label)
-                                      .arg(field->maxLength()));
+        m_refusal =
+            rule + (taken.label.isEmpty() ? QStringLiteral("\"%1\" was not taken.").arg(text)
+                    : taken.label == text
+                        ? QStringLiteral("\"%1\" was not taken: it is longer than %2 "
+                                         "characters.")
+                              .arg(text)
+                              .arg(maxLabelLength)
+                        : QStringLiteral("\"%1\" was not taken: as \"%2\" it would be "
+                                         "longer than %3 characters.")
+                              .arg(text, taken.label)
+                              .arg(maxLabelLength));
         showLabelMessage();
         return;
     }

@@ -1000,6 +1000,9 @@ private Q_SLOTS:
              QStringLiteral("\"%1\" was not taken: as \"%2\" it would be longer than 32 "
                             "characters")
                  .arg(longer, QStringLiteral("Oe").repeated(20))},
+            {QStringLiteral("a").repeated(33), QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"%1\" was not taken: it is longer than 32 characters")
+                 .arg(QStringLiteral("a").repeated(33))},
             {QStringLiteral("Jos\u00E9"), QStringLiteral("Jose"),
              QStringLiteral("\"Jos\u00E9\" was taken as \"Jose\" (written \u00E9 as e)")},
         };
