@@ -151,11 +151,17 @@ public:
     // The server stops answering, until release() or the watchdog's bound (watchdog).
     void hold(std::chrono::seconds watchdog = std::chrono::seconds(30)) {
 #ifdef Q_OS_LINUX
-        std::lock_guard lock(m_mutex);
-        ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
-        m_held = true;
-        m_bound = watchdog;
-        m_changed.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
+            m_held = true;
+            m_bound = watchdog;
+            m_changed.notify_all();
+        }
+        // Stopped for sure before anything asks the share: a server woken by the signal could
+        // still take one more request and leave it unanswered without a trace in the FIFO.
+        QVERIFY2(QTest::qWaitFor([this] { return serverStopped(); }, 10000),
+                 "the share's server did not stop");
 #else
         Q_UNUSED(watchdog);
 #endif
@@ -190,6 +196,16 @@ public:
 
 private:
 #ifdef Q_OS_LINUX
+    bool serverStopped() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_server.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command's closing parenthesis.
+        const QByteArray fields = stat.readAll();
+        const qsizetype end = fields.lastIndexOf(')');
+        return end >= 0 && fields.size() > end + 2 && fields[end + 2] == 'T';
+    }
+
     bool mountedNow() const {
         QFile mounts(QStringLiteral("/proc/self/mountinfo"));
         return mounts.open(QIODevice::ReadOnly) &&
