@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -370,6 +371,48 @@ private Q_SLOTS:
                          answerer.messages.first().contains(QStringLiteral("is not a folder")),
                      qPrintable(answerer.messages.first()));
         }
+    }
+
+    // The answer that the folder cannot be written comes when the share answers, which may be in
+    // the middle of a series: its message then waits until the Experiment page is left, rather
+    // than come up under the subject's next press.
+    void folderMessageWaitsUntilTheExperimentPageIsLeft() {
+        StalledShare share;
+        SKIP_UNLESS_SHARED(share);
+        QFile file(share.served() + QStringLiteral("/file"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0);
+        file.close();
+        const QString belowAFile = share.mounted() + QStringLiteral("/file/results");
+        Roots roots("[Quillon]\r\nresults_folder=" + QFile::encodeName(belowAFile) + "\r\n");
+        Answerer answerer;
+        share.hold();
+        TestWindow w;
+        QVERIFY2(QTest::qWaitFor([&] { return w.control(QStringLiteral("MainMenu")); }),
+                 "no main menu: start-up did not finish");
+        // A trial while the share is held: its row waits for the share on the writer's thread.
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        w.tickAfter(301ms);
+        w.clock.advance(200ms);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        w.clock.advance(100ms);
+        QTest::mousePress(panel, Qt::RightButton);
+        QTest::mouseRelease(panel, Qt::RightButton);
+        const SeriesSession &session = w.form.seriesSession();
+        QCOMPARE(session.series().measurements().size(), 1);
+
+        share.release();
+        QVERIFY2(QTest::qWaitFor([&] { return !session.state().folderProblem.isEmpty(); }, 30000),
+                 "the folder's try did not answer once the share did");
+        QCoreApplication::processEvents();
+        QCOMPARE(answerer.messages, QStringList());
+        w.open(w.ui().TabItemData);
+        QVERIFY2(QTest::qWaitFor([&] { return !answerer.messages.isEmpty(); }),
+                 "the message did not come when the Experiment page was left");
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains(shown(belowAFile)),
+                 qPrintable(answerer.messages.first()));
+        w.settle();
     }
 };
 
