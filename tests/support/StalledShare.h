@@ -179,15 +179,40 @@ public:
         std::lock_guard lock(m_mutex);
         return m_held;
     }
-    // Bytes of requests sshfs has sent that the held server has not read: each call that waits
-    // for the share adds some.
-    int requestBytesWaiting() const {
+    // What waits for the held share now: this process's threads waiting in the FUSE driver for
+    // an answer, and the bytes of requests sshfs has sent that the server has not read.
+    struct Waiting {
+        int threads = 0;
         int bytes = 0;
+    };
+    Waiting waiting() const {
+        Waiting now;
 #ifdef Q_OS_LINUX
         if (m_requests >= 0)
-            ::ioctl(m_requests, FIONREAD, &bytes);
+            ::ioctl(m_requests, FIONREAD, &now.bytes);
+        // Waiting for its own request's answer, or, uninterruptibly, behind another caller's
+        // (on the folder's lock while a lookup of the same name is with the server).
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+            QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+            const QByteArray fields =
+                stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            const qsizetype end = fields.lastIndexOf(')');
+            const bool uninterruptible =
+                end >= 0 && fields.size() > end + 2 && fields[end + 2] == 'D';
+            if (uninterruptible ||
+                (wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "request_wait_answer"))
+                ++now.threads;
+        }
 #endif
-        return bytes;
+        return now;
+    }
+    // Something asked the share since before: a thread of this process waits for it, or a
+    // request is on its way to the server (which of the two shows first depends on the load).
+    bool askedSince(const Waiting &before) const {
+        const Waiting now = waiting();
+        return now.threads > before.threads || now.bytes > before.bytes;
     }
     // The share was still held at the watchdog's bound: something waited for it that should not.
     bool releasedByWatchdog() const {

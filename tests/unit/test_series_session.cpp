@@ -112,9 +112,9 @@ private Q_SLOTS:
         // Each question is with the share, held, before the next thing is set.
         const auto askedWhileHeld = [&share](const std::function<void()> &ask) {
             share.hold();
-            const int before = share.requestBytesWaiting();
+            const StalledShare::Waiting before = share.waiting();
             ask();
-            return QTest::qWaitFor([&] { return share.requestBytesWaiting() > before; }, 30000);
+            return QTest::qWaitFor([&] { return share.askedSince(before); }, 30000);
         };
         const QString study = session.resultsFolder();
         QVERIFY2(askedWhileHeld([&] {
@@ -151,9 +151,9 @@ private Q_SLOTS:
             SeriesSession session(share.mounted() + QStringLiteral("/study"),
                                   [] { return SeriesMethods{}; });
             share.hold();
-            const int before = share.requestBytesWaiting();
+            const StalledShare::Waiting before = share.waiting();
             session.setNextLabels({.participant = QStringLiteral("ann"), .session = {}});
-            QVERIFY2(QTest::qWaitFor([&] { return share.requestBytesWaiting() > before; }, 30000),
+            QVERIFY2(QTest::qWaitFor([&] { return share.askedSince(before); }, 30000),
                      "the labels' check did not reach the share");
         }
         QVERIFY2(share.isHeld() && !share.releasedByWatchdog(),
