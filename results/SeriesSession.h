@@ -30,7 +30,7 @@
 // applies to the next one, so a series is never split across folders or participants.
 //
 // What the disk is asked besides the rows (can the folder be written, do the next labels clash
-// with the dataset's) is asked on threads of the session's own, one per question, and the answers
+// with the dataset's) is asked on threads of the session's own, one per kind, and the answers
 // come back as signals: the window answers input at once whatever the disk or the share does.
 // They are not the writer's, so that a question never holds up a row, nor a stalled row the
 // answer about another folder.
