@@ -66,8 +66,10 @@ OptionsPage::OptionsPage(const MainFormDesign &design, CurrentSettings &settings
             &OptionsPage::StimulurSLHColorPickerChange);
     connect(ui.ResultsFolderButton, &QPushButton::clicked, this,
             &OptionsPage::ResultsFolderButtonClick);
-    // As tried last, at start or at the series' first row.
+    // As tried last, at start or at the series' first row, and as each try answers.
     showResultsFolder(m_results.state().folderProblem);
+    connect(&m_results, &SeriesSession::resultsFolderChecked, this,
+            [this](const QString &, const QString &problem) { showResultsFolder(problem); });
     // Made while the page is in front: it missed being shown.
     if (ui.PageControl1->currentWidget() == ui.TabItemOptions)
         TabItemOptionsShow();
@@ -217,13 +219,12 @@ void OptionsPage::ResultsFolderButtonClick() {
 void OptionsPage::chooseResultsFolder(const QString &folder) {
     // The series session follows the setting.
     m_settings.setResultsFolder(settingForResultsFolder(folder));
-    const Outcome tried = m_results.checkResultsFolder();
-    showResultsFolder(tried.reason());
-    if (!tried.ok())
-        m_showMessage(resultsFolderCannotBeWritten(m_results.resultsFolder(), tried.reason()));
+    // The answer comes from the session's thread: a share that stalls holds up no click.
+    showResultsFolder({}, FolderTried::NotYet);
+    m_results.checkResultsFolder();
 }
 
-void OptionsPage::showResultsFolder(const QString &problem) {
+void OptionsPage::showResultsFolder(const QString &problem, FolderTried tried) {
     const QString folder = QDir::toNativeSeparators(m_results.resultsFolder());
     ui.ResultsFolderEdit->setText(folder);
     ui.ResultsFolderEdit->setToolTip(folder); // a long path does not fit the line
@@ -232,7 +233,9 @@ void OptionsPage::showResultsFolder(const QString &problem) {
         QStringLiteral("Each series is saved in a file of its own here. A new folder applies "
                        "from the next series: the series in progress keeps its file.");
     ui.ResultsFolderNoteLabel->setText(
-        problem.isEmpty()
+        tried == FolderTried::NotYet
+            ? QStringLiteral("Trying whether this folder can be written... %1").arg(note)
+        : problem.isEmpty()
             ? note
             : QStringLiteral("This folder cannot be written: %1. %2").arg(problem, note));
 }

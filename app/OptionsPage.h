@@ -26,7 +26,8 @@ class OptionsPage : public QObject {
 
 public:
     // showMessage reports a rejected input in a modal message box and returns when it is closed.
-    // results takes the results folder chosen here.
+    // results takes the results folder chosen here and tries it; the window tells when it cannot
+    // be written.
     OptionsPage(const MainFormDesign &ui, CurrentSettings &settings, SeriesSession &results,
                 std::function<void(const QString &)> showMessage, QObject *parent = nullptr);
 
@@ -78,9 +79,10 @@ private:
     void enter(NumberEdit &edit);
     void exit(NumberEdit &edit);
     void keyDown(NumberEdit &edit, int &key);
-    // The Data page takes the folder the setting names; returns why it cannot be written, when
-    // tried.
-    void showResultsFolder(const QString &problem);
+    // The folder the setting names, which the Data page takes, and what its last try found:
+    // problem says why it cannot be written; NotYet while the session's thread tries it.
+    enum class FolderTried { Answered, NotYet };
+    void showResultsFolder(const QString &problem, FolderTried tried = FolderTried::Answered);
 
     const MainFormDesign &ui;
     CurrentSettings &m_settings;

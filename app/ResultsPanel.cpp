@@ -6,6 +6,7 @@
 #include "app/ReactionTimePlot.h"
 #include "results/BidsDataset.h"
 #include "results/FileLine.h"
+#include "results/LabelFromText.h"
 #include "results/ResultsFolder.h"
 #include "results/ResultsFormat.h"
 #include "results/Series.h"
@@ -14,6 +15,7 @@
 #include "results/TimingSummary.h"
 #include "storage/SafeFile.h"
 
+#include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,7 +68,6 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
         auto *field = new QLineEdit(dataPage);
         field->setObjectName(name + QStringLiteral("Field"));
         field->setAccessibleName(name);
-        field->setMaxLength(maxLabelLength);
         field->setToolTip(QStringLiteral("Letters and digits only; applies from the next series' "
                                          "first measurement."));
         *caption = new QLabel(name, dataPage);
@@ -73,16 +75,24 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
         connect(field, &QLineEdit::textEdited, this,
                 [this, field, name] { takeLabel(field, name); });
         // A refusal stays said while the user goes on typing, until the field is left.
-        connect(field, &QLineEdit::editingFinished, this, [this, field, name] {
-            m_labelMessage->clear();
-            refuseCaseClash(field, name);
-            m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
-            layOut();
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            m_refusal.clear();
+            showLabelMessage();
         });
         return field;
     };
     m_participantField = labelField(QStringLiteral("Participant"), &m_participantCaption);
     m_sessionField = labelField(QStringLiteral("Session"), &m_sessionCaption);
+    // A label the dataset has in another case, marked in its field.
+    for (QLineEdit *field : {m_participantField, m_sessionField}) {
+        QAction *mark =
+            field->addAction(dataPage->style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                             QLineEdit::TrailingPosition);
+        mark->setObjectName(field->objectName() + QStringLiteral("CaseClashMark"));
+        mark->setVisible(false);
+    }
+    // The session checks the labels on a thread of its own as they change.
+    connect(&session, &SeriesSession::nextLabelsChecked, this, &ResultsPanel::showLabelMessage);
     m_labelMessage = new QLabel(dataPage);
     m_labelMessage->setObjectName(QStringLiteral("LabelMessage"));
     m_labelMessage->setWordWrap(true);
@@ -182,47 +192,91 @@ QString &ResultsPanel::labelOf(QLineEdit *field, SeriesLabels &labels) const {
     return field == m_participantField ? labels.participant : labels.session;
 }
 
+// A text a label cannot hold is taken without what it cannot hold, and said so: "Jörg Müller 01"
+// becomes "JoergMueller01", never "JrgMller01" without a word.
 void ResultsPanel::takeLabel(QLineEdit *field, const QString &fieldName) {
     const QString text = field->text();
     SeriesLabels labels = m_session.nextLabels();
-    const bool taken = text.isEmpty() || isBidsLabel(text);
-    if (taken) {
+    if (text.isEmpty() || (isBidsLabel(text) && text.size() <= maxLabelLength)) {
         labelOf(field, labels) = text;
-    } else {
-        field->setText(labelOf(field, labels));
-        m_labelMessage->setText(
-            QStringLiteral("%1: only letters and digits (A-Z, a-z, 0-9), as the results files' "
-                           "names need; \"%2\" was not taken.")
-                .arg(fieldName, text));
+        m_session.setNextLabels(labels); // checked against the dataset, and the file line follows
+        showLabelMessage();
+        return;
     }
-    m_labelMessage->setVisible(!m_labelMessage->text().isEmpty());
-    if (taken)
-        m_session.setNextLabels(labels); // the file line follows
-    else
-        layOut(); // the message takes its room
+    const LabelFromText taken = labelFromText(text);
+    const QString rule = QStringLiteral("%1: a label holds only letters and digits (A-Z, a-z, "
+                                        "0-9), as the results files' names need; ")
+                             .arg(fieldName);
+    // Longer is refused rather than cut: the field's own limit would cut a paste without a word.
+    if (taken.label.isEmpty() || taken.label.size() > maxLabelLength) {
+        field->setText(labelOf(field, labels));
+        m_refusal =
+            rule + (taken.label.isEmpty() ? QStringLiteral("\"%1\" was not taken.").arg(text)
+                    : taken.label == text
+                        ? QStringLiteral("\"%1\" was not taken: it is longer than %2 "
+                                         "characters.")
+                              .arg(text)
+                              .arg(maxLabelLength)
+                        : QStringLiteral("\"%1\" was not taken: as \"%2\" it would be "
+                                         "longer than %3 characters.")
+                              .arg(text, taken.label)
+                              .arg(maxLabelLength));
+        showLabelMessage();
+        return;
+    }
+    QStringList changes;
+    if (!taken.spelled.isEmpty())
+        changes << QStringLiteral("written ") + taken.spelled.join(QStringLiteral(", "));
+    if (!taken.leftOut.isEmpty())
+        changes << QStringLiteral("left out: ") + taken.leftOut.join(QStringLiteral(", "));
+    m_refusal = rule + QStringLiteral("\"%1\" was taken as \"%2\" (%3).")
+                           .arg(text, taken.label, changes.join(QStringLiteral("; ")));
+    // The cursor stays after what was typed.
+    const int cursor = int(labelFromText(text.left(field->cursorPosition())).label.size());
+    field->setText(taken.label);
+    field->setCursorPosition(cursor);
+    labelOf(field, labels) = taken.label;
+    m_session.setNextLabels(labels);
+    showLabelMessage();
 }
 
 // "ann" beside "Ann" would share one folder on a disk that does not tell case apart (exFAT, SMB):
-// the label the dataset has is named, and the field is emptied rather than file the series there.
-void ResultsPanel::refuseCaseClash(QLineEdit *field, const QString &fieldName) {
-    SeriesLabels labels = m_session.nextLabels();
-    QString &label = labelOf(field, labels);
-    if (label.isEmpty())
-        return;
+// the field keeps what was typed, as the series will be filed under nothing else, and is marked
+// with the label the dataset has.
+QString ResultsPanel::caseClashText(QLineEdit *field, const QString &fieldName) const {
     const std::optional<LabelCaseClash> clash = m_session.nextLabelsCaseClash();
     const LabelCaseClash::Kind kind = field == m_participantField
                                           ? LabelCaseClash::Kind::Participant
                                           : LabelCaseClash::Kind::Session;
     if (!clash || clash->kind != kind)
-        return;
-    m_labelMessage->setText(
-        QStringLiteral("%1: the results folder has \"%2\" already, which differs from \"%3\" only "
-                       "by case; on some disks the two would share one folder. Type \"%2\" for "
-                       "the same %4, or another label.")
-            .arg(fieldName, clash->existing, label, fieldName.toLower()));
-    label.clear();
-    field->clear();
-    m_session.setNextLabels(labels);
+        return {};
+    SeriesLabels labels = m_session.nextLabels();
+    const QString label =
+        labelOf(field, labels).isEmpty() ? unassignedParticipant() : labelOf(field, labels);
+    return QStringLiteral("%1: the results folder has \"%2\" already, which differs from \"%3\" "
+                          "only by case; on some disks the two would share one folder, so no "
+                          "series is saved under \"%3\". Type \"%2\" for the same %4, or "
+                          "another label.")
+        .arg(fieldName, clash->existing, label, fieldName.toLower());
+}
+
+void ResultsPanel::showLabelMessage() {
+    QStringList lines;
+    if (!m_refusal.isEmpty())
+        lines << m_refusal;
+    for (QLineEdit *field : {m_participantField, m_sessionField}) {
+        const QString clash = caseClashText(field, field->accessibleName());
+        QAction *mark =
+            field->findChild<QAction *>(field->objectName() + QStringLiteral("CaseClashMark"));
+        mark->setVisible(!clash.isEmpty());
+        mark->setToolTip(clash);
+        field->setAccessibleDescription(clash);
+        if (!clash.isEmpty())
+            lines << clash;
+    }
+    m_labelMessage->setText(lines.join(QLatin1Char('\n')));
+    m_labelMessage->setVisible(!lines.isEmpty());
+    layOut(); // the message takes its room, or gives it back
 }
 
 void ResultsPanel::showNewSeries() {

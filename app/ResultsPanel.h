@@ -27,7 +27,10 @@ class SeriesSession;
 // Whose series it is comes from the Participant and Session fields: BIDS labels (letters and
 // digits), empty at start, never kept across restarts. What they hold when a series' first row
 // is recorded files that series; a change during a series applies to the next one. Input that
-// is not a label is refused with a message, and the field keeps its last label.
+// is not a label is taken without what a label cannot hold ("Jörg" as "Joerg"), with a message
+// that names each change; when nothing of it can be taken the field keeps its last label. A label
+// the dataset has in another case is marked in its field and named as soon as the session's check
+// answers; the series is then saved nowhere rather than under another label.
 //
 // The results folder can change at any time; a series is never split across folders: the series
 // in progress keeps its file, and the change applies from the next series' first row.
@@ -82,11 +85,16 @@ private:
     // Waits for every row handed over, telling the user when the disk is slow; false when the
     // user stopped waiting.
     bool waitForDisk();
-    // A label field was edited: kept when it is a label (or empty), else put back and said why.
+    // A label field was edited: kept when it is a label (or empty), else taken without what a
+    // label cannot hold (umlauts spelled out, accents dropped) and said so, or put back and said
+    // why.
     void takeLabel(QLineEdit *field, const QString &fieldName);
-    // The field was left holding a label that differs only by case from one in the dataset:
-    // refused, and the dataset's named.
-    void refuseCaseClash(QLineEdit *field, const QString &fieldName);
+    // What the field's label clashes with in the dataset, as the session last found; empty for
+    // nothing.
+    QString caseClashText(QLineEdit *field, const QString &fieldName) const;
+    // The refusal while the field is being typed in, and each field's case clash, which also marks
+    // the field.
+    void showLabelMessage();
     // The label the field stands for, in labels.
     QString &labelOf(QLineEdit *field, SeriesLabels &labels) const;
     // True when the series was saved.
@@ -106,6 +114,7 @@ private:
     bool m_diskStalled = false; // the user stopped waiting for the disk
     int m_rowsShownOnDisk = 0;  // the series' first rows, shown as on disk
     QString m_lastSaveFolder;   // where "Save data..." last saved
+    QString m_refusal;          // of the text last typed, until the field is left
 
     QPushButton *m_saveDataButton;
     QLabel *m_participantCaption;

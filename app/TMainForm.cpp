@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <utility>
+
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     : m_state(clock), m_decimalSeparator(decimalSeparator),
       m_displayServer(displayServerText(displayServerClues(QGuiApplication::platformName()))),
@@ -54,6 +56,9 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
             m_experimentPage->engine().abandonTrial();
         if (shown != ui.TabItemAbout && m_timingCheckPanel)
             m_timingCheckPanel->pageLeft();
+        // A message held back while the series was measured.
+        if (shown != ui.TabItemExperiment && !m_heldMessage.isEmpty())
+            QTimer::singleShot(0, this, [this] { showMessage(std::exchange(m_heldMessage, {})); });
         if (shown == ui.TabItemData)
             dataPage();
         else if (shown == ui.TabItemOptions)
@@ -66,6 +71,12 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
             &SeriesSession::schedulingLevelChanged);
     connect(&m_settings, &CurrentSettings::autoSaveResultsChanged, &m_session,
             &SeriesSession::setAutoSave);
+    // A folder that cannot be written is told once, when the session's thread has tried it.
+    connect(&m_session, &SeriesSession::resultsFolderChecked, this,
+            [this](const QString &folder, const QString &problem) {
+                if (!problem.isEmpty())
+                    tellWhenNoTrialIsDisturbed(resultsFolderCannotBeWritten(folder, problem));
+            });
     connect(&m_settings, &CurrentSettings::resultsFolderChanged, &m_session,
             [this](const QString &setting) {
                 m_session.setResultsFolder(resultsFolderFor(setting));
@@ -141,12 +152,21 @@ void TMainForm::showContents(QWidget *page) {
 }
 
 // A results folder the settings name is tried once the window shows, and one that cannot be
-// written is told at once; the default (an empty setting) is tried at the series' first row.
+// written is told as soon as the disk answers; the default (an empty setting) is tried at the
+// series' first row.
 void TMainForm::tryResultsFolderSetting() {
-    if (m_startFolderToTry.isEmpty())
-        return;
-    if (const Outcome tried = m_session.checkResultsFolder(); !tried.ok())
-        showMessage(resultsFolderCannotBeWritten(m_session.resultsFolder(), tried.reason()));
+    if (!m_startFolderToTry.isEmpty())
+        m_session.checkResultsFolder();
+}
+
+// The disk may answer in the middle of a series: a message box then would take the subject's
+// next press. It waits until the Experiment page is left; the Data page says it meanwhile.
+void TMainForm::tellWhenNoTrialIsDisturbed(const QString &text) {
+    if (ui.PageControl1->currentWidget() == ui.TabItemExperiment &&
+        !m_session.series().measurements().isEmpty())
+        m_heldMessage = text;
+    else
+        showMessage(text);
 }
 
 TMainForm::~TMainForm() = default;

@@ -100,6 +100,7 @@ private:
     void buildAboutPage();
     static void showContents(QWidget *page);
     void tryResultsFolderSetting();
+    void tellWhenNoTrialIsDisturbed(const QString &text);
     void startSeries();
 
     MainFormDesign ui;
@@ -114,6 +115,7 @@ private:
     // The results folder the settings name, to be tried once the window shows; empty when it is
     // the default or another has been chosen since.
     QString m_startFolderToTry;
+    QString m_heldMessage; // told when the Experiment page is left
     // The pages' controllers, made once their controls are built.
     std::optional<ExperimentPage> m_experimentPage;
     // The series, its files and its writer; the Data page shows it and goes before it.

@@ -261,6 +261,44 @@ Outcome addParticipant(const DatasetFolder &folder, const QString &participant,
     return Outcome::done();
 }
 
+// The id in participants.tsv (bytes) that is id in another case. Looked for line by line in the
+// bytes as read: only the participant_id column matters, and a large table of short rows split
+// into cells takes a hundred times its size.
+std::optional<QString> participantIdInOtherCase(QByteArrayView bytes, const QString &id) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    const QByteArray wanted = id.toUtf8();
+    qsizetype idColumn = -1;
+    for (bool header = true; !bytes.isEmpty(); header = false) {
+        const qsizetype end = bytes.indexOf('\n');
+        QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        qsizetype column = 0;
+        for (qsizetype start = 0; start <= line.size(); ++column) {
+            qsizetype tab = line.indexOf('\t', start);
+            if (tab < 0)
+                tab = line.size();
+            const QByteArrayView cell = line.sliced(start, tab - start);
+            start = tab + 1;
+            if (header && cell == "participant_id") {
+                idColumn = column;
+                break;
+            }
+            if (!header && column == idColumn) {
+                const QByteArrayView other = cell.trimmed();
+                if (other != wanted && other.compare(wanted, Qt::CaseInsensitive) == 0)
+                    return QString::fromUtf8(other);
+                break;
+            }
+        }
+        if (idColumn < 0)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool isBidsLabel(const QString &text) {
@@ -379,15 +417,13 @@ std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLa
     const QString sub = QStringLiteral("sub-");
     const QString participant = participantOrDefault(labels);
     const QDir dir(root);
-    QStringList participants = dir.entryList({sub + QLatin1Char('*')}, QDir::Dirs);
+    if (const auto existing =
+            clash(dir.entryList({sub + QLatin1Char('*')}, QDir::Dirs), sub, participant))
+        return LabelCaseClash{LabelCaseClash::Kind::Participant, *existing};
     const FileRead read = DatasetFolder::openRoot(root).readFile(QStringLiteral("participants.tsv"),
                                                                  participantsLimit);
-    const ParticipantsTable table = readParticipants(read.bytes);
-    for (const QList<QByteArray> &row : table.rows)
-        if (table.idColumn >= 0 && table.idColumn < row.size())
-            participants << QString::fromUtf8(row[table.idColumn].trimmed());
-    if (const auto existing = clash(participants, sub, participant))
-        return LabelCaseClash{LabelCaseClash::Kind::Participant, *existing};
+    if (const auto existing = participantIdInOtherCase(read.bytes, sub + participant))
+        return LabelCaseClash{LabelCaseClash::Kind::Participant, existing->mid(sub.size())};
     if (labels.session.isEmpty())
         return std::nullopt;
     const QString ses = QStringLiteral("ses-");

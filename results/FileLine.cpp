@@ -5,6 +5,42 @@
 
 #include <QDir>
 
+namespace {
+
+// sub-ann01, ses-1; sub-unassigned with no participant.
+QString labelsText(const SeriesLabels &labels) {
+    const bool given = !labels.participant.isEmpty();
+    QString text = QStringLiteral("sub-") + (given ? labels.participant : unassignedParticipant());
+    if (!labels.session.isEmpty())
+        text += QStringLiteral(", ses-") + labels.session;
+    return given ? text : text + QStringLiteral(" (no participant given)");
+}
+
+// A line of its own under which labels the next series is filed, or why it cannot be; empty when
+// the series being saved has the same ones.
+QString nextLabelsLine(const FileLineFacts &facts, bool saving) {
+    const RecorderStatus &status = facts.recorder;
+    const QString named = labelsText(facts.nextLabels);
+    if (const std::optional<LabelCaseClash> &clash = facts.labelClash) {
+        const bool participant = clash->kind == LabelCaseClash::Kind::Participant;
+        return QStringLiteral("\nThe next series cannot be saved as %1: the results folder has "
+                              "%2%3, which differs only by case (see the %4 field); its "
+                              "measurements would be in the table only.")
+            .arg(named, participant ? QStringLiteral("sub-") : QStringLiteral("ses-"),
+                 clash->existing,
+                 participant ? QStringLiteral("Participant") : QStringLiteral("Session"));
+    }
+    if (!status.seriesStarted)
+        return QStringLiteral("\nThe series will be filed as %1.").arg(named);
+    if (saving && (status.labels.participant != facts.nextLabels.participant ||
+                   status.labels.session != facts.nextLabels.session))
+        return QStringLiteral("\nThe next series will be filed as %1; this one keeps its labels.")
+            .arg(named);
+    return {};
+}
+
+} // namespace
+
 QString fileLineText(const FileLineFacts &facts) {
     const RecorderStatus &status = facts.recorder;
     const QString file = QDir::toNativeSeparators(status.filePath);
@@ -44,12 +80,10 @@ QString fileLineText(const FileLineFacts &facts) {
         text += QStringLiteral(" (the rows are safe, but the dataset's other files are not all "
                                "written: %1)")
                     .arg(status.datasetProblem);
-    // New labels file the next series.
-    if (status.seriesStarted && !file.isEmpty() &&
-        (status.labels.participant != facts.nextLabels.participant ||
-         status.labels.session != facts.nextLabels.session))
-        text += QStringLiteral("\nThe next series will be filed under the new participant and "
-                               "session; this one keeps its labels.");
+    // Under which labels the next series is filed: said before its first row, and when new
+    // labels file the next one. Nothing is filed while saving is off or the folder is refused.
+    if (facts.autoSave && facts.folderProblem.isEmpty())
+        text += nextLabelsLine(facts, !file.isEmpty());
     // The folder changed during this series, which stays where it began.
     if (status.seriesStarted && status.folder != facts.resultsFolder)
         text += facts.folderProblem.isEmpty()

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Everything the Data page's file line tells of.
 struct FileLineFacts {
     RecorderStatus recorder; // the writer's last word on the series' file
@@ -15,8 +17,11 @@ struct FileLineFacts {
     QString resultsFolder;   // where the next series goes
     QString folderProblem;   // why resultsFolder cannot be written, when tried; else empty
     SeriesLabels nextLabels; // the Participant and Session fields, for the next series
+    // A label of the dataset that one of nextLabels is in another case, when the check found one.
+    std::optional<LabelCaseClash> labelClash;
 };
 
 // The line under the Data page: where each measurement goes (or why it cannot), what went wrong
-// and what was done about it, and what changes with the next series.
+// and what was done about it, and what changes with the next series: under which labels it is
+// filed, or that it cannot be filed under them.
 QString fileLineText(const FileLineFacts &facts);

@@ -99,6 +99,7 @@ void SeriesSession::setAutoSave(bool autoSave) {
 
 void SeriesSession::setNextLabels(const SeriesLabels &labels) {
     m_nextLabels = labels;
+    checkNextLabels();
     Q_EMIT stateChanged();
 }
 
@@ -106,6 +107,7 @@ void SeriesSession::setResultsFolder(const QString &folder) {
     m_resultsFolder = folder;
     m_folderProblem.clear();
     m_folderRefused.clear();
+    checkNextLabels();
     Q_EMIT stateChanged();
 }
 
@@ -115,17 +117,41 @@ void SeriesSession::refuseResultsFolder(const QString &why) {
     Q_EMIT stateChanged();
 }
 
-Outcome SeriesSession::checkResultsFolder() {
-    // Trying would make the folder.
-    const Outcome tried = m_folderRefused.isEmpty() ? tryResultsFolder(m_resultsFolder)
-                                                    : Outcome::failed(m_folderRefused);
-    m_folderProblem = tried.reason();
-    Q_EMIT stateChanged();
-    return tried;
+void SeriesSession::checkResultsFolder() {
+    // Trying would make the folder: a refused one is answered at once, without a disk.
+    if (!m_folderRefused.isEmpty()) {
+        m_folderProblem = m_folderRefused;
+        Q_EMIT resultsFolderChecked(m_resultsFolder, m_folderRefused);
+        Q_EMIT stateChanged();
+        return;
+    }
+    m_folderQuestion.ask([this, folder = m_resultsFolder]() -> std::function<void()> {
+        const QString problem = tryResultsFolder(folder).reason();
+        return [this, folder, problem] {
+            if (folder != m_resultsFolder || !m_folderRefused.isEmpty())
+                return; // another folder was set meanwhile, and is tried on its own
+            m_folderProblem = problem;
+            Q_EMIT resultsFolderChecked(folder, problem);
+            Q_EMIT stateChanged();
+        };
+    });
 }
 
-std::optional<LabelCaseClash> SeriesSession::nextLabelsCaseClash() const {
-    return labelCaseClash(m_resultsFolder, m_nextLabels);
+void SeriesSession::checkNextLabels() {
+    // What was found for other labels or another folder says nothing of these.
+    m_labelClash.reset();
+    m_labelQuestion.ask(
+        [this, folder = m_resultsFolder, labels = m_nextLabels]() -> std::function<void()> {
+            const std::optional<LabelCaseClash> clash = labelCaseClash(folder, labels);
+            return [this, folder, labels, clash] {
+                if (folder != m_resultsFolder || labels.participant != m_nextLabels.participant ||
+                    labels.session != m_nextLabels.session)
+                    return;
+                m_labelClash = clash;
+                Q_EMIT nextLabelsChecked();
+                Q_EMIT stateChanged();
+            };
+        });
 }
 
 void SeriesSession::schedulingLevelChanged() {
@@ -148,7 +174,8 @@ FileLineFacts SeriesSession::state() const {
             .autoSave = m_autoSave,
             .resultsFolder = m_resultsFolder,
             .folderProblem = m_folderProblem,
-            .nextLabels = m_nextLabels};
+            .nextLabels = m_nextLabels,
+            .labelClash = m_labelClash};
 }
 
 int SeriesSession::rowsOnDisk() const {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "results/DiskQuestion.h"
 #include "results/FileLine.h"
 #include "results/Series.h"
 #include "results/SeriesWriter.h"
@@ -28,6 +29,12 @@
 //
 // The labels and the results folder count at a series' first row: a change during a series
 // applies to the next one, so a series is never split across folders or participants.
+//
+// What the disk is asked besides the rows (can the folder be written, do the next labels clash
+// with the dataset's) is asked on threads of the session's own, one per kind, and the answers
+// come back as signals: the window answers input at once whatever the disk or the share does.
+// They are not the writer's, so that a question never holds up a row, nor a stalled row the
+// answer about another folder.
 class SeriesSession : public QObject {
     Q_OBJECT
 
@@ -51,7 +58,8 @@ public:
     // Each measurement saved to the results folder as it is recorded, or not. Switched on during
     // a series, it saves the rows recorded so far first.
     void setAutoSave(bool autoSave);
-    // Participant and session of the next series (BIDS labels, or empty).
+    // Participant and session of the next series (BIDS labels, or empty). They are checked
+    // against the dataset at once, as they are whenever the folder changes.
     void setNextLabels(const SeriesLabels &labels);
     SeriesLabels nextLabels() const { return m_nextLabels; }
     // The folder the next series goes to. A problem found before for another folder is
@@ -64,11 +72,13 @@ public:
     void refuseResultsFolder(const QString &why);
     // Why the folder set may not be used; empty when it may.
     QString resultsFolderRefused() const { return m_folderRefused; }
-    // Tries whether a results file can be created there now (tryResultsFolder). The state says
-    // why not until a row is saved there or another folder is set.
-    Outcome checkResultsFolder();
-    // A label of the dataset that differs from one of the next labels only by case.
-    std::optional<LabelCaseClash> nextLabelsCaseClash() const;
+    // Tries, on a thread of its own, whether a results file can be created there now
+    // (tryResultsFolder): resultsFolderChecked() answers. The state says why not until a row is
+    // saved there or another folder is set.
+    void checkResultsFolder();
+    // A label of the dataset that differs from one of the next labels only by case, as last
+    // found: nothing until the check of these labels in this folder has answered.
+    std::optional<LabelCaseClash> nextLabelsCaseClash() const { return m_labelClash; }
 
     // The priority the measurements run at changed: the series keeps the lowest held, and its
     // summary changes.
@@ -100,6 +110,12 @@ Q_SIGNALS:
     void stateChanged();
     // What the series' summary tells besides its measurements changed (the priority held).
     void summaryChanged();
+    // The results folder, still the one set, was tried: problem says why it cannot be written,
+    // empty when it can.
+    void resultsFolderChecked(const QString &folder, const QString &problem);
+    // The next labels, still the ones set, were checked against the dataset of the folder still
+    // set: nextLabelsCaseClash() has the answer.
+    void nextLabelsChecked();
 
 private:
     void end(bool completed);
@@ -107,6 +123,7 @@ private:
     void hand(const RecordedMeasurement &measurement);
     // The series' rows not yet handed to the writer (recorded while saving was off).
     void handOverRows();
+    void checkNextLabels();
     void takeWriterStatus();
 
     Series m_series;
@@ -122,4 +139,8 @@ private:
     SeriesWriter m_writer;
     RecorderStatus m_status; // what the writer said last
     int m_writerSeries = 0;  // the writer's count of this series (RecorderStatus::series)
+    std::optional<LabelCaseClash> m_labelClash; // of m_nextLabels in m_resultsFolder, when known
+    // Last: they go before the rest, so no answer comes while the session is half gone.
+    DiskQuestion m_folderQuestion{this};
+    DiskQuestion m_labelQuestion{this};
 };

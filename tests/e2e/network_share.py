@@ -14,6 +14,7 @@ why; the tools themselves are installed by ./build.sh.
 
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -72,6 +73,7 @@ class NetworkShare:
         self._dir = None
         self._sshd = None
         self._sshfs = None
+        self._held = []  # the server's processes stopped by hold()
 
     def __enter__(self):
         reason = unavailable()
@@ -93,6 +95,7 @@ class NetworkShare:
         return self
 
     def __exit__(self, *exc):
+        self.release()
         try:
             if self._sshfs is not None:
                 self._unmount()
@@ -103,6 +106,42 @@ class NetworkShare:
         if not self._mounted():
             shutil.rmtree(self._dir, ignore_errors=True)
         return False
+
+    def hold(self):
+        """The server stops answering, as a share's server that hangs: its sshd and the processes
+        it started for the connection are stopped (SIGSTOP, by their ids), and every call on the
+        mount that sshfs cannot answer from its caches waits until release()."""
+        self._held = self._server_processes()
+        for pid in self._held:
+            os.kill(pid, signal.SIGSTOP)
+
+    def held(self):
+        return bool(self._held)
+
+    def release(self):
+        for pid in self._held:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        self._held = []
+
+    def _server_processes(self):
+        """This share's sshd and every process below it, by id."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    # The command may hold spaces and parentheses: the fields follow the last ")".
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (ValueError, OSError, IndexError):
+                continue
+        found, queue = [], [self._sshd.pid]
+        while queue:
+            pid = queue.pop()
+            found.append(pid)
+            queue.extend(child for child, parent in parents.items() if parent == pid)
+        return found
 
     def _mounted(self):
         """Whether something is mounted on the mount point, answering or not (a dead sshfs

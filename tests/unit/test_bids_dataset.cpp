@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+
 #include <thread>
 #include <vector>
 
@@ -37,6 +41,15 @@ QList<QList<QByteArray>> cellsOf(QByteArray bytes) {
         lines.removeLast();
     return lines;
 }
+
+#ifndef Q_OS_WIN
+// The most memory the process has held so far, in KiB.
+qint64 peakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+#endif
 
 } // namespace
 
@@ -372,6 +385,34 @@ private Q_SLOTS:
         QCOMPARE(said, clash);
         // No dataset yet: nothing to clash with.
         QVERIFY(!labelCaseClash(dir.filePath(QStringLiteral("missing")), labels));
+    }
+
+    // A participants.tsv as large as the program reads is looked through for the label in about
+    // its own size: a table of many short rows split into cells took a hundred times as much.
+    void largeParticipantsTableIsLookedThroughInItsOwnSize() {
+#ifdef Q_OS_WIN
+        QSKIP("the peak memory of a process is read here through getrusage, which Windows lacks");
+#else
+        QTemporaryDir dir;
+        const QString table = dir.filePath(QStringLiteral("participants.tsv"));
+        {
+            QByteArray bytes = "participant_id" + QByteArray("\tx").repeated(20) + '\n';
+            const QByteArray cells = QByteArray("\t1").repeated(20) + '\n';
+            const QByteArray last = "sub-Ann" + cells;
+            for (int number = 0; bytes.size() + last.size() < 16 * 1024 * 1024 - 64; ++number)
+                bytes += "sub-p" + QByteArray::number(number) + cells;
+            bytes += last;
+            QVERIFY(setContents(table, bytes));
+        }
+        const qint64 peakBefore = peakMemoryKiB();
+        const std::optional<LabelCaseClash> found =
+            labelCaseClash(dir.path(), {.participant = QStringLiteral("ann"), .session = {}});
+        QVERIFY(found);
+        QCOMPARE(found->existing, QStringLiteral("Ann"));
+        // The file's 16 MiB are read whole; the rest is the allocator's slack.
+        const qint64 grown = peakMemoryKiB() - peakBefore;
+        QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+#endif
     }
 
     // A table without a participant_id column is not one the program understands: it is left

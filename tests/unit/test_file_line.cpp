@@ -56,7 +56,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         const QString saving = "Saving each measurement to "_q + shown(file);
         QTest::newRow("before the first row")
-            << facts() << "Each measurement will be saved in "_q + shown(folder);
+            << facts()
+            << "Each measurement will be saved in "_q + shown(folder) +
+                   "\nThe series will be filed as sub-ann."_q;
+        QTest::newRow("before the first row, with a session and no participant")
+            << facts([](FileLineFacts &f) {
+                   f.nextLabels = {{}, "pre"_q};
+               })
+            << "Each measurement will be saved in "_q + shown(folder) +
+                   "\nThe series will be filed as sub-unassigned, ses-pre (no participant "
+                   "given)."_q;
+        QTest::newRow("a participant the dataset has in another case")
+            << facts([](FileLineFacts &f) {
+                   f.labelClash = LabelCaseClash{LabelCaseClash::Kind::Participant, "Ann"_q};
+               })
+            << "Each measurement will be saved in "_q + shown(folder) +
+                   "\nThe next series cannot be saved as sub-ann: the results folder has "
+                   "sub-Ann, which differs only by case (see the Participant field); its "
+                   "measurements would be in the table only."_q;
+        QTest::newRow("a session the dataset has in another case, during a series")
+            << facts([](FileLineFacts &f) {
+                   writing(f);
+                   f.nextLabels.session = "PRE"_q;
+                   f.labelClash = LabelCaseClash{LabelCaseClash::Kind::Session, "pre"_q};
+               })
+            << saving + "\nThe next series cannot be saved as sub-ann, ses-PRE: the results folder "
+                        "has ses-pre, which differs only by case (see the Session field); its "
+                        "measurements would be in the table only."_q;
         QTest::newRow("saving") << facts(writing) << saving;
         QTest::newRow("not saving, nothing written")
             << facts([](FileLineFacts &f) { f.autoSave = false; })
@@ -125,13 +151,10 @@ private Q_SLOTS:
                })
             << saving + " (the rows are safe, but the dataset's other files are not all written: "
                         "participants.tsv: Permission denied)"_q;
-        QTest::newRow("new labels typed during a series")
-            << facts([](FileLineFacts &f) {
-                   writing(f);
-                   f.nextLabels.participant = "bob"_q;
-               })
-            << saving + "\nThe next series will be filed under the new participant and session; "
-                        "this one keeps its labels."_q;
+        QTest::newRow("new labels typed during a series") << facts([](FileLineFacts &f) {
+            writing(f);
+            f.nextLabels.participant = "bob"_q;
+        }) << saving + "\nThe next series will be filed as sub-bob; this one keeps its labels."_q;
         QTest::newRow("another folder chosen during a series")
             << facts([](FileLineFacts &f) {
                    writing(f);

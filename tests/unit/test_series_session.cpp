@@ -4,6 +4,7 @@
 #include "results/SeriesSession.h"
 #include "tests/support/MadeUpTrial.h"
 #include "tests/support/SeriesFiles.h"
+#include "tests/support/StalledShare.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -147,6 +150,76 @@ private Q_SLOTS:
         QVERIFY(session.series().isCompleted());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(session.state().recorder.filePath.isEmpty());
+    }
+
+    // The disk answers on the session's threads, late when a share stalls: an answer about the
+    // folder or the labels set before is not taken for the ones set since.
+    void answersAboutWhatWasSetBeforeAreNotTaken() {
+        StalledShare share;
+        SKIP_UNLESS_SHARED(share);
+        QVERIFY(QDir(share.served()).mkpath(QStringLiteral("study/sub-Ann/beh")));
+        QTemporaryDir local;
+        SeriesSession session(share.mounted() + QStringLiteral("/study"),
+                              [] { return SeriesMethods{}; });
+        QStringList answers; // each answer taken: what it was about, and what it said
+        connect(&session, &SeriesSession::resultsFolderChecked, this,
+                [&](const QString &folder, const QString &problem) {
+                    answers << QStringLiteral("folder %1: %2").arg(folder, problem);
+                });
+        connect(&session, &SeriesSession::nextLabelsChecked, this, [&] {
+            const std::optional<LabelCaseClash> clash = session.nextLabelsCaseClash();
+            answers << QStringLiteral("labels in %1: %2")
+                           .arg(session.resultsFolder(), clash ? clash->existing : QString());
+        });
+        // Each question is with the share, held, before the next thing is set.
+        const auto askedWhileHeld = [&share](const std::function<void()> &ask) {
+            share.hold();
+            const StalledShare::Waiting before = share.waiting();
+            ask();
+            return QTest::qWaitFor([&] { return share.askedSince(before); }, 30000);
+        };
+        const QString study = session.resultsFolder();
+        QVERIFY2(askedWhileHeld([&] {
+                     session.setNextLabels({.participant = QStringLiteral("ann"), .session = {}});
+                 }),
+                 "the labels' check did not reach the share");
+        session.setNextLabels({.participant = QStringLiteral("bob"), .session = {}});
+        share.release();
+        QVERIFY2(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 30000),
+                 "the labels' check did not answer");
+        QCOMPARE(answers, QStringList{QStringLiteral("labels in %1: ").arg(study)});
+
+        answers.clear();
+        QVERIFY2(askedWhileHeld([&] { session.checkResultsFolder(); }),
+                 "the folder's try did not reach the share");
+        session.setResultsFolder(local.path());
+        session.checkResultsFolder();
+        share.release();
+        QVERIFY2(QTest::qWaitFor([&] { return answers.size() >= 2; }, 30000),
+                 qPrintable(answers.join(QStringLiteral("; "))));
+        answers.sort();
+        QCOMPARE(answers, (QStringList{QStringLiteral("folder %1: ").arg(local.path()),
+                                       QStringLiteral("labels in %1: ").arg(local.path())}));
+        QVERIFY(!share.releasedByWatchdog());
+    }
+
+    // A session goes at once while one of its questions waits for a stalled share, as when the
+    // window is closed then: the question's thread is left to finish alone.
+    void sessionGoesWhileItsQuestionWaitsForTheShare() {
+        StalledShare share;
+        SKIP_UNLESS_SHARED(share);
+        QVERIFY(QDir(share.served()).mkpath(QStringLiteral("study")));
+        {
+            SeriesSession session(share.mounted() + QStringLiteral("/study"),
+                                  [] { return SeriesMethods{}; });
+            share.hold();
+            const StalledShare::Waiting before = share.waiting();
+            session.setNextLabels({.participant = QStringLiteral("ann"), .session = {}});
+            QVERIFY2(QTest::qWaitFor([&] { return share.askedSince(before); }, 30000),
+                     "the labels' check did not reach the share");
+        }
+        QVERIFY2(share.isHeld() && !share.releasedByWatchdog(),
+                 "the session waited for the share until the watchdog released it");
     }
 };
 

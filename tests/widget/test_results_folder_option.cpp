@@ -8,11 +8,14 @@
 #include "tests/support/ReadOnlyRemount.h"
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/StalledShare.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestWindow.h"
 #include "tests/support/UserFolders.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,8 +27,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -83,6 +88,7 @@ public:
     QStringList folders;       // to type into the coming dialogs, in order
     QStringList dialogFolders; // the folder each dialog opened at
     QStringList messages;
+    std::function<void()> afterAccept; // once a folder dialog has taken its folder
 
 private:
     void poll() {
@@ -126,6 +132,8 @@ private:
             }
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(*m_folder);
             static_cast<QDialog *>(dialog)->accept(); // checks the folder as OK would
+            if (afterAccept)
+                std::exchange(afterAccept, nullptr)();
         } else {
             modal->hide();
         }
@@ -197,8 +205,10 @@ private Q_SLOTS:
                                      ? roots.data.filePath(QStringLiteral("Tarnwell/Quillon"))
                                      : roots.data.path()});
             QCOMPARE(w.ui().ResultsFolderEdit->text(), shown(chosen));
-            QCOMPARE(fileLine(w),
-                     QStringLiteral("Each measurement will be saved in %1").arg(shown(chosen)));
+            QCOMPARE(fileLine(w), QStringLiteral("Each measurement will be saved in %1\nThe "
+                                                 "series will be filed as sub-unassigned (no "
+                                                 "participant given).")
+                                      .arg(shown(chosen)));
             w.trial(200ms, 100ms);
             QCOMPARE(seriesFiles(chosen).values(), QList<QByteArray>{"1,200,100\n"});
             QCOMPARE(seriesFiles(roots.defaultFolder()).size(), 0);
@@ -253,8 +263,10 @@ private Q_SLOTS:
 
         w.ui().ClearDataTableButton->click();
         w.settle();
-        QCOMPARE(fileLine(w),
-                 QStringLiteral("Each measurement will be saved in %1").arg(shown(lab.path())));
+        QCOMPARE(fileLine(w), QStringLiteral("Each measurement will be saved in %1\nThe series "
+                                             "will be filed as sub-unassigned (no participant "
+                                             "given).")
+                                  .arg(shown(lab.path())));
         w.trial(230ms, 130ms);
         QCOMPARE(seriesFiles(lab.path()).values(), QList<QByteArray>{"1,230,130\n"});
         QCOMPARE(seriesFiles(roots.defaultFolder()).size(), 1);
@@ -292,10 +304,11 @@ private Q_SLOTS:
                            : QByteArray());
         Answerer answerer;
         TestWindow w;
-        if (stored)
-            QVERIFY(QTest::qWaitFor([&] { return !answerer.messages.isEmpty(); }));
-        else
+        if (!stored)
             chooseFolder(w, answerer, folder);
+        // Told as soon as the session's thread has tried the folder.
+        QVERIFY2(QTest::qWaitFor([&] { return !answerer.messages.isEmpty(); }, 30000),
+                 "no message that the folder cannot be written");
 
         QCOMPARE(answerer.messages.size(), 1);
         const QString message = answerer.messages.first();
@@ -404,6 +417,123 @@ private Q_SLOTS:
                  QByteArray("participant_id\nsub-unassigned\n"));
         QCOMPARE(answerer.messages, QStringList());
 #endif
+    }
+
+    // A share whose server has stopped answering holds up nothing the user does: the folder the
+    // settings name at start, or the one chosen on the Options page, is tried and the labels are
+    // checked on the session's threads, and the answers come once the share answers again.
+    void stalledShareHoldsUpNoInput_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("stored, tried at start") << false;
+        QTest::newRow("chosen on the Options page") << true;
+    }
+    void stalledShareHoldsUpNoInput() {
+        QFETCH(bool, chosen);
+        StalledShare share;
+        SKIP_UNLESS_SHARED(share);
+        QVERIFY(QDir(share.served()).mkpath(QStringLiteral("study/sub-Ann/beh")));
+        QFile file(share.served() + QStringLiteral("/file"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0);
+        file.close();
+        const QString study = share.mounted() + QStringLiteral("/study");
+        const QString belowAFile = share.mounted() + QStringLiteral("/file/results");
+        Roots roots(chosen
+                        ? QByteArray()
+                        : "[Quillon]\r\nresults_folder=" + QFile::encodeName(belowAFile) + "\r\n");
+        Answerer answerer;
+        if (!chosen)
+            share.hold();
+        TestWindow w;
+        // Start-up's own work, the folder's try among it, is done once the menu is made.
+        QVERIFY2(QTest::qWaitFor([&] { return w.control(QStringLiteral("MainMenu")); }),
+                 "no main menu: start-up did not finish");
+        if (chosen) {
+            answerer.afterAccept = [&] { share.hold(); };
+            chooseFolder(w, answerer, study);
+            QVERIFY(answerer.dialogFolders.size() == 1);
+            QVERIFY2(w.ui().ResultsFolderNoteLabel->text().startsWith(
+                         QStringLiteral("Trying whether this folder can be written")),
+                     qPrintable(w.ui().ResultsFolderNoteLabel->text()));
+        }
+        // Typed labels are taken at once, and checked against the dataset on the share.
+        w.open(w.ui().TabItemData);
+        QLineEdit *participant = w.form.resultsPanel()->participantField();
+        QTest::keyClicks(participant, QStringLiteral("ann"));
+        QCOMPARE(participant->text(), QStringLiteral("ann"));
+        QVERIFY2(share.isHeld() && !share.releasedByWatchdog(),
+                 "the window's thread waited for the share until the watchdog released it");
+        QCOMPARE(answerer.messages, QStringList());
+
+        share.release();
+        if (chosen) {
+            auto *mark =
+                participant->findChild<QAction *>(QStringLiteral("ParticipantFieldCaseClashMark"));
+            QVERIFY(mark);
+            QVERIFY2(QTest::qWaitFor([&] { return mark->isVisible(); }, 30000),
+                     "the label check did not answer once the share did");
+            QVERIFY2(mark->toolTip().contains(QStringLiteral("\"Ann\"")),
+                     qPrintable(mark->toolTip()));
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return !w.ui().ResultsFolderNoteLabel->text().startsWith(
+                                 QStringLiteral("Trying"));
+                         },
+                         30000),
+                     "the folder's try did not answer once the share did");
+            QVERIFY2(w.ui().ResultsFolderNoteLabel->text().startsWith(
+                         QStringLiteral("Each series is saved")),
+                     qPrintable(w.ui().ResultsFolderNoteLabel->text()));
+            QCOMPARE(answerer.messages, QStringList());
+        } else {
+            QVERIFY2(QTest::qWaitFor([&] { return !answerer.messages.isEmpty(); }, 30000),
+                     "the folder's try did not answer once the share did");
+            QCOMPARE(answerer.messages.size(), 1);
+            QVERIFY2(answerer.messages.first().contains(shown(belowAFile)) &&
+                         answerer.messages.first().contains(QStringLiteral("is not a folder")),
+                     qPrintable(answerer.messages.first()));
+        }
+    }
+
+    // The answer that the folder cannot be written comes when the share answers, which may be in
+    // the middle of a series: its message then waits until the Experiment page is left, rather
+    // than come up under the subject's next press.
+    void folderMessageWaitsUntilTheExperimentPageIsLeft() {
+        StalledShare share;
+        SKIP_UNLESS_SHARED(share);
+        QFile file(share.served() + QStringLiteral("/file"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0);
+        file.close();
+        const QString belowAFile = share.mounted() + QStringLiteral("/file/results");
+        Roots roots("[Quillon]\r\nresults_folder=" + QFile::encodeName(belowAFile) + "\r\n");
+        Answerer answerer;
+        share.hold();
+        TestWindow w;
+        QVERIFY2(QTest::qWaitFor([&] { return w.control(QStringLiteral("MainMenu")); }),
+                 "no main menu: start-up did not finish");
+        // A trial while the share is held: its row waits for the share on the writer's thread.
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        w.tickAfter(301ms);
+        w.clock.advance(200ms);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        w.clock.advance(100ms);
+        QTest::mousePress(panel, Qt::RightButton);
+        QTest::mouseRelease(panel, Qt::RightButton);
+        const SeriesSession &session = w.form.seriesSession();
+        QCOMPARE(session.series().measurements().size(), 1);
+
+        share.release();
+        QVERIFY2(QTest::qWaitFor([&] { return !session.state().folderProblem.isEmpty(); }, 30000),
+                 "the folder's try did not answer once the share did");
+        QCoreApplication::processEvents();
+        QCOMPARE(answerer.messages, QStringList());
+        w.open(w.ui().TabItemData);
+        QVERIFY2(QTest::qWaitFor([&] { return !answerer.messages.isEmpty(); }),
+                 "the message did not come when the Experiment page was left");
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains(shown(belowAFile)),
+                 qPrintable(answerer.messages.first()));
+        w.settle();
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1050,6 +1052,9 @@ private Q_SLOTS:
         QTest::newRow("participant, an underscore first")
             << QStringLiteral("Participant") << QStringLiteral("_ab") << QStringLiteral("ab")
             << QStringLiteral("_");
+        QTest::newRow("participant, an umlaut spelled out")
+            << QStringLiteral("Participant") << QStringLiteral("J\u00F6rg")
+            << QStringLiteral("Joerg") << QStringLiteral("J\u00F6");
         QTest::newRow("participant, a label")
             << QStringLiteral("Participant") << QStringLiteral("P07") << QStringLiteral("P07")
             << QString();
@@ -1073,7 +1078,12 @@ private Q_SLOTS:
         field->setFocus();
         QVERIFY(field->hasFocus());
 
-        QTest::keyClicks(field, typed);
+        // Keys with letters beyond ASCII as a keyboard layout types them.
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, field,
+                                c.unicode() < 128 ? Qt::Key(c.toUpper().unicode())
+                                                  : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
         QCOMPARE(field->text(), kept);
         QLabel *message = w.form.resultsPanel()->labelMessage();
         QCOMPARE(message->isVisible(), !refused.isEmpty());
@@ -1092,25 +1102,25 @@ private Q_SLOTS:
         QCOMPARE(field->text(), kept);
     }
 
-    // Pasting a text that is not a label leaves the last label there, and says why.
-    // A label that differs only by case from one in the dataset is refused when the field is
-    // left, naming the one there; the series that follows is not filed under it. The same label
-    // as the dataset's is taken.
-    void labelDifferingOnlyByCaseIsRefused_data() {
+    // A label that differs only by case from one in the dataset is marked in its field as soon as
+    // the check answers, naming the one there, and the field keeps it: the series that follows is
+    // filed under nothing else (not under sub-unassigned): its rows stay in the table, unsaved,
+    // and the file line says why. The same label as the dataset's is taken.
+    void labelDifferingOnlyByCaseIsMarkedAndNothingFiledElsewhere_data() {
         QTest::addColumn<QString>("fieldName");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("clash"); // the dataset's label, or empty
         QTest::newRow("participant, other case")
-            << QStringLiteral("Participant") << QStringLiteral("ann") << true;
+            << QStringLiteral("Participant") << QStringLiteral("ann") << QStringLiteral("Ann");
         QTest::newRow("participant, same case")
-            << QStringLiteral("Participant") << QStringLiteral("Ann") << false;
+            << QStringLiteral("Participant") << QStringLiteral("Ann") << QString();
         QTest::newRow("session, other case")
-            << QStringLiteral("Session") << QStringLiteral("PRE") << true;
+            << QStringLiteral("Session") << QStringLiteral("PRE") << QStringLiteral("pre");
     }
-    void labelDifferingOnlyByCaseIsRefused() {
+    void labelDifferingOnlyByCaseIsMarkedAndNothingFiledElsewhere() {
         QFETCH(QString, fieldName);
         QFETCH(QString, typed);
-        QFETCH(bool, refused);
+        QFETCH(QString, clash);
         DataRoot root;
         QVERIFY(root.results().mkpath(QStringLiteral("sub-Ann/ses-pre/beh")));
         TestWindow w;
@@ -1123,27 +1133,50 @@ private Q_SLOTS:
             Q_EMIT participant->textEdited(participant->text());
             Q_EMIT participant->editingFinished();
         }
+        SeriesSession &session = w.form.seriesSession();
+        QSignalSpy checked(&session, &SeriesSession::nextLabelsChecked);
         field->setText(typed);
         Q_EMIT field->textEdited(typed);
         Q_EMIT field->editingFinished(); // the field left
+        QVERIFY2(checked.wait(30000), "the labels' check did not answer");
 
+        auto *mark = field->findChild<QAction *>(fieldName + QStringLiteral("FieldCaseClashMark"));
+        QVERIFY(mark);
         QLabel *message = w.form.resultsPanel()->labelMessage();
-        QCOMPARE(field->text(), refused ? QString() : typed);
-        QCOMPARE(!message->isHidden(), refused);
-        if (refused)
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(mark->isVisible(), !clash.isEmpty());
+        QCOMPARE(!message->isHidden(), !clash.isEmpty());
+        if (!clash.isEmpty()) {
+            const QString named =
+                QStringLiteral("has \"%1\" already, which differs from \"%2\" only by case")
+                    .arg(clash, typed);
             QVERIFY2(message->text().startsWith(fieldName + QLatin1Char(':')) &&
-                         message->text().contains(
-                             QStringLiteral("differs from \"%1\" only by case").arg(typed)),
+                         message->text().contains(named),
                      qPrintable(message->text()));
+            QVERIFY2(mark->toolTip().contains(named), qPrintable(mark->toolTip()));
+            QCOMPARE(field->accessibleDescription(), mark->toolTip());
+        }
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
         w.trial(200ms, 100ms);
-        for (const QString &file : root.files())
-            QVERIFY2(!file.contains(QStringLiteral("sub-ann")) &&
-                         !file.contains(QStringLiteral("ses-PRE")),
-                     qPrintable(file));
+        QCOMPARE(w.row(1),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("100")}));
+        const QString line = w.form.resultsPanel()->fileLine()->text();
+        if (clash.isEmpty()) {
+            QCOMPARE(root.files().size(), 1);
+            QVERIFY2(root.files().first().startsWith(QStringLiteral("sub-Ann/")), qPrintable(line));
+        } else {
+            QCOMPARE(root.files(), QStringList());
+            QVERIFY2(line.startsWith(QStringLiteral("Saving failed: ")) &&
+                         line.contains(QLatin1Char('"') + clash + QLatin1Char('"')),
+                     qPrintable(line));
+            QVERIFY(!session.recorderStatus().allRowsSaved);
+        }
     }
 
-    void pastedTextThatIsNotALabelLeavesTheLastOne() {
+    // A pasted text is taken without what a label cannot hold, umlauts spelled out, and the
+    // message says what became of each character; a text of which nothing can be taken, or that
+    // would be too long, leaves the last label there and says why.
+    void pastedTextIsTakenAsALabelAndEachChangeSaid() {
         DataRoot root;
         TestWindow w;
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
@@ -1153,23 +1186,45 @@ private Q_SLOTS:
         QLabel *message = w.form.resultsPanel()->labelMessage();
         QVERIFY(!message->isVisible());
 
+        const QString longer = QString(QStringLiteral("\u00D6")).repeated(20); // 40 as "Oe"
         const struct {
-            const char *pasted;
-            const char *kept;
-        } pastes[] = {{"anna-2", "p1"}, {"Anna 2", "p1"}, {"anna2", "anna2"}, {"sub-7", "anna2"}};
-        for (const auto &[pasted, kept] : pastes) {
-            QGuiApplication::clipboard()->setText(QLatin1String(pasted));
+            QString pasted;
+            QString kept;
+            QString said; // a part of the message; empty for none
+        } pastes[] = {
+            {QStringLiteral("anna-2"), QStringLiteral("anna2"),
+             QStringLiteral("\"anna-2\" was taken as \"anna2\" (left out: \"-\")")},
+            {QStringLiteral("J\u00F6rg M\u00FCller 01"), QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"J\u00F6rg M\u00FCller 01\" was taken as \"JoergMueller01\" "
+                            "(written \u00F6 as oe, \u00FC as ue; left out: space)")},
+            {QStringLiteral("---"), QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"---\" was not taken")},
+            {longer, QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"%1\" was not taken: as \"%2\" it would be longer than 32 "
+                            "characters")
+                 .arg(longer, QStringLiteral("Oe").repeated(20))},
+            {QStringLiteral("a").repeated(33), QStringLiteral("JoergMueller01"),
+             QStringLiteral("\"%1\" was not taken: it is longer than 32 characters")
+                 .arg(QStringLiteral("a").repeated(33))},
+            {QStringLiteral("Jos\u00E9"), QStringLiteral("Jose"),
+             QStringLiteral("\"Jos\u00E9\" was taken as \"Jose\" (written \u00E9 as e)")},
+        };
+        for (const auto &[pasted, kept, said] : pastes) {
+            QGuiApplication::clipboard()->setText(pasted);
             participant->selectAll();
             QTest::keyClick(participant, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(participant->text(), QLatin1String(kept));
-            if (QLatin1String(pasted) != QLatin1String(kept))
-                QVERIFY2(message->isVisible() && message->text().contains(QLatin1String(pasted)),
-                         qPrintable(message->text()));
+            QCOMPARE(participant->text(), kept);
+            QVERIFY2(message->isVisible() &&
+                         message->text().startsWith(
+                             QStringLiteral("Participant: a label holds only letters and "
+                                            "digits")) &&
+                         message->text().contains(said),
+                     qPrintable(message->text()));
         }
         // The label the field shows is the one that files the next series.
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
         w.trial(200ms, 100ms);
-        QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("anna2"))});
+        QCOMPARE(root.files(), QStringList{firstRun(QStringLiteral("Jose"))});
     }
 
     // A series is filed under the labels the fields held at its first row: labels typed during a
@@ -1183,8 +1238,8 @@ private Q_SLOTS:
         QTest::keyClicks(fieldNamed(w, QStringLiteral("Participant")), QStringLiteral("p7"));
         QTest::keyClicks(fieldNamed(w, QStringLiteral("Session")), QStringLiteral("s2"));
         const QString line = w.form.resultsPanel()->fileLine()->text();
-        QVERIFY2(line.contains(QStringLiteral("next series will be filed under the new "
-                                              "participant")),
+        QVERIFY2(line.contains(QStringLiteral("\nThe next series will be filed as sub-p7, ses-s2; "
+                                              "this one keeps its labels.")),
                  qPrintable(line));
         w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
         w.trial(210ms, 110ms);
