@@ -7,6 +7,7 @@
 #include "experiment/MouseButton.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "platform/FramePresentation.h"
 #include "results/SeriesSidecar.h"
 
 #include <QColor>
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Clock;
@@ -120,6 +122,9 @@ public:
     // From now on the pictures are drawn anew whenever window moves to a screen of another
     // pixel ratio, so they stay sharp there.
     void followScreenOf(QWindow *window);
+    // From now on each trial asks the display system when the frame that shows its circle was
+    // shown in window, where the system tells (once the window exists: it connects to it).
+    void watchPresentation(QWindow *window);
 
     // Places the pictures for the window's client size (setFormSize), and caches the virtual
     // buttons' centres; the results table's height comes from the same rule. Processes
@@ -153,6 +158,8 @@ private:
     void repaintInstructions() override;
     void processPendingEvents() override;
     void writeResultRow(const RecordedMeasurement &row) override;
+    bool askForPresentation(std::uint32_t request) override;
+    void awaitPresentation(std::uint32_t request) override;
     void seriesCompleted() override;
     bool autoViewDataTable() const override;
     void showDataPage() override;
@@ -183,4 +190,6 @@ private:
     QPointer<QWindow> m_followedWindow;
     QColor m_stimulusColour;
     TrialEngine m_engine;
+    // After the engine: its thread, which hands reports to the engine, ends first.
+    std::unique_ptr<FramePresentation> m_presentation;
 };

@@ -212,7 +212,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
         const QList<QByteArray> names = lines.first().split('\t');
-        QCOMPARE(names.mid(names.size() - 2), (QList<QByteArray>{"onset_lateness_ms", "paint_ms"}));
+        QVERIFY(names.contains("onset_lateness_ms"));
+        QVERIFY(names.contains("paint_ms"));
         QCOMPARE(lines.size(), 1 + qsizetype(std::size(trials)));
         // 300 ms (the drawn 300 ms is a double a little below it), 301 and 306 ms past 300 ms.
         const double expectedLateness[] = {0, 1, 6};
