@@ -135,11 +135,12 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
     // The second press of a double click arrives as a double-click event: it is a press.
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     if (!press && type != QEvent::MouseButtonRelease) {
-        // The circle's first paint after an onset: the call queued here runs once the paint is
-        // done and flushed to the display.
+        // The circle's first paint after an onset: the event posted here runs once the paint is
+        // done and flushed to the display, ahead of other posted events, so that the frame asked
+        // for then is the first after the paint.
         if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited())
-            QMetaObject::invokeMethod(
-                this, [this] { m_engine.circlePainted(); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(this, new QEvent(circlePaintedEvent()),
+                                        Qt::HighEventPriority);
         return QObject::eventFilter(watched, event);
     }
     for (const Forwarding &forwarding : m_forwarding) {
@@ -154,6 +155,16 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QEvent::Type ExperimentPage::circlePaintedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void ExperimentPage::customEvent(QEvent *event) {
+    if (event->type() == circlePaintedEvent())
+        m_engine.circlePainted();
 }
 
 qreal ExperimentPage::pixelRatio() const {

@@ -11,6 +11,7 @@
 #include "results/SeriesSidecar.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -148,8 +149,11 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
+    // Posted at the circle's first paint: it is done and flushed when this is handled.
+    static QEvent::Type circlePaintedEvent();
     void startTimer1();
 
     // TrialView

@@ -144,7 +144,7 @@ class FramePresentation(QuillonTest):
             self.assertTrue(before_look + 1 <= msc <= after_look + 1,
                             f"trial {trial}: the program's frame {msc} is not the first after "
                             f"the circle's pixels: they were not there at frame {before_look} "
-                            f"and there at frame {after_look}")
+                            f"and there at frame {after_look} (paint_ms {row['paint_ms']})")
         # One offset for every trial: the onset column's zero on the monotonic clock.
         self.assertLessEqual(max(starts) - min(starts), 100,
                              f"the rows' presentations lie on the reported frames under offsets "
