@@ -120,7 +120,11 @@ QString X11Presentation::start() {
 void X11Presentation::readReports() {
     pollfd waits[] = {{xcb_get_file_descriptor(m_own), POLLIN, 0}, {m_stop, POLLIN, 0}};
     for (;;) {
-        // What is read already first: a report may have come with a reply to another request.
+        // Nothing else is asked for here: an error or a stray event is dropped.
+        while (xcb_generic_event_t *other = xcb_poll_for_event(m_own))
+            std::free(other);
+        // Last, as each look reads what has come meanwhile: nothing of ours waits in a queue
+        // while the thread sleeps.
         while (xcb_generic_event_t *event = xcb_poll_for_special_event(m_own, m_special)) {
             const auto *complete = reinterpret_cast<xcb_present_complete_notify_event_t *>(event);
             if (complete->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
@@ -130,9 +134,6 @@ void X11Presentation::readReports() {
                             complete->mode != XCB_PRESENT_COMPLETE_MODE_SKIP});
             std::free(event);
         }
-        // Nothing else is asked for here; an error or a stray event is dropped.
-        while (xcb_generic_event_t *other = xcb_poll_for_event(m_own))
-            std::free(other);
         if (xcb_connection_has_error(m_own))
             return;
         if (poll(waits, 2, -1) < 0 && errno != EINTR)
