@@ -267,6 +267,8 @@ QString presentationText(double ms) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(PresentedFrame)
+
 class TestTrialEngine : public QObject {
     Q_OBJECT
 
@@ -1059,8 +1061,6 @@ private Q_SLOTS:
         QCOMPARE(rig.view.recorded[0].isAnticipation(), anticipation);
     }
 };
-
-Q_DECLARE_METATYPE(PresentedFrame)
 
 QTEST_APPLESS_MAIN(TestTrialEngine)
 #include "test_trial_engine.moc"
