@@ -30,6 +30,8 @@ PACKAGES=(
     qt6-wayland
     # fontconfig's headers: the program sets up its fonts on a thread of its own while it starts
     libfontconfig-dev
+    # the X server's Present extension: when the display showed the frame with the circle
+    libxcb-present-dev
     # fuzz targets: clang with libFuzzer and the sanitizer run-times
     clang-14 libclang-rt-14-dev
     # a font for the program's text

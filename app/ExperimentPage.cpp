@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTableWidget>
@@ -21,6 +22,10 @@
 
 #include <functional>
 #include <utility>
+
+#if defined(QT_FEATURE_xcb) && QT_FEATURE_xcb == 1
+#include <QtGui/qguiapplication_platform.h>
+#endif
 
 namespace {
 
@@ -130,11 +135,12 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
     // The second press of a double click arrives as a double-click event: it is a press.
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     if (!press && type != QEvent::MouseButtonRelease) {
-        // The circle's first paint after an onset: the call queued here runs once the paint is
-        // done and flushed to the display.
+        // The circle's first paint after an onset: the event posted here runs once the paint is
+        // done and flushed to the display, ahead of other posted events, so that the frame asked
+        // for then is the first after the paint.
         if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited())
-            QMetaObject::invokeMethod(
-                this, [this] { m_engine.circlePainted(); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(this, new QEvent(circlePaintedEvent()),
+                                        Qt::HighEventPriority);
         return QObject::eventFilter(watched, event);
     }
     for (const Forwarding &forwarding : m_forwarding) {
@@ -149,6 +155,16 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QEvent::Type ExperimentPage::circlePaintedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void ExperimentPage::customEvent(QEvent *event) {
+    if (event->type() == circlePaintedEvent())
+        m_engine.circlePainted();
 }
 
 qreal ExperimentPage::pixelRatio() const {
@@ -201,6 +217,32 @@ void ExperimentPage::followScreenOf(QWindow *window) {
         return;
     m_followedWindow = window;
     connect(window, &QWindow::screenChanged, this, &ExperimentPage::redrawForScreen);
+}
+
+void ExperimentPage::watchPresentation(QWindow *window) {
+    if (m_presentation || !window)
+        return;
+    PresentationTarget target;
+    target.platformName = QGuiApplication::platformName();
+#if defined(QT_FEATURE_xcb) && QT_FEATURE_xcb == 1
+    if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        target.xcbConnection = x11->connection();
+        target.xcbWindow = static_cast<std::uint32_t>(window->winId());
+    }
+#endif
+    // Each report is handed to the engine on the window's thread; one that comes after the page
+    // is gone is dropped with the queued call.
+    m_presentation = openFramePresentation(target, [this](const FrameReport &report) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, report] {
+                m_engine.framePresented({.request = report.request,
+                                         .at = report.at,
+                                         .onSteadyClock = true,
+                                         .shown = report.shown});
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ExperimentPage::redrawForScreen() {
@@ -373,6 +415,12 @@ SeriesMethods ExperimentPage::seriesMethods() const {
     methods.fixationPoint = !ui.FixationPointImage->isHidden();
     methods.virtualButtons = m_page.show_virtual_mouse_buttons;
     methods.timerPeriodMs = ui.Timer1->interval();
+    if (m_presentation) {
+        methods.framesReported = m_presentation->reports();
+        methods.framePresentation = m_presentation->source();
+    } else {
+        methods.framePresentation = QStringLiteral("the window was not shown yet");
+    }
     return methods;
 }
 
@@ -414,6 +462,15 @@ void ExperimentPage::processPendingEvents() {
 
 void ExperimentPage::writeResultRow(const RecordedMeasurement &row) {
     Q_EMIT measurementWritten(row);
+}
+
+bool ExperimentPage::askForPresentation(std::uint32_t request) {
+    return m_presentation && m_presentation->askForNextFrame(request);
+}
+
+void ExperimentPage::awaitPresentation(std::uint32_t request) {
+    QTimer::singleShot(presentationWaitBound, this,
+                       [this, request] { m_engine.presentationWaitOver(request); });
 }
 
 void ExperimentPage::seriesCompleted() {

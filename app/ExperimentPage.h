@@ -7,15 +7,18 @@
 #include "experiment/MouseButton.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
+#include "platform/FramePresentation.h"
 #include "results/SeriesSidecar.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Clock;
@@ -120,6 +123,9 @@ public:
     // From now on the pictures are drawn anew whenever window moves to a screen of another
     // pixel ratio, so they stay sharp there.
     void followScreenOf(QWindow *window);
+    // From now on each trial asks the display system when the frame that shows its circle was
+    // shown in window, where the system tells (once the window exists: it connects to it).
+    void watchPresentation(QWindow *window);
 
     // Places the pictures for the window's client size (setFormSize), and caches the virtual
     // buttons' centres; the results table's height comes from the same rule. Processes
@@ -143,8 +149,11 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
+    // Posted at the circle's first paint: it is done and flushed when this is handled.
+    static QEvent::Type circlePaintedEvent();
     void startTimer1();
 
     // TrialView
@@ -153,6 +162,8 @@ private:
     void repaintInstructions() override;
     void processPendingEvents() override;
     void writeResultRow(const RecordedMeasurement &row) override;
+    bool askForPresentation(std::uint32_t request) override;
+    void awaitPresentation(std::uint32_t request) override;
     void seriesCompleted() override;
     bool autoViewDataTable() const override;
     void showDataPage() override;
@@ -183,4 +194,6 @@ private:
     QPointer<QWindow> m_followedWindow;
     QColor m_stimulusColour;
     TrialEngine m_engine;
+    // After the engine: its thread, which hands reports to the engine, ends first.
+    std::unique_ptr<FramePresentation> m_presentation;
 };

@@ -270,6 +270,8 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::ClearDataTableButtonClick() {
+    // A row still waiting for its frame is recorded: it goes on first, to be saved or asked about.
+    m_experimentPage->engine().releaseHeldRow();
     // Rows that could not be saved are in the table only: the user decides before they go.
     if (!dataPage().mayDiscardSeries(ResultsPanel::Dropping::NewMeasurement))
         return;
@@ -296,8 +298,10 @@ void TMainForm::showEvent(QShowEvent *event) {
         FormShow();
         updateSchedulingBoost();
     }
-    // The window exists now: the pictures can follow it to another screen.
+    // The window exists now: the pictures can follow it to another screen, and its frames be
+    // asked for.
     m_experimentPage->followScreenOf(windowHandle());
+    m_experimentPage->watchPresentation(windowHandle());
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event) {
@@ -306,6 +310,7 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+    m_experimentPage->engine().releaseHeldRow();
     // The Data page asks about rows not saved.
     if (!dataPage().mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
         event->ignore();

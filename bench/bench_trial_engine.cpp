@@ -64,6 +64,8 @@ public:
     void writeResultRow(const RecordedMeasurement &row) override {
         last = QString::number(row.number) + row.stimulusText + row.secondButtonText;
     }
+    bool askForPresentation(std::uint32_t) override { return false; }
+    void awaitPresentation(std::uint32_t) override {}
     void seriesCompleted() override {}
     bool autoViewDataTable() const override { return false; }
     void showDataPage() override {}

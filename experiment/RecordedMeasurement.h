@@ -49,6 +49,11 @@ struct RecordedMeasurement {
     // The visual stopwatch once the circle's first paint was done and flushed to the display;
     // NaN when the left button came up first.
     double paintMs = std::numeric_limits<double>::quiet_NaN();
+    // From the onset to the first frame the display system says showed the circle, and the visual
+    // reaction time from that frame (stimulusMs minus the delay, from the unrounded times); NaN
+    // where the system did not tell.
+    double presentationDelayMs = std::numeric_limits<double>::quiet_NaN();
+    double stimulusPresentedMs = std::numeric_limits<double>::quiet_NaN();
 
     bool isAnticipation() const { return ::isAnticipation(stimulusMs); }
 };

@@ -72,6 +72,7 @@ void TrialEngine::abandonTrial() {
 }
 
 void TrialEngine::startNewSeries() {
+    releaseHeldRow();
     abandonTrial();
     m_view.setArmed(true);
     m_view.setInstructions(InstructionTexts::newSeries());
@@ -158,6 +159,7 @@ bool TrialEngine::onsetTick() {
         m_onset = s.stop_watch_visual.intervalStart();
         m_paintedAt = std::numeric_limits<long double>::quiet_NaN();
         m_paintAwaited = true;
+        m_presentation = {};
     }
     s.stop_watch_delay_stimulus.start();
     return true;
@@ -171,6 +173,58 @@ void TrialEngine::circlePainted() {
     // Stopped: the left button came up before the paint was done, and the paint time is unknown.
     if (m_state.stop_watch_visual.isRunning())
         m_paintedAt = m_state.stop_watch_visual.elapsed();
+    // The frame is asked for even so: the subject may have seen the circle before letting go.
+    m_presentation.request = ++m_lastRequest;
+    m_presentation.awaited = m_view.askForPresentation(m_presentation.request);
+}
+
+std::optional<std::chrono::nanoseconds>
+TrialEngine::presentedAt(const PresentedFrame &frame, std::chrono::nanoseconds onset) const {
+    // A frame before the onset is on another clock than the one it claims.
+    if (!frame.shown || !frame.onSteadyClock || !m_clock.isSteadyClock() || frame.at < onset)
+        return std::nullopt;
+    return frame.at;
+}
+
+void TrialEngine::takePresentation(RecordedMeasurement &row, std::chrono::nanoseconds onset,
+                                   long double visual, std::optional<std::chrono::nanoseconds> at) {
+    if (!at)
+        return;
+    const long double delay = Seconds(*at - onset).count();
+    row.presentationDelayMs = elapsedToMilliseconds(delay);
+    row.stimulusPresentedMs = elapsedToMilliseconds(visual - delay);
+}
+
+void TrialEngine::framePresented(const PresentedFrame &frame) {
+    if (m_held && m_held->request == frame.request) {
+        HeldRow held = *std::exchange(m_held, std::nullopt);
+        takePresentation(held.row, held.onset, held.visual, presentedAt(frame, held.onset));
+        handOver(held.row, held.endsSeries);
+    } else if (m_presentation.awaited && m_presentation.request == frame.request) {
+        m_presentation.awaited = false;
+        m_presentation.at = presentedAt(frame, m_onset);
+    }
+}
+
+void TrialEngine::presentationWaitOver(std::uint32_t request) {
+    if (m_held && m_held->request == request)
+        releaseHeldRow();
+}
+
+void TrialEngine::releaseHeldRow() {
+    if (!m_held)
+        return;
+    const HeldRow held = *std::exchange(m_held, std::nullopt);
+    handOver(held.row, held.endsSeries);
+}
+
+void TrialEngine::handOver(const RecordedMeasurement &row, bool endsSeries) {
+    m_view.writeResultRow(row);
+    if (!endsSeries)
+        return;
+    m_view.seriesCompleted();
+    if (m_view.autoViewDataTable())
+        m_view.showDataPage();
 }
 
 void TrialEngine::leftRelease() {
@@ -229,16 +283,31 @@ void TrialEngine::rightPress() {
                                            : elapsedToMilliseconds(m_paintedAt),
     };
     m_timing.paints.push_back({row.paintMs, row.number});
-    m_view.writeResultRow(row);
+    // Rows go on in order: one still waiting for its frame goes first, without it.
+    releaseHeldRow();
+    const bool held = m_presentation.awaited;
+    const bool endsSeries = s.step_data_point + 1 > s.number_of_measurements;
+    if (held) {
+        m_held = HeldRow{row, m_presentation.request, m_onset, s.stop_watch_visual.elapsed(),
+                         endsSeries};
+        m_presentation.awaited = false;
+        m_view.awaitPresentation(m_held->request);
+    } else {
+        takePresentation(row, m_onset, s.stop_watch_visual.elapsed(), m_presentation.at);
+        m_view.writeResultRow(row);
+    }
     ++s.step_data_point;
 
-    if (s.step_data_point > s.number_of_measurements) {
+    if (endsSeries) {
         m_view.setStimulusVisible(false);
         m_view.setInstructions(InstructionTexts::seriesCompleted());
         m_view.setArmed(false);
-        m_view.seriesCompleted();
-        if (m_view.autoViewDataTable())
-            m_view.showDataPage();
+        // A held row completes the series when it goes on.
+        if (!held) {
+            m_view.seriesCompleted();
+            if (m_view.autoViewDataTable())
+                m_view.showDataPage();
+        }
     } else {
         m_view.setInstructions(InstructionTexts::reactionTimes(visualText, secondText));
     }

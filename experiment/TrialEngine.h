@@ -4,6 +4,8 @@
 #pragma once
 
 #include "experiment/MouseButton.h"
+#include "experiment/PresentedFrame.h"
+#include "experiment/RecordedMeasurement.h"
 #include "experiment/TimingRecord.h"
 
 #include <QDateTime>
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 class Clock;
 class TrialView;
@@ -58,6 +61,18 @@ public:
     bool takePaintAwaited();
     void circlePainted();
 
+    // Once that paint is flushed the view is asked for the first frame that shows it. What the
+    // display system tells of it comes here; a report of an earlier trial's frame, or one that
+    // comes after its row went on without, changes nothing. A frame the system discarded, or one
+    // on another clock than the stopwatches', leaves the row's presentation unknown: never a guess.
+    void framePresented(const PresentedFrame &frame);
+    // A right press that comes before its frame holds the row (and the series' completion) back
+    // until the frame is told, or until this call for its request: then it goes on without.
+    void presentationWaitOver(std::uint32_t request);
+    // Lets a held row go on at once, without its frame if it is still unknown: before the series
+    // is given up or closed, so that no recorded row is lost.
+    void releaseHeldRow();
+
     // When the 20 ms timer ticks next, once a tick that was due at `due` has come at `tickedAt`:
     // the rule of the system's timers, which differ after a tick a period late or more.
     using NextTickDue = std::chrono::nanoseconds (*)(std::chrono::nanoseconds due,
@@ -77,6 +92,28 @@ private:
     void rightPress();
     // A tick while a trial waits for its circle: false when none waits.
     bool onsetTick();
+    // The row to the view, and after the series' last one its completion.
+    void handOver(const RecordedMeasurement &row, bool endsSeries);
+
+    // The current trial's frame: asked for under request once its paint was flushed; `at` once
+    // told (and shown on the stopwatches' clock).
+    struct Presentation {
+        std::uint32_t request = 0;
+        bool awaited = false;
+        std::optional<std::chrono::nanoseconds> at;
+    };
+    // A row recorded before its frame was told, with what it needs to take the frame.
+    struct HeldRow {
+        RecordedMeasurement row;
+        std::uint32_t request;
+        std::chrono::nanoseconds onset;
+        long double visual; // the visual stopwatch's time, unrounded
+        bool endsSeries;
+    };
+    std::optional<std::chrono::nanoseconds> presentedAt(const PresentedFrame &frame,
+                                                        std::chrono::nanoseconds onset) const;
+    static void takePresentation(RecordedMeasurement &row, std::chrono::nanoseconds onset,
+                                 long double visual, std::optional<std::chrono::nanoseconds> at);
 
     StateRecord &m_state;
     TrialView &m_view;
@@ -101,4 +138,7 @@ private:
     std::chrono::milliseconds m_timerPeriod{0}; // 0 until the timer is started
     NextTickDue m_nextTickDue = nullptr;
     std::chrono::nanoseconds m_tickDue{0};
+    std::uint32_t m_lastRequest = 0;
+    Presentation m_presentation;
+    std::optional<HeldRow> m_held;
 };

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // What the trial engine needs from the window. The window implements it with widgets; the tests
 // implement it with plain variables.
 class TrialView {
@@ -29,6 +31,14 @@ public:
     // Called once the second interval has been read: whatever the view does with the row (the
     // table, keeping it on disk) cannot enter a measured interval.
     virtual void writeResultRow(const RecordedMeasurement &row) = 0;
+
+    // The circle's first paint has just been handed to the display: asks the display system for
+    // the first frame that shows it, to be told to TrialEngine::framePresented under request.
+    // Costs the handler a few µs at most; false when the system will not tell.
+    virtual bool askForPresentation(std::uint32_t request) = 0;
+    // A recorded row waits for the frame of request: TrialEngine::presentationWaitOver(request)
+    // once presentationWaitBound has passed.
+    virtual void awaitPresentation(std::uint32_t request) = 0;
 
     // The row just written was the series' last: the series is complete.
     virtual void seriesCompleted() = 0;

@@ -47,6 +47,18 @@ constexpr ResultsColumn tsvColumns[] = {
      "the clock of the reaction times; the screen's own latency comes on top. n/a when the left "
      "button was released before the paint was done.",
      "ms"},
+    {"presentation_delay_ms", "Presentation delay",
+     "From the circle's onset (the start of the visual reaction time) to the first frame the "
+     "display showed it in, as the display system reported that frame, on the clock of the "
+     "reaction times. n/a where the display system does not report when it shows a frame (the "
+     "sidecar's TimingEvidence says why), where it discarded the frame, or where it did not tell "
+     "within a second of the right button's press: never an estimate from the refresh rate.",
+     "ms"},
+    {"stimulus_presented_ms", "Visual reaction time from the presented frame",
+     "From the first frame that showed the circle to the left button released: stimulus_ms "
+     "minus presentation_delay_ms, from the unrounded times. Below 0 when the button came up "
+     "before that frame. n/a where presentation_delay_ms is.",
+     "ms"},
 };
 
 QByteArray time(double milliseconds) {
@@ -99,6 +111,8 @@ QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row) {
         seconds(row.onsetSeconds),
         time(row.onsetLatenessMs),
         time(row.paintMs),
+        time(row.presentationDelayMs),
+        time(row.stimulusPresentedMs),
     };
     static_assert(std::size(values) == std::size(tsvColumns));
     return QByteArrayList(std::begin(values), std::end(values)).join('\t') + '\n';

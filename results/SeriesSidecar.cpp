@@ -45,8 +45,17 @@ QJsonObject spread(const TimingSpread &spread, const QString &count) {
     };
 }
 
-QJsonObject timing(const TimingSummary &summary) {
+QJsonObject timing(const SeriesMethods &methods) {
+    const TimingSummary &summary = methods.timing;
+    const QString presentation =
+        methods.framePresentation.isEmpty() ? QStringLiteral("n/a") : methods.framePresentation;
     return {
+        {QStringLiteral("FramePresentation"),
+         QJsonObject{
+             {QStringLiteral("Reported"), methods.framesReported},
+             {methods.framesReported ? QStringLiteral("Source") : QStringLiteral("WhyNot"),
+              presentation},
+         }},
         {QStringLiteral("TimerLatenessMs"),
          spread(summary.timerLatenessMs, QStringLiteral("Ticks"))},
         {QStringLiteral("PaintMs"), spread(summary.paintMs, QStringLiteral("Trials"))},
@@ -114,7 +123,7 @@ QByteArray seriesSidecar(const SeriesMethods &methods, const SeriesProgress &pro
         {QStringLiteral("SchedulingLevel"),
          methods.schedulingLevel.isEmpty() ? QStringLiteral("n/a") : methods.schedulingLevel},
         {QStringLiteral("Screen"), screen},
-        {QStringLiteral("TimingEvidence"), timing(methods.timing)},
+        {QStringLiteral("TimingEvidence"), timing(methods)},
         {QStringLiteral("SoftwareName"), QStringLiteral("Quillon")},
         {QStringLiteral("SoftwareVersion"), QStringLiteral(QUILLON_PRODUCT_VERSION)},
         {QStringLiteral("QtVersion"), QString::fromLatin1(qVersion())},

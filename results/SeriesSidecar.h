@@ -29,6 +29,9 @@ struct SeriesMethods {
     double refreshRateHz = 0.0;
     QString displayServer; // "X11", "Wayland (sway)", "XWayland (gnome-shell)", ...; may be empty
     QSizeF physicalSizeMm; // empty when the screen does not say
+    // Whether the display system reports when it shows each trial's frame; by what, or why not.
+    bool framesReported = false;
+    QString framePresentation;
     // The series' timing evidence so far: at the first row, and again at the end.
     TimingSummary timing;
 };

@@ -288,6 +288,41 @@ private Q_SLOTS:
                  qPrintable(text(sidecar, "RecordingNote")));
     }
 
+    // How the frames' times were obtained, or why there are none: the reader of a column of n/a
+    // finds the reason beside the other timing evidence.
+    void framePresentationSaysHowOrWhyNot_data() {
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QJsonObject>("expected");
+        const QString present = QStringLiteral("the X server's Present extension");
+        const QString wayland = QStringLiteral("not read yet on Wayland");
+        QTest::newRow("reported") << true << present
+                                  << QJsonObject{{QStringLiteral("Reported"), true},
+                                                 {QStringLiteral("Source"), present}};
+        QTest::newRow("not reported") << false << wayland
+                                      << QJsonObject{{QStringLiteral("Reported"), false},
+                                                     {QStringLiteral("WhyNot"), wayland}};
+        QTest::newRow("not known")
+            << false << QString()
+            << QJsonObject{{QStringLiteral("Reported"), false},
+                           {QStringLiteral("WhyNot"), QStringLiteral("n/a")}};
+    }
+    void framePresentationSaysHowOrWhyNot() {
+        QFETCH(bool, reported);
+        QFETCH(QString, told);
+        m_setup.methods.framesReported = reported;
+        m_setup.methods.framePresentation = told;
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        QString problem;
+        const QJsonObject timing = sidecarOf(series->filePath(), &problem)
+                                       .value(QStringLiteral("TimingEvidence"))
+                                       .toObject();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QTEST(timing.value(QStringLiteral("FramePresentation")).toObject(), "expected");
+    }
+
     // Every column of the TSV, as its header names it, is described for a reader of the
     // dataset; times say their unit, and the anticipation flag its levels.
     void everyColumnIsDescribed() {
@@ -298,7 +333,7 @@ private Q_SLOTS:
         SIDECAR(series->filePath(), sidecar);
         const QByteArray firstLine = contents(series->filePath()).split('\n').first();
         const QList<QByteArray> columns = firstLine.split('\t');
-        QCOMPARE(columns.size(), 10);
+        QCOMPARE(columns.size(), 12);
         for (const QByteArray &column : columns) {
             const QJsonObject described = sidecar.value(QString::fromLatin1(column)).toObject();
             QVERIFY2(!text(described, "LongName").isEmpty() &&

@@ -3,6 +3,7 @@
 
 #include "experiment/DelayDraw.h"
 #include "experiment/InstructionTexts.h"
+#include "experiment/PresentedFrame.h"
 #include "experiment/StateRecord.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
@@ -32,6 +33,9 @@ public:
     void advance(std::chrono::nanoseconds by) { m_now += by; }
     void set(std::chrono::nanoseconds at) { m_now = at; }
     void workAfterNextReading(std::chrono::nanoseconds takes) { m_workAfterNextReading = takes; }
+    bool isSteadyClock() const override { return steady; }
+
+    bool steady = true;
 
 private:
     mutable std::chrono::nanoseconds m_now{std::chrono::hours(1)};
@@ -60,12 +64,20 @@ public:
         rows[m.number] = {QString::number(m.number), m.stimulusText, m.secondButtonText};
         recorded.push_back(m);
     }
+    bool askForPresentation(std::uint32_t request) override {
+        askedFor.push_back(request);
+        return framesReported;
+    }
+    void awaitPresentation(std::uint32_t request) override { awaited.push_back(request); }
     void seriesCompleted() override { completedAtRow.push_back(recorded.back().number); }
     bool autoViewDataTable() const override { return autoView; }
     void showDataPage() override { dataPageShown = true; }
 
     bool armed = true;
-    std::vector<int> completedAtRow; // the row each completion came after
+    bool framesReported = false;
+    std::vector<std::uint32_t> askedFor; // each trial's request for its frame
+    std::vector<std::uint32_t> awaited;  // the requests rows were held back for
+    std::vector<int> completedAtRow;     // the row each completion came after
     bool circleVisible = false;
     QString caption;
     int repaints = 0;
@@ -179,6 +191,83 @@ void play(Rig &rig, const QString &steps) {
 }
 
 } // namespace
+
+namespace {
+
+// Plays trials with the display's reports of their frames, one letter a step; times count from
+// the current trial's onset, and the frame is the one given.
+//   L  a left press and ticks until the circle shows
+//   p  the circle painted 2 ms after the onset, and its frame asked for
+//   f  the frame told: at `frame.at` after the onset, shown or discarded, on its clock
+//   o  a frame told for an earlier request
+//   F  after the trial's row went on without it, its frame told after all
+//   r  the left release, 250 ms after the onset
+//   R  the right press, 350 ms after the onset
+//   b  the wait for the frame is over
+//   n  "Start new measurement"
+// Returns, per step, how many rows had been handed to the view after it.
+QList<int> playFrames(Rig &rig, const QString &steps, PresentedFrame frame) {
+    QList<int> rowsAfter;
+    std::chrono::nanoseconds onset{0};
+    const auto asked = [&rig] { return rig.view.askedFor.empty() ? 0u : rig.view.askedFor.back(); };
+    const auto tell = [&](std::uint32_t request) {
+        PresentedFrame told = frame;
+        told.request = request;
+        told.at = onset + frame.at;
+        rig.engine.framePresented(told);
+    };
+    for (const QChar step : steps) {
+        switch (step.toLatin1()) {
+        case 'L':
+            rig.press(MouseButton::Left);
+            while (!rig.state.stimulus_shown)
+                rig.tick();
+            onset = rig.clock.now();
+            break;
+        case 'p':
+            rig.clock.set(onset + 2ms);
+            if (rig.engine.takePaintAwaited())
+                rig.engine.circlePainted();
+            break;
+        case 'f':
+            tell(asked());
+            break;
+        case 'o':
+            tell(asked() - 1);
+            break;
+        case 'F':
+            tell(asked());
+            break;
+        case 'r':
+            rig.clock.set(onset + 250ms);
+            rig.release(MouseButton::Left);
+            break;
+        case 'R':
+            rig.clock.set(onset + 350ms);
+            rig.press(MouseButton::Right);
+            break;
+        case 'b':
+            if (!rig.view.awaited.empty())
+                rig.engine.presentationWaitOver(rig.view.awaited.back());
+            break;
+        case 'n':
+            rig.engine.startNewSeries();
+            break;
+        default:
+            qFatal("no step %c", step.toLatin1());
+        }
+        rowsAfter.push_back(int(rig.view.recorded.size()));
+    }
+    return rowsAfter;
+}
+
+QString presentationText(double ms) {
+    return std::isnan(ms) ? QStringLiteral("n/a") : QString::number(ms);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PresentedFrame)
 
 class TestTrialEngine : public QObject {
     Q_OBJECT
@@ -847,6 +936,114 @@ private Q_SLOTS:
     }
 
     // Judged on the time as recorded, rounded to 0.001 ms, as the table and the summary show it.
+    // A trial's frame as the display system tells it: the delay from the onset to the frame and
+    // the visual time from that frame, on the stopwatches' clock, whether the report comes before
+    // the right press or after it (the row waits for it); n/a, never a guess, for a discarded
+    // frame, one never told, a report of another trial's frame, a clock that is not the
+    // stopwatches', or a system that tells nothing. The release is 250 ms after the onset.
+    void rowTakesTheFrameThatShowedTheCircle_data() {
+        QTest::addColumn<bool>("steadyStopwatches");
+        QTest::addColumn<bool>("framesReported");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<PresentedFrame>("frame");
+        QTest::addColumn<double>("delayMs");
+        QTest::addColumn<double>("presentedMs");
+        QTest::addColumn<int>("writtenAtStep");
+        const double na = std::numeric_limits<double>::quiet_NaN();
+        const PresentedFrame shown{.at = 16500us};
+        const PresentedFrame discarded{.at = 16500us, .shown = false};
+        const PresentedFrame otherClock{.at = 16500us, .onSteadyClock = false};
+        QTest::newRow("told before the release")
+            << true << true << "LpfrR" << shown << 16.5 << 233.5 << 4;
+        QTest::newRow("told after the right press: the row waits for it")
+            << true << true << "LprRf" << shown << 16.5 << 233.5 << 4;
+        QTest::newRow("a frame 1 us after the onset")
+            << true << true << "LpfrR" << PresentedFrame{.at = 1us} << 0.001 << 249.999 << 4;
+        QTest::newRow("released before the frame: below 0")
+            << true << true << "LprfR" << PresentedFrame{.at = 300ms} << 300.0 << -50.0 << 4;
+        QTest::newRow("a discarded frame") << true << true << "LpfrR" << discarded << na << na << 4;
+        QTest::newRow("a discarded frame, told after the right press")
+            << true << true << "LprRf" << discarded << na << na << 4;
+        QTest::newRow("a frame never told: the row goes on after the wait")
+            << true << true << "LprRb" << shown << na << na << 4;
+        QTest::newRow("another trial's frame changes nothing")
+            << true << true << "LporRb" << shown << na << na << 5;
+        QTest::newRow("another trial's frame, then its own")
+            << true << true << "LporRf" << shown << 16.5 << 233.5 << 5;
+        QTest::newRow("a frame on another clock")
+            << true << true << "LpfrR" << otherClock << na << na << 4;
+        QTest::newRow("a frame before the onset is on another clock")
+            << true << true << "LpfrR" << PresentedFrame{.at = -1us} << na << na << 4;
+        QTest::newRow("stopwatches on a clock that is not the frames'")
+            << false << true << "LpfrR" << shown << na << na << 4;
+        QTest::newRow("the display system tells nothing")
+            << true << false << "LprR" << shown << na << na << 3;
+        QTest::newRow("released before the paint: no frame asked")
+            << true << true << "LrR" << shown << na << na << 2;
+    }
+    void rowTakesTheFrameThatShowedTheCircle() {
+        QFETCH(bool, steadyStopwatches);
+        QFETCH(bool, framesReported);
+        QFETCH(QString, steps);
+        QFETCH(PresentedFrame, frame);
+        QFETCH(double, delayMs);
+        QFETCH(double, presentedMs);
+        QFETCH(int, writtenAtStep);
+        Rig rig;
+        rig.clock.steady = steadyStopwatches;
+        rig.view.framesReported = framesReported;
+        const QList<int> rowsAfter = playFrames(rig, steps, frame);
+        QCOMPARE(rowsAfter.indexOf(1), writtenAtStep);
+        QCOMPARE(rowsAfter.back(), 1);
+        const RecordedMeasurement &row = rig.view.recorded[0];
+        QCOMPARE(presentationText(row.presentationDelayMs), presentationText(delayMs));
+        QCOMPARE(presentationText(row.stimulusPresentedMs), presentationText(presentedMs));
+        // The table's time stays the stopwatch's own.
+        QCOMPARE(row.stimulusMs, 250.0);
+    }
+
+    // A row that waits for its frame keeps its place: the next row goes after it (and it goes on
+    // without its frame then), the series' completion waits for its last row, and "Start new
+    // measurement" lets it go on rather than lose it. A frame told after its row went on changes
+    // nothing.
+    void heldRowsKeepTheirOrder_data() {
+        QTest::addColumn<int>("measurements");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("delays");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("the next row goes after a held one")
+            << 30
+            << "LprR"
+               "LpfrRF"
+            << QStringList{QStringLiteral("n/a"), QStringLiteral("16.5")} << false;
+        QTest::newRow("the last row waits for its frame") << 1 << "LprR" << QStringList{} << false;
+        QTest::newRow("the last row completes the series as it goes on")
+            << 1 << "LprRf" << QStringList{QStringLiteral("16.5")} << true;
+        QTest::newRow("the last row, its wait over")
+            << 1 << "LprRb" << QStringList{QStringLiteral("n/a")} << true;
+        QTest::newRow("Start new measurement lets a held row go on")
+            << 30 << "LprRnF" << QStringList{QStringLiteral("n/a")} << false;
+    }
+    void heldRowsKeepTheirOrder() {
+        QFETCH(int, measurements);
+        QFETCH(QString, steps);
+        Rig rig;
+        rig.state.number_of_measurements = measurements;
+        rig.view.framesReported = true;
+        playFrames(rig, steps, PresentedFrame{.at = 16500us});
+        QStringList delays;
+        for (const RecordedMeasurement &row : rig.view.recorded) {
+            QCOMPARE(row.number, int(delays.size()) + 1);
+            delays << presentationText(row.presentationDelayMs);
+        }
+        QTEST(delays, "delays");
+        QFETCH(bool, completed);
+        QCOMPARE(rig.view.completedAtRow, completed ? std::vector<int>{1} : std::vector<int>{});
+        QCOMPARE(rig.view.dataPageShown, completed);
+        // The subject is told at once that the series is complete.
+        QCOMPARE(rig.view.armed, measurements > 1);
+    }
+
     void anticipationIsAStimulusTimeBelow100Ms_data() {
         QTest::addColumn<std::chrono::nanoseconds>("visual");
         QTest::addColumn<bool>("anticipation");

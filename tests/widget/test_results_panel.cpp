@@ -277,7 +277,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
         const QList<QByteArray> names = lines.first().split('\t');
-        QCOMPARE(names.mid(names.size() - 2), (QList<QByteArray>{"onset_lateness_ms", "paint_ms"}));
+        QVERIFY(names.contains("onset_lateness_ms"));
+        QVERIFY(names.contains("paint_ms"));
         QCOMPARE(lines.size(), 1 + qsizetype(std::size(trials)));
         // 300 ms (the drawn 300 ms is a double a little below it), 301 and 306 ms past 300 ms.
         const double expectedLateness[] = {0, 1, 6};
@@ -289,6 +290,8 @@ private Q_SLOTS:
             QCOMPARE(lateness, expectedLateness[i - 1]);
             QCOMPARE(cell("foreperiod_ms").toDouble(),
                      cell("drawn_delay_ms").toDouble() + lateness);
+            QCOMPARE(cell("presentation_delay_ms"), QByteArray("n/a"));
+            QCOMPARE(cell("stimulus_presented_ms"), QByteArray("n/a"));
             if (trials[i - 1].painted) {
                 QCOMPARE(cell("paint_ms"), QByteArray("4"));
                 QVERIFY(cell("paint_ms").toDouble() <= cell("stimulus_ms").toDouble());
@@ -339,6 +342,11 @@ private Q_SLOTS:
                      qPrintable(QString::number(number(ticks, "Ticks"))));
             QVERIFY(number(ticks, "Median") <= number(ticks, "P95"));
             QVERIFY(number(ticks, "P95") <= number(ticks, "Max"));
+            // No display here tells when it shows a frame, and the sidecar says so.
+            const QJsonObject frames = timing.value(QStringLiteral("FramePresentation")).toObject();
+            QCOMPARE(frames.value(QStringLiteral("Reported")), QJsonValue(false));
+            QVERIFY2(frames.value(QStringLiteral("WhyNot")).toString().contains(u"offscreen"),
+                     qPrintable(frames.value(QStringLiteral("WhyNot")).toString()));
             const bool reasons = !timing.value(QStringLiteral("Reasons")).toArray().isEmpty();
             QCOMPARE(timing.value(QStringLiteral("Verdict")).toString(),
                      reasons ? QStringLiteral("doubtful") : QStringLiteral("sound"));

@@ -1,0 +1,50 @@
+// SPDX-FileCopyrightText: 2026 Tarnwell
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// A frame the display showed (or discarded), as the display system reports it.
+struct FrameReport {
+    std::uint32_t request = 0;      // as FramePresentation::askForNextFrame was given it
+    std::uint64_t frame = 0;        // the display's frame counter
+    std::chrono::nanoseconds at{0}; // when it was shown, on std::chrono::steady_clock
+    bool shown = true;              // false: discarded, never shown
+};
+
+// When the display shows the window's content: per request, the first frame after the window's
+// drawing so far has reached the display system. The reports come on a thread of the
+// presentation's own; nothing here waits on the window's thread.
+class FramePresentation {
+public:
+    using Listener = std::function<void(const FrameReport &)>;
+    virtual ~FramePresentation() = default;
+
+    // Whether frames are reported here; by what, or why not, in plain words for the records.
+    virtual bool reports() const = 0;
+    virtual QString source() const = 0;
+
+    // Right after the window's drawing was flushed, on the window's thread: asks for the first
+    // frame shown after it. A few µs; false when no report will come.
+    virtual bool askForNextFrame(std::uint32_t request) = 0;
+};
+
+// The window whose frames are asked for, as Qt's platform plugin knows it.
+struct PresentationTarget {
+    QString platformName;          // "xcb", "wayland", "offscreen", "windows", ...
+    void *xcbConnection = nullptr; // on X11: Qt's connection, which drew the window
+    std::uint32_t xcbWindow = 0;
+};
+
+// What this system can report for target; the listener is called on the presentation's thread,
+// until the presentation is destroyed.
+std::unique_ptr<FramePresentation> openFramePresentation(const PresentationTarget &target,
+                                                         FramePresentation::Listener listener);
+// One that reports nothing, saying why.
+std::unique_ptr<FramePresentation> noFramePresentation(const QString &why);
