@@ -23,6 +23,8 @@ import pyatspi
 # A widget can go away while its tree is being read (a dialog closing, a page switching); then the
 # whole tree is read again, so a caller never sees half of one state and half of the next.
 READ_ATTEMPTS = 20
+# The exit status when every attempt found the tree changing.
+KEPT_CHANGING = 3
 
 
 class Vanished(Exception):
@@ -71,7 +73,10 @@ def read_settled(application, childless_roles):
             return describe(application, childless_roles)
         except Vanished:
             if attempt + 1 == READ_ATTEMPTS:
-                raise
+                # On a busy machine one read takes long enough for the window to change under
+                # each: the caller may try again later.
+                print("the tree changed while it was read, at every attempt", file=sys.stderr)
+                sys.exit(KEPT_CHANGING)
             time.sleep(0.05)
 
 

@@ -32,7 +32,8 @@ import sys
 import time
 
 from quillon import SETTLE_TIMEOUT, MainWindow, QuillonTest, main
-from xsession import EXIT_TIMEOUT, E2EError, SettingsFolder, XTestInput, wait_until
+from xsession import (EXIT_TIMEOUT, E2EError, SettingsFolder, TreeKeptChanging, XTestInput,
+                      wait_until)
 
 EVENTS = 10_000
 STORM_SECONDS = 240.0
@@ -287,10 +288,21 @@ class InputStorm(QuillonTest):
         write); then closing asks first, saying so, and Discard lets it end."""
         x.close_window(window.window)
 
+        def tree_unless_ended():
+            """The tree now; None once the program has ended, or while the tree is changing."""
+            try:
+                return program.accessible_tree()
+            except TreeKeptChanging:
+                return None
+            except E2EError:
+                if program.process.poll() is None:
+                    raise
+                return None  # it ended between the look and the read
+
         def ended_or_asked():
+            tree = tree_unless_ended()
             if program.process.poll() is not None:
                 return "ended"
-            tree = program.accessible_tree()
             return tree and tree.find_all("alert", showing=True)
 
         asked = wait_until("the program to end, or to ask about unsaved rows, once its window "
@@ -309,7 +321,7 @@ class InputStorm(QuillonTest):
                     return True
                 # Once a second, while the question is there: a click that came before the
                 # dialog was on the screen is lost.
-                tree = program.accessible_tree()
+                tree = tree_unless_ended()
                 buttons = tree.find_all("push button", "Discard", showing=True) if tree else []
                 if buttons and time.monotonic() - clicked["at"] > 1:
                     x.click(*buttons[0].centre())

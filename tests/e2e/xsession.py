@@ -41,6 +41,8 @@ TOOLS = ("Xvfb", "openbox", "wmctrl", "xprop", "xwininfo", "xwd", "xdotool", "xc
 ACCESSIBILITY_TOOLS = ("dbus-daemon", "dbus-send", "/usr/libexec/at-spi-bus-launcher",
                        "/usr/libexec/at-spi2-registryd")
 ACCESSIBLE_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
+# Its exit status when the tree changed under every attempt to read it.
+TREE_KEPT_CHANGING = 3
 DEBIAN_PYTHON = "/usr/bin/python3"
 
 # Bounds on waiting, in seconds.
@@ -52,6 +54,10 @@ TOOL_TIMEOUT = 30.0
 
 class E2EError(AssertionError):
     """A failed expectation about the program or the display."""
+
+
+class TreeKeptChanging(E2EError):
+    """The accessibility tree changed under every attempt to read it: read it again later."""
 
 
 def require_tools(tools=TOOLS):
@@ -576,7 +582,15 @@ class XSession:
         if not self.accessibility:
             raise E2EError("this XSession was started without accessibility")
         python = DEBIAN_PYTHON if os.access(DEBIAN_PYTHON, os.X_OK) else sys.executable
-        data = json.loads(self.run(python, ACCESSIBLE_TREE, str(pid), *self.childless_roles))
+        command = (python, ACCESSIBLE_TREE, str(pid), *self.childless_roles)
+        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=TOOL_TIMEOUT, **self.account)
+        if result.returncode == TREE_KEPT_CHANGING:
+            raise TreeKeptChanging(result.stderr.decode(errors="replace").strip())
+        if result.returncode != 0:
+            raise E2EError(f"{' '.join(command)} failed ({result.returncode}): "
+                           f"{result.stderr.decode(errors='replace').strip()}")
+        data = json.loads(result.stdout)
         return Accessible(data) if data else None
 
 
@@ -833,7 +847,11 @@ class Program:
         last = {}
 
         def round_():
-            tree = last["tree"] = self.accessible_tree()
+            try:
+                tree = last["tree"] = self.accessible_tree()
+            except TreeKeptChanging as error:  # the window is busy changing: the next round reads
+                last["tree"], last["error"] = None, error
+                return None
             last["error"] = None
             if tree is None:
                 return None
@@ -845,10 +863,10 @@ class Program:
 
         def last_seen():
             tree = last.get("tree")
-            if tree is None:
-                return "the program had not registered with the accessibility bus"
             if last.get("error") is not None:
                 return str(last["error"])
+            if tree is None:
+                return "the program had not registered with the accessibility bus"
             return seen(tree) if seen is not None else repr(tree)
 
         return wait_until(what, round_, timeout, self.check_running, last_seen)
