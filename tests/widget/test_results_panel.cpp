@@ -976,8 +976,9 @@ private Q_SLOTS:
     void saveDataProposesAFolderOutsideTheDataset() {
         DataRoot root;
         // No folders of the user's named in the configuration: the documents are in the home, the
-        // test's own. Windows has them where the registry says.
-        ConfigRoot config;
+        // test's own. Windows has them where the registry says, and its settings share the data
+        // root, which must stay the one the results are looked for in.
+        ConfigRoot config({}, root.dir.path());
         const QByteArray home = qgetenv("HOME");
         const auto homeBack = qScopeGuard([&] { qputenv("HOME", home); });
         qputenv("HOME", QFile::encodeName(root.dir.path()));
