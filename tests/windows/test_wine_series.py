@@ -70,14 +70,22 @@ class WineSeries(unittest.TestCase):
 
     def about_text(self, x, window):
         """The About page's text, copied from it as a user would: the page tabs have the focus
-        at the start, the arrow keys go to the About tab, ctrl+A and ctrl+C copy the text."""
+        at the start, the arrow keys go to the About tab, ctrl+A and ctrl+C copy the text. The
+        clipboard holds a text of the test's own first, so that what an earlier copy left there
+        is never taken for this one's."""
+        before = b"(nothing copied yet)"
+        x.take_clipboard(before)
         x.key(*["Right"] * ABOUT_TABS_RIGHT)
         cx, cy = window.centre
         x.click(cx, cy)
         x.key("ctrl+a", "ctrl+c")
-        return wait_until("the About text on the clipboard",
-                          lambda: (x.clipboard() or b"").decode(errors="replace"),
-                          SETTLE_TIMEOUT, window.is_alive, lambda: repr(x.clipboard()))
+
+        def copied():
+            text = x.clipboard()
+            return text.decode(errors="replace") if text and text != before else None
+
+        return wait_until("the About text on the clipboard", copied, SETTLE_TIMEOUT,
+                          window.is_alive, lambda: repr(x.clipboard()))
 
     def test_check_timing_prints_its_report(self):
         require_tools()
