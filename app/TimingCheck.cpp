@@ -4,6 +4,7 @@
 #include "app/TimingCheck.h"
 
 #include "app/PaintCheckWindow.h"
+#include "experiment/TickDue.h"
 #include "platform/CpuFrequencyPolicy.h"
 #include "platform/DisplayInputThreads.h"
 #include "platform/DisplayServer.h"
@@ -105,8 +106,9 @@ void TimingCheck::measureTimer() {
 // As the trial engine keeps time, by the system's rule for the next tick.
 void TimingCheck::timerTicked() {
     const std::chrono::nanoseconds now = m_clock.now();
-    m_lateness.push_back(msBetween(m_tickDue, now));
-    m_tickDue = preciseTimerNextDue(m_tickDue, now, timerPeriod);
+    const std::chrono::nanoseconds due = tickDueMoment(m_tickDue, now, timerPeriod);
+    m_lateness.push_back(msBetween(due, now));
+    m_tickDue = preciseTimerNextDue(due, now, timerPeriod);
     if (--m_ticksLeft > 0)
         return;
     m_timer.stop();

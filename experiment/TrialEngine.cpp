@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "experiment/TrialEngine.h"
+#include "experiment/TickDue.h"
 
 #include "experiment/DelayDraw.h"
 #include "experiment/InstructionTexts.h"
@@ -133,9 +134,10 @@ void TrialEngine::timerTick() {
     if (m_timerPeriod.count() > 0) {
         // Only the ticks a trial waited on time its circle: one between trials (at start-up, while
         // the window is painted, on another page) is part of no trial.
+        const std::chrono::nanoseconds due = tickDueMoment(m_tickDue, tickedAt, m_timerPeriod);
         if (waiting)
-            m_timing.ticks.push_back({(tickedAt - m_tickDue).count(), trial});
-        m_tickDue = m_nextTickDue(m_tickDue, tickedAt, m_timerPeriod);
+            m_timing.ticks.push_back({(tickedAt - due).count(), trial});
+        m_tickDue = m_nextTickDue(due, tickedAt, m_timerPeriod);
     }
 }
 

@@ -797,6 +797,13 @@ private Q_SLOTS:
             << true << 0 << QList<int>{20, 130, 140, 161} << QList<double>{0, 90, 0, 1};
         QTest::newRow("Windows, late by whole periods: due at the next moment after it")
             << true << 0 << QList<int>{20, 80, 100} << QList<double>{0, 40, 0};
+        // The timer's own moments run 5 ms (Linux) or 4 ms (Windows) behind those counted from
+        // the clock reading before its start; a tick a period late is taken for a later moment
+        // than its own, and the next comes sooner than the rule has it due.
+        QTest::newRow("Linux, a tick sooner than due after a late one: the moment before's")
+            << false << 0 << QList<int>{25, 62, 65, 85} << QList<double>{5, 22, 3, 3};
+        QTest::newRow("Windows, a tick sooner than due after a late one: the moment before's")
+            << true << 0 << QList<int>{24, 61, 64, 84} << QList<double>{4, 21, 4, 4};
     }
     void ticksAreTimedAgainstWhenTheyWereDue() {
         QFETCH(bool, onStartGrid);
