@@ -356,15 +356,20 @@ class InputStorm(QuillonTest):
         self.assertFalse(remaining, f"windows still open after 8 presses of Escape: {remaining}")
 
     def bring_data_page_to_front(self, x, window, program, xtest):
-        """Click the Data tab; leaving an edit with a rejected value shows a message box first,
-        which Escape closes."""
+        """Click the Data tab until its page shows. Leaving an edit with a rejected value shows a
+        message box first, which Escape closes; while it is open the tab list names the Data page
+        already, and the page left stays shown."""
+        def shown(tree):
+            return window.current_page(tree) == "Data" and tree.find_all(
+                "push button", "Copy data to clipboard", showing=True) and tree
+
         for _ in range(5):
             x.click(*window.tree().find("page tab", "Data").centre())
             try:
-                return window.wait_for_page("Data", timeout=10)
+                return program.wait_for_tree("the Data page shown", shown, 10)
             except E2EError:
                 self.close_modal_windows(x, window, program, xtest)
-        window.wait_for_page("Data", timeout=10)
+        program.wait_for_tree("the Data page shown", shown, 10)
 
     def check_copied(self, copied):
         position, number = 0, 0
