@@ -165,10 +165,10 @@ class MainWindow:
     # Reading the window
 
     def tree(self):
-        tree = self.program.accessible_tree()
-        if tree is None:
-            raise E2EError("the program is not on the accessibility bus")
-        return tree
+        """The program's tree now; read again while a busy window keeps changing it under the
+        read."""
+        return self.program.wait_for_tree("the program's accessibility tree, read whole",
+                                          lambda tree: tree, SETTLE_TIMEOUT)
 
     @staticmethod
     def panel_node(tree):
