@@ -15,8 +15,8 @@
 // What a series' rows tell of the frames that showed their circles, all from the rows' own
 // figures, so a reader of the TSV can work every one out again:
 //   frame interval  the median, over each two trials in a row whose frames were shown, of the time
-//                   between their frames over the display's frame count between them; rounded to
-//                   0.001 ms
+//                   between their frames (onset + presentation_delay_ms) over the frames between
+//                   them (presentation_frame); rounded to 0.001 ms
 //   late            a shown frame whose presentation_delay_ms exceeds paint_ms plus the frame
 //                   interval: the display showed at least one frame after the circle's paint was
 //                   handed to it without the circle. Rows without paint_ms are not judged.

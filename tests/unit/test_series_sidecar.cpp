@@ -418,7 +418,7 @@ private Q_SLOTS:
         SIDECAR(series->filePath(), sidecar);
         const QByteArray firstLine = contents(series->filePath()).split('\n').first();
         const QList<QByteArray> columns = firstLine.split('\t');
-        QCOMPARE(columns.size(), 12);
+        QCOMPARE(columns.size(), 13);
         for (const QByteArray &column : columns) {
             const QJsonObject described = sidecar.value(QString::fromLatin1(column)).toObject();
             QVERIFY2(!text(described, "LongName").isEmpty() &&
