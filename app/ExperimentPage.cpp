@@ -237,6 +237,7 @@ void ExperimentPage::watchPresentation(QWindow *window) {
             this,
             [this, report] {
                 m_engine.framePresented({.request = report.request,
+                                         .frame = report.frame,
                                          .at = report.at,
                                          .onSteadyClock = true,
                                          .shown = report.shown});

@@ -376,13 +376,18 @@ bool ResultsPanel::chooseFileAndSave() {
 }
 
 void ResultsPanel::showSummary() {
-    QStringList lines =
-        summaryLines(summarizeSeries(m_session.series().measurements()), m_decimalSeparator);
+    const SeriesSummary summary = summarizeSeries(m_session.series().measurements());
+    QStringList lines = summaryLines(summary, m_decimalSeparator);
     if (const QString level = m_session.schedulingLevel(); !level.isEmpty())
         lines << QStringLiteral("Input thread while measuring: %1").arg(level);
     if (const TimingSummary timing = m_session.timing(); timing.judged())
         lines << timingLines(timing, m_decimalSeparator);
+    lines << presentationLines(summary.presentation, m_decimalSeparator);
+    // A line more or less (a frame not reported) moves the plot.
+    const bool linesChanged = m_summary->text().count(u'\n') + 1 != lines.size();
     m_summary->setText(lines.join(QLatin1Char('\n')));
+    if (linesChanged)
+        layOut();
 }
 
 void ResultsPanel::showFileLine() {

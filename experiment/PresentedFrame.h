@@ -9,6 +9,7 @@
 // What the display system told of the first frame after a trial's circle was handed to it.
 struct PresentedFrame {
     std::uint32_t request = 0;      // as TrialView::askForPresentation was given it
+    std::uint64_t frame = 0;        // the display's frame counter
     std::chrono::nanoseconds at{0}; // when the frame was shown
     bool onSteadyClock = true;      // `at` is a reading of std::chrono::steady_clock
     bool shown = true;              // false: the display system discarded the frame

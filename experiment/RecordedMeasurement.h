@@ -16,6 +16,14 @@ inline bool isAnticipation(double stimulusMs) {
     return stimulusMs < anticipationLimitMs;
 }
 
+// What the display system told of a trial's frame, the first that showed its circle.
+enum class FrameOutcome : std::uint8_t {
+    notTold,    // nothing: no reports here, the frame was not asked for, or its report came late
+    shown,      // shown, on the stopwatches' clock: the presentation's figures hold
+    discarded,  // the display system discarded it
+    otherClock, // told on a clock that is not the stopwatches'
+};
+
 // One recorded trial: its number (its row in the results table), its two times in ms, already
 // rounded to 0.001 ms by the trial engine, and those times as the engine shows them in its caption
 // and the table shows them, with the decimal separator of the system. Rows made up for tests and
@@ -54,6 +62,8 @@ struct RecordedMeasurement {
     // where the system did not tell.
     double presentationDelayMs = std::numeric_limits<double>::quiet_NaN();
     double stimulusPresentedMs = std::numeric_limits<double>::quiet_NaN();
+    FrameOutcome frameOutcome = FrameOutcome::notTold;
+    std::uint64_t presentedFrame = 0; // the display's frame counter, when shown
 
     bool isAnticipation() const { return ::isAnticipation(stimulusMs); }
 };

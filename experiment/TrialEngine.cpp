@@ -180,19 +180,23 @@ void TrialEngine::circlePainted() {
     m_presentation.awaited = m_view.askForPresentation(m_presentation.request);
 }
 
-std::optional<std::chrono::nanoseconds>
-TrialEngine::presentedAt(const PresentedFrame &frame, std::chrono::nanoseconds onset) const {
-    // A frame before the onset is on another clock than the one it claims.
-    if (!frame.shown || !frame.onSteadyClock || !m_clock.isSteadyClock() || frame.at < onset)
-        return std::nullopt;
-    return frame.at;
-}
-
 void TrialEngine::takePresentation(RecordedMeasurement &row, std::chrono::nanoseconds onset,
-                                   long double visual, std::optional<std::chrono::nanoseconds> at) {
-    if (!at)
+                                   long double visual,
+                                   const std::optional<PresentedFrame> &told) const {
+    if (!told)
         return;
-    const long double delay = Seconds(*at - onset).count();
+    if (!told->shown) {
+        row.frameOutcome = FrameOutcome::discarded;
+        return;
+    }
+    // A frame before the onset is on another clock than the one it claims.
+    if (!told->onSteadyClock || !m_clock.isSteadyClock() || told->at < onset) {
+        row.frameOutcome = FrameOutcome::otherClock;
+        return;
+    }
+    const long double delay = Seconds(told->at - onset).count();
+    row.frameOutcome = FrameOutcome::shown;
+    row.presentedFrame = told->frame;
     row.presentationDelayMs = elapsedToMilliseconds(delay);
     row.stimulusPresentedMs = elapsedToMilliseconds(visual - delay);
 }
@@ -200,11 +204,11 @@ void TrialEngine::takePresentation(RecordedMeasurement &row, std::chrono::nanose
 void TrialEngine::framePresented(const PresentedFrame &frame) {
     if (m_held && m_held->request == frame.request) {
         HeldRow held = *std::exchange(m_held, std::nullopt);
-        takePresentation(held.row, held.onset, held.visual, presentedAt(frame, held.onset));
+        takePresentation(held.row, held.onset, held.visual, frame);
         handOver(held.row, held.endsSeries);
     } else if (m_presentation.awaited && m_presentation.request == frame.request) {
         m_presentation.awaited = false;
-        m_presentation.at = presentedAt(frame, m_onset);
+        m_presentation.told = frame;
     }
 }
 
@@ -295,7 +299,7 @@ void TrialEngine::rightPress() {
         m_presentation.awaited = false;
         m_view.awaitPresentation(m_held->request);
     } else {
-        takePresentation(row, m_onset, s.stop_watch_visual.elapsed(), m_presentation.at);
+        takePresentation(row, m_onset, s.stop_watch_visual.elapsed(), m_presentation.told);
         m_view.writeResultRow(row);
     }
     ++s.step_data_point;

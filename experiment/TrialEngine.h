@@ -95,12 +95,12 @@ private:
     // The row to the view, and after the series' last one its completion.
     void handOver(const RecordedMeasurement &row, bool endsSeries);
 
-    // The current trial's frame: asked for under request once its paint was flushed; `at` once
-    // told (and shown on the stopwatches' clock).
+    // The current trial's frame: asked for under request once its paint was flushed; `told`
+    // once the display system told of it.
     struct Presentation {
         std::uint32_t request = 0;
         bool awaited = false;
-        std::optional<std::chrono::nanoseconds> at;
+        std::optional<PresentedFrame> told;
     };
     // A row recorded before its frame was told, with what it needs to take the frame.
     struct HeldRow {
@@ -110,10 +110,8 @@ private:
         long double visual; // the visual stopwatch's time, unrounded
         bool endsSeries;
     };
-    std::optional<std::chrono::nanoseconds> presentedAt(const PresentedFrame &frame,
-                                                        std::chrono::nanoseconds onset) const;
-    static void takePresentation(RecordedMeasurement &row, std::chrono::nanoseconds onset,
-                                 long double visual, std::optional<std::chrono::nanoseconds> at);
+    void takePresentation(RecordedMeasurement &row, std::chrono::nanoseconds onset,
+                          long double visual, const std::optional<PresentedFrame> &told) const;
 
     StateRecord &m_state;
     TrialView &m_view;

@@ -59,6 +59,12 @@ constexpr ResultsColumn tsvColumns[] = {
      "minus presentation_delay_ms, from the unrounded times. Below 0 when the button came up "
      "before that frame. n/a where presentation_delay_ms is.",
      "ms"},
+    {"presentation_frame", "Presented frame",
+     "The display's count of the frame that first showed the circle, as the display system "
+     "reported it with that frame: frames shown one after the other differ by 1, so that the "
+     "time between two trials' frames over the frames between them is the frame interval. n/a "
+     "where presentation_delay_ms is.",
+     ""},
 };
 
 QByteArray time(double milliseconds) {
@@ -113,6 +119,8 @@ QByteArray resultsRow(ResultsFormat format, const RecordedMeasurement &row) {
         time(row.paintMs),
         time(row.presentationDelayMs),
         time(row.stimulusPresentedMs),
+        row.frameOutcome == FrameOutcome::shown ? QByteArray::number(row.presentedFrame)
+                                                : QByteArrayLiteral("n/a"),
     };
     static_assert(std::size(values) == std::size(tsvColumns));
     return QByteArrayList(std::begin(values), std::end(values)).join('\t') + '\n';

@@ -81,6 +81,7 @@ void SeriesRecorder::endSeries(const SeriesEnd &end) {
     if (!end.schedulingLevel.isEmpty())
         m_setup.methods.schedulingLevel = end.schedulingLevel;
     m_setup.methods.timing = end.timing;
+    m_setup.methods.presentation = end.presentation;
     checkFileIsThere();
     finishSeries();
 }

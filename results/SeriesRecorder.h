@@ -35,6 +35,8 @@ struct SeriesEnd {
     QString schedulingLevel;      // the lowest the input thread held while measuring
     TimingSummary timing;         // over the whole series
     int trialsNotSaved = 0;       // the series' last ones, recorded with saving switched off
+    // What the rows handed to the recorder tell of their frames.
+    PresentationSummary presentation = {};
 };
 
 // Puts every measurement on disk the moment it is appended, so a crash, a killed process or a power

@@ -16,8 +16,10 @@ SeriesSession::SeriesSession(QString resultsFolder, std::function<SeriesMethods(
 
 void SeriesSession::record(const RecordedMeasurement &measurement) {
     // How the series is measured, as its first row finds it.
-    if (m_series.measurements().isEmpty())
+    if (m_series.measurements().isEmpty()) {
         m_seriesMethods = m_methods();
+        m_seriesMethods.presentation = summarizePresentation({measurement});
+    }
     // To the disk first, on the writer's thread, after any rows recorded while saving was off;
     // the rest is only for reading.
     if (m_autoSave) {
@@ -58,7 +60,8 @@ void SeriesSession::startNew(const QDateTime &start) {
                             .numberOfMeasurements = now.numberOfMeasurements,
                             .schedulingLevel = m_seriesMethods.schedulingLevel,
                             .timing = now.timing,
-                            .trialsNotSaved = int(m_series.measurements().size() - m_handed)});
+                            .trialsNotSaved = int(m_series.measurements().size() - m_handed),
+                            .presentation = handedPresentation()});
     }
     m_writer.startNewSeries();
     ++m_writerSeries;
@@ -86,7 +89,13 @@ void SeriesSession::end(bool completed) {
                         .numberOfMeasurements = now.numberOfMeasurements,
                         .schedulingLevel = now.schedulingLevel,
                         .timing = now.timing,
-                        .trialsNotSaved = notSaved});
+                        .trialsNotSaved = notSaved,
+                        .presentation = handedPresentation()});
+}
+
+// The frames of the rows the file holds: the sidecar's figures are the TSV's.
+PresentationSummary SeriesSession::handedPresentation() const {
+    return summarizePresentation(m_series.measurements().first(m_handed));
 }
 
 void SeriesSession::setAutoSave(bool autoSave) {

@@ -119,6 +119,7 @@ Q_SIGNALS:
 
 private:
     void end(bool completed);
+    PresentationSummary handedPresentation() const;
     // A row to the writer, after every row handed before it.
     void hand(const RecordedMeasurement &measurement);
     // The series' rows not yet handed to the writer (recorded while saving was off).

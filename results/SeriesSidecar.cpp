@@ -45,17 +45,34 @@ QJsonObject spread(const TimingSpread &spread, const QString &count) {
     };
 }
 
+// How the frames' times were obtained, and what the rows tell of them: the frame interval, the
+// delays, and how many frames were late, discarded or not reported.
+QJsonObject framePresentation(const SeriesMethods &methods) {
+    const PresentationSummary &frames = methods.presentation;
+    const QJsonValue none = QStringLiteral("n/a");
+    const std::optional<double> &interval = frames.frameIntervalMs;
+    return {
+        {QStringLiteral("Reported"), methods.framesReported},
+        {methods.framesReported ? QStringLiteral("Source") : QStringLiteral("WhyNot"),
+         methods.framePresentation.isEmpty() ? QStringLiteral("n/a") : methods.framePresentation},
+        {QStringLiteral("Trials"), frames.trials},
+        {QStringLiteral("FramesShown"), frames.shown},
+        {QStringLiteral("FramesDiscarded"), frames.discarded},
+        {QStringLiteral("FramesOnAnotherClock"), frames.otherClock},
+        {QStringLiteral("FramesNotReported"), frames.notTold},
+        {QStringLiteral("FrameIntervalMs"), interval ? QJsonValue(*interval) : none},
+        {QStringLiteral("PresentationDelayMs"), spread(frames.delayMs, QStringLiteral("Trials"))},
+        {QStringLiteral("LateFrames"), interval ? QJsonValue(frames.late) : none},
+        {QStringLiteral("LateFramesJudged"), interval ? QJsonValue(frames.judged) : none},
+        {QStringLiteral("LateFrameMeans"), lateFrameDefinition()},
+        {QStringLiteral("Verdict"), presentationVerdict(frames)},
+    };
+}
+
 QJsonObject timing(const SeriesMethods &methods) {
     const TimingSummary &summary = methods.timing;
-    const QString presentation =
-        methods.framePresentation.isEmpty() ? QStringLiteral("n/a") : methods.framePresentation;
     return {
-        {QStringLiteral("FramePresentation"),
-         QJsonObject{
-             {QStringLiteral("Reported"), methods.framesReported},
-             {methods.framesReported ? QStringLiteral("Source") : QStringLiteral("WhyNot"),
-              presentation},
-         }},
+        {QStringLiteral("FramePresentation"), framePresentation(methods)},
         {QStringLiteral("TimerLatenessMs"),
          spread(summary.timerLatenessMs, QStringLiteral("Ticks"))},
         {QStringLiteral("PaintMs"), spread(summary.paintMs, QStringLiteral("Trials"))},

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "results/PresentationSummary.h"
 #include "results/TimingSummary.h"
 
 #include <QByteArray>
@@ -32,6 +33,8 @@ struct SeriesMethods {
     // Whether the display system reports when it shows each trial's frame; by what, or why not.
     bool framesReported = false;
     QString framePresentation;
+    // What the series' rows tell of their frames: at the first row, and again at the end.
+    PresentationSummary presentation;
     // The series' timing evidence so far: at the first row, and again at the end.
     TimingSummary timing;
 };

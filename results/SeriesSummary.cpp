@@ -80,6 +80,7 @@ SeriesSummary summarizeSeries(const QList<RecordedMeasurement> &rows) {
     }
     summary.stimulus = statistics(std::move(stimulus));
     summary.secondButton = statistics(std::move(secondButton));
+    summary.presentation = summarizePresentation(rows);
     return summary;
 }
 

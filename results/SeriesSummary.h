@@ -4,6 +4,7 @@
 #pragma once
 
 #include "experiment/RecordedMeasurement.h"
+#include "results/PresentationSummary.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,7 @@ struct SeriesSummary {
     TimeStatistics stimulus;
     TimeStatistics secondButton;
     int anticipations = 0;
+    PresentationSummary presentation; // its lines are presentationLines'
 };
 
 SeriesSummary summarizeSeries(const QList<RecordedMeasurement> &rows);

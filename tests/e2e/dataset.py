@@ -30,14 +30,16 @@ NO_AUTHORS = "NO_AUTHORS"
 
 TSV_COLUMNS = ["trial_number", "drawn_delay_ms", "foreperiod_ms", "stimulus_ms",
                "second_button_ms", "premature_releases", "anticipation", "onset",
-               "onset_lateness_ms", "paint_ms", "presentation_delay_ms", "stimulus_presented_ms"]
+               "onset_lateness_ms", "paint_ms", "presentation_delay_ms", "stimulus_presented_ms",
+               "presentation_frame"]
 TSV_HEADER = ("\t".join(TSV_COLUMNS) + "\n").encode()
 _TIME = r"(?:0|[1-9][0-9]*)(?:\.[0-9]{0,2}[1-9])?"
 _COUNT = r"(?:0|[1-9][0-9]*)"
 # A whole row: every field as the program writes it, "." decimals, tabs, LF.
 TSV_ROW = re.compile(
     rf"([1-9][0-9]*)\t({_COUNT})\t({_TIME})\t({_TIME})\t({_TIME})\t({_COUNT})\t(true|false)\t"
-    rf"([0-9]+\.[0-9]{{6}})\t({_TIME})\t({_TIME}|n/a)\t({_TIME}|n/a)\t(-?{_TIME}|n/a)\n".encode())
+    rf"([0-9]+\.[0-9]{{6}})\t({_TIME})\t({_TIME}|n/a)\t({_TIME}|n/a)\t(-?{_TIME}|n/a)\t"
+    rf"({_COUNT}|n/a)\n".encode())
 
 
 def series_files(results):

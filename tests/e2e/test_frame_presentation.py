@@ -16,8 +16,11 @@ program. A series of eight trials, then per trial:
 - that frame is one the observer logged as presented, and it is the first after the circle's
   pixels were in the frame buffer: after the last look without them, at or before the frame
   after the first look with them, by the server's own count;
-- stimulus_presented_ms is stimulus_ms minus presentation_delay_ms, and the sidecar says how the
-  times were obtained.
+- stimulus_presented_ms is stimulus_ms minus presentation_delay_ms, presentation_frame is the
+  server's count of that frame, and the sidecar says how the times were obtained.
+
+Then the series' figures in the sidecar (the frame interval, the delays' spread, the late frames)
+are worked out again from the rows, and the Data page shows them.
 
 Usage: test_frame_presentation.py --program PATH [--artifacts DIR] [unittest options]
 """
@@ -115,11 +118,21 @@ class FramePresentation(QuillonTest):
                     time.sleep(0.2)
                 finally:
                     watch.stop()
-                with open(files[0][:-len(".tsv")] + ".json") as sidecar:
-                    presentation = json.load(sidecar)["TimingEvidence"]["FramePresentation"]
+                sidecar_path = files[0][:-len(".tsv")] + ".json"
+
+                def sidecar():
+                    with open(sidecar_path) as file:
+                        return json.load(file)
+
+                # The sidecar's last word comes after the last row.
+                wait_until(f"the completed series in {sidecar_path}",
+                           lambda: sidecar()["Completed"], SETTLE_TIMEOUT, program.check_running)
+                presentation = sidecar()["TimingEvidence"]["FramePresentation"]
                 self.assertEqual(presentation["Reported"], True, presentation)
                 self.assertIn("Present", presentation["Source"])
                 self.check(rows(), watch)
+                self.check_figures(rows(), watch, presentation)
+                self.check_data_page(window, presentation)
 
     def check(self, rows, watch):
         frames = {int(msc): int(ust) for msc, ust in watch.seen("frame")}
@@ -137,6 +150,7 @@ class FramePresentation(QuillonTest):
             self.assertAlmostEqual(float(row["stimulus_presented_ms"]),
                                    float(row["stimulus_ms"]) - float(delay), delta=0.0015,
                                    msg=f"trial {trial}: {row}")
+            self.assertEqual(row["presentation_frame"], str(msc), f"trial {trial}: {row}")
             self.assertIn(msc, frames, f"trial {trial}: frame {msc} was not presented to the "
                                        f"observer, which saw {sorted(frames)[:3]}...")
             skews.append(abs(frames[msc] - ust))
@@ -152,6 +166,62 @@ class FramePresentation(QuillonTest):
         print(f"frames reported to the program and to the observer differ by up to "
               f"{max(skews)} µs; presentation delays {[row['presentation_delay_ms'] for row in rows]}",
               file=sys.stderr)
+
+    def check_figures(self, rows, watch, presentation):
+        """The series' figures in the sidecar are the rows' own: the delays' median, p95 (nearest
+        rank) and maximum, the frame interval by the frames' count, and the late frames by the
+        definition the sidecar gives."""
+        delays = sorted(float(row["presentation_delay_ms"]) for row in rows)
+        n = len(delays)
+        median = (delays[(n - 1) // 2] + delays[n // 2]) / 2
+        p95 = delays[max(-(-95 * n // 100), 1) - 1]
+        self.assertEqual(presentation["Trials"], TRIALS, presentation)
+        self.assertEqual(presentation["FramesShown"], TRIALS, presentation)
+        for missing in ("FramesDiscarded", "FramesOnAnotherClock", "FramesNotReported"):
+            self.assertEqual(presentation[missing], 0, presentation)
+        spread = presentation["PresentationDelayMs"]
+        self.assertEqual(spread["Trials"], TRIALS, spread)
+        for name, value in (("Median", median), ("P95", p95), ("Max", delays[-1])):
+            self.assertAlmostEqual(spread[name], round(value, 3), delta=0.0005,
+                                   msg=f"{name} of {delays}: {spread}")
+        # By the display's own count, between each two trials in a row, from the rows' columns;
+        # their times carry 1 µs, which the median keeps under 0.001 ms.
+        frames = [(int(row["presentation_frame"]),
+                   float(row["onset"]) * 1000 + float(row["presentation_delay_ms"]))
+                  for row in rows]
+        intervals = sorted((at - at0) / (frame - frame0)
+                           for (frame0, at0), (frame, at) in zip(frames, frames[1:])
+                           if frame > frame0)
+        k = len(intervals)
+        interval = presentation["FrameIntervalMs"]
+        self.assertAlmostEqual(interval, (intervals[(k - 1) // 2] + intervals[k // 2]) / 2,
+                               delta=0.001, msg=f"the rows' frames: {frames}")
+        late = [row for row in rows if float(row["presentation_delay_ms"]) >
+                float(row["paint_ms"]) + interval]
+        self.assertEqual(presentation["LateFrames"], len(late),
+                         f"late by '{presentation['LateFrameMeans']}': {late}")
+        self.assertEqual(presentation["LateFramesJudged"], TRIALS, presentation)
+        print(f"frame interval {interval} ms, {len(late)} of {TRIALS} frames late, delays "
+              f"median {spread['Median']} p95 {spread['P95']} max {spread['Max']} ms",
+              file=sys.stderr)
+        self.assertEqual(presentation["Verdict"],
+                         "the display system reported the frame of every trial")
+
+    def check_data_page(self, window, presentation):
+        """The Data page that follows the series gives the sidecar's figures under its summary."""
+        def ms(value):
+            return f"{value:.3f}".rstrip("0").rstrip(".")
+
+        spread = presentation["PresentationDelayMs"]
+        wanted = [f"Presentation delay (ms): median {ms(spread['Median'])} \u00b7 "
+                  f"p95 {ms(spread['P95'])} \u00b7 max {ms(spread['Max'])}",
+                  f"Frame interval {ms(presentation['FrameIntervalMs'])} ms \u00b7 late "
+                  f"{presentation['LateFrames']} of {presentation['LateFramesJudged']}"]
+        tree = window.wait_for_page("Data")
+        lines = [line for label in tree.find_all("label") for line in label.name.split("\n")]
+        window.x.screenshot().save_png(self.artifact("frame_presentation_data_page.png"))
+        for line in wanted:
+            self.assertIn(line, lines, "the Data page's summary")
 
 
 if __name__ == "__main__":

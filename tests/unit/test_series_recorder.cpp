@@ -112,11 +112,11 @@ private Q_SLOTS:
             QByteArray line;
         } rows[] = {
             {measured(1, 312.456, 198.77, 1500, 1503.25, 0, 2.5),
-             "1\t1500\t1503.25\t312.456\t198.77\t0\tfalse\t2.500000\tn/a\tn/a\tn/a\tn/a\n"},
+             "1\t1500\t1503.25\t312.456\t198.77\t0\tfalse\t2.500000\tn/a\tn/a\tn/a\tn/a\tn/a\n"},
             {measured(2, 250, 100, 2999, 3000.001, 3, 9.1234567),
-             "2\t2999\t3000.001\t250\t100\t3\tfalse\t9.123457\tn/a\tn/a\tn/a\tn/a\n"},
+             "2\t2999\t3000.001\t250\t100\t3\tfalse\t9.123457\tn/a\tn/a\tn/a\tn/a\tn/a\n"},
             {measured(3, 99.999, 0.001, 1000, 1001, 0, 12),
-             "3\t1000\t1001\t99.999\t0.001\t0\ttrue\t12.000000\tn/a\tn/a\tn/a\tn/a\n"},
+             "3\t1000\t1001\t99.999\t0.001\t0\ttrue\t12.000000\tn/a\tn/a\tn/a\tn/a\tn/a\n"},
         };
         QByteArray expected = header;
         for (const auto &[row, rowLine] : rows) {
@@ -705,7 +705,7 @@ private Q_SLOTS:
         const QByteArray tsv("trial_number\tdrawn_delay_ms\tforeperiod_ms\tstimulus_ms\t"
                              "second_button_ms\tpremature_releases\tanticipation\tonset\t"
                              "onset_lateness_ms\tpaint_ms\tpresentation_delay_ms\t"
-                             "stimulus_presented_ms\n");
+                             "stimulus_presented_ms\tpresentation_frame\n");
         QTest::newRow("CSV, nothing recorded: the header")
             << QStringLiteral("series.csv") << Rows() << csv;
         QTest::newRow("CSV, rows as recorded")
@@ -716,9 +716,9 @@ private Q_SLOTS:
         QTest::newRow("TSV, nothing recorded: the header")
             << QStringLiteral("series.tsv") << Rows() << tsv;
         const QByteArray tsvRows =
-            tsv + "1\t0\t0\t312.456\t198.77\t0\tfalse\t0.000000\tn/a\tn/a\tn/a\tn/a\n"
-                  "2\t0\t0\t250\t100\t0\tfalse\t0.000000\tn/a\tn/a\tn/a\tn/a\n"
-                  "3\t0\t0\t99.999\t0.001\t0\ttrue\t0.000000\tn/a\tn/a\tn/a\tn/a\n";
+            tsv + "1\t0\t0\t312.456\t198.77\t0\tfalse\t0.000000\tn/a\tn/a\tn/a\tn/a\tn/a\n"
+                  "2\t0\t0\t250\t100\t0\tfalse\t0.000000\tn/a\tn/a\tn/a\tn/a\tn/a\n"
+                  "3\t0\t0\t99.999\t0.001\t0\ttrue\t0.000000\tn/a\tn/a\tn/a\tn/a\tn/a\n";
         QTest::newRow("TSV, rows as recorded") << QStringLiteral("series.tsv") << rows << tsvRows;
         QTest::newRow("TSV in capitals") << QStringLiteral("SERIES.TSV") << rows << tsvRows;
     }

@@ -127,6 +127,14 @@ private Q_SLOTS:
         const QJsonObject sidecar = sidecarOf(tsv);
         QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")).toInt(), file.count('\n'));
         QCOMPARE(sidecar.value(QStringLiteral("Completed")).toBool(), completed);
+        // The frames' figures are those of the rows in the file.
+        QCOMPARE(sidecar.value(QStringLiteral("TimingEvidence"))
+                     .toObject()
+                     .value(QStringLiteral("FramePresentation"))
+                     .toObject()
+                     .value(QStringLiteral("Trials"))
+                     .toInt(),
+                 file.count('\n'));
         const QString note = sidecar.value(QStringLiteral("RecordingNote")).toString();
         if (notInTheFile == 0)
             QVERIFY2(note.isEmpty(), qPrintable(note));

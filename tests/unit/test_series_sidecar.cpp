@@ -320,7 +320,92 @@ private Q_SLOTS:
                                        .value(QStringLiteral("TimingEvidence"))
                                        .toObject();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QTEST(timing.value(QStringLiteral("FramePresentation")).toObject(), "expected");
+        const QJsonObject frames = timing.value(QStringLiteral("FramePresentation")).toObject();
+        QFETCH(QJsonObject, expected);
+        for (const QString &key :
+             {QStringLiteral("Reported"), QStringLiteral("Source"), QStringLiteral("WhyNot")})
+            QCOMPARE(frames.value(key), expected.value(key));
+    }
+
+    // What the rows tell of their frames, beside how they were obtained: at the first row and
+    // again at the end, with the figures of the rows then; "n/a" where nothing tells, and the
+    // verdict in the words the reader of a column of n/a needs.
+    void framePresentationFiguresOfTheRows() {
+        const auto row = [](std::uint64_t frame, double onsetMs, double delayMs) {
+            RecordedMeasurement shown = trial(int(frame));
+            shown.onsetSeconds = onsetMs / 1000.0;
+            shown.paintMs = 1.5;
+            shown.presentationDelayMs = delayMs;
+            shown.frameOutcome = FrameOutcome::shown;
+            shown.presentedFrame = frame;
+            return shown;
+        };
+        const auto frames = [](const QString &tsv) {
+            QString problem;
+            const QJsonObject object = sidecarOf(tsv, &problem)
+                                           .value(QStringLiteral("TimingEvidence"))
+                                           .toObject()
+                                           .value(QStringLiteral("FramePresentation"))
+                                           .toObject();
+            return problem.isEmpty() ? object : QJsonObject{{QStringLiteral("problem"), problem}};
+        };
+        const QString late = lateFrameDefinition();
+        const QJsonValue na = QStringLiteral("n/a");
+        m_setup.methods.framesReported = false;
+        m_setup.methods.framePresentation = QStringLiteral("the window is not shown on a display");
+        m_setup.methods.presentation = summarizePresentation({trial(1)});
+        QTemporaryDir dir;
+        const auto series = recorder(dir.path());
+        QVERIFY(series->append(trial(1)));
+        QCOMPARE(
+            frames(series->filePath()),
+            (QJsonObject{
+                {QStringLiteral("Reported"), false},
+                {QStringLiteral("WhyNot"), m_setup.methods.framePresentation},
+                {QStringLiteral("Trials"), 1},
+                {QStringLiteral("FramesShown"), 0},
+                {QStringLiteral("FramesDiscarded"), 0},
+                {QStringLiteral("FramesOnAnotherClock"), 0},
+                {QStringLiteral("FramesNotReported"), 1},
+                {QStringLiteral("FrameIntervalMs"), na},
+                {QStringLiteral("PresentationDelayMs"), QJsonObject{{QStringLiteral("Median"), na},
+                                                                    {QStringLiteral("P95"), na},
+                                                                    {QStringLiteral("Max"), na},
+                                                                    {QStringLiteral("Trials"), 0}}},
+                {QStringLiteral("LateFrames"), na},
+                {QStringLiteral("LateFramesJudged"), na},
+                {QStringLiteral("LateFrameMeans"), late},
+                {QStringLiteral("Verdict"),
+                 QStringLiteral("the display system does not report when frames are shown: "
+                                "visual times include up to one frame")},
+            }));
+
+        RecordedMeasurement discarded = trial(3);
+        discarded.frameOutcome = FrameOutcome::discarded;
+        SeriesEnd end = completed(3);
+        end.presentation =
+            summarizePresentation({row(100, 1650.0, 16.7), row(220, 3650.0, 16.68333), discarded});
+        QVERIFY(series->append(trial(2)));
+        QVERIFY(series->append(trial(3)));
+        series->endSeries(end);
+        QJsonObject figures = frames(series->filePath());
+        QCOMPARE(figures.value(QStringLiteral("Trials")), QJsonValue(3));
+        QCOMPARE(figures.value(QStringLiteral("FramesShown")), QJsonValue(2));
+        QCOMPARE(figures.value(QStringLiteral("FramesDiscarded")), QJsonValue(1));
+        QCOMPARE(figures.value(QStringLiteral("FramesNotReported")), QJsonValue(0));
+        // (3666.68333 - 1666.7) ms over 120 frames.
+        QCOMPARE(figures.value(QStringLiteral("FrameIntervalMs")), QJsonValue(16.667));
+        QCOMPARE(figures.value(QStringLiteral("PresentationDelayMs")),
+                 QJsonValue(QJsonObject{{QStringLiteral("Median"), 16.692},
+                                        {QStringLiteral("P95"), 16.7},
+                                        {QStringLiteral("Max"), 16.7},
+                                        {QStringLiteral("Trials"), 2}}));
+        QCOMPARE(figures.value(QStringLiteral("LateFrames")), QJsonValue(0));
+        QCOMPARE(figures.value(QStringLiteral("LateFramesJudged")), QJsonValue(2));
+        QCOMPARE(figures.value(QStringLiteral("Verdict")),
+                 QJsonValue(QStringLiteral("the display system reported the frames of 2 of 3 "
+                                           "trials (1 discarded): the others' visual times "
+                                           "include up to one frame")));
     }
 
     // Every column of the TSV, as its header names it, is described for a reader of the
@@ -333,7 +418,7 @@ private Q_SLOTS:
         SIDECAR(series->filePath(), sidecar);
         const QByteArray firstLine = contents(series->filePath()).split('\n').first();
         const QList<QByteArray> columns = firstLine.split('\t');
-        QCOMPARE(columns.size(), 12);
+        QCOMPARE(columns.size(), 13);
         for (const QByteArray &column : columns) {
             const QJsonObject described = sidecar.value(QString::fromLatin1(column)).toObject();
             QVERIFY2(!text(described, "LongName").isEmpty() &&

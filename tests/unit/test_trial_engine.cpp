@@ -268,6 +268,7 @@ QString presentationText(double ms) {
 } // namespace
 
 Q_DECLARE_METATYPE(PresentedFrame)
+Q_DECLARE_METATYPE(FrameOutcome)
 
 class TestTrialEngine : public QObject {
     Q_OBJECT
@@ -956,37 +957,43 @@ private Q_SLOTS:
         QTest::addColumn<double>("delayMs");
         QTest::addColumn<double>("presentedMs");
         QTest::addColumn<int>("writtenAtStep");
+        QTest::addColumn<FrameOutcome>("outcome");
         const double na = std::numeric_limits<double>::quiet_NaN();
-        const PresentedFrame shown{.at = 16500us};
-        const PresentedFrame discarded{.at = 16500us, .shown = false};
-        const PresentedFrame otherClock{.at = 16500us, .onSteadyClock = false};
+        const PresentedFrame shown{.frame = 4711, .at = 16500us};
+        const PresentedFrame discarded{.frame = 4711, .at = 16500us, .shown = false};
+        const PresentedFrame otherClock{.frame = 4711, .at = 16500us, .onSteadyClock = false};
+        const FrameOutcome notTold = FrameOutcome::notTold;
         QTest::newRow("told before the release")
-            << true << true << "LpfrR" << shown << 16.5 << 233.5 << 4;
+            << true << true << "LpfrR" << shown << 16.5 << 233.5 << 4 << FrameOutcome::shown;
         QTest::newRow("told after the right press: the row waits for it")
-            << true << true << "LprRf" << shown << 16.5 << 233.5 << 4;
+            << true << true << "LprRf" << shown << 16.5 << 233.5 << 4 << FrameOutcome::shown;
         QTest::newRow("a frame 1 us after the onset")
-            << true << true << "LpfrR" << PresentedFrame{.at = 1us} << 0.001 << 249.999 << 4;
+            << true << true << "LpfrR" << PresentedFrame{.frame = 4711, .at = 1us} << 0.001
+            << 249.999 << 4 << FrameOutcome::shown;
         QTest::newRow("released before the frame: below 0")
-            << true << true << "LprfR" << PresentedFrame{.at = 300ms} << 300.0 << -50.0 << 4;
-        QTest::newRow("a discarded frame") << true << true << "LpfrR" << discarded << na << na << 4;
+            << true << true << "LprfR" << PresentedFrame{.frame = 4711, .at = 300ms} << 300.0
+            << -50.0 << 4 << FrameOutcome::shown;
+        QTest::newRow("a discarded frame")
+            << true << true << "LpfrR" << discarded << na << na << 4 << FrameOutcome::discarded;
         QTest::newRow("a discarded frame, told after the right press")
-            << true << true << "LprRf" << discarded << na << na << 4;
+            << true << true << "LprRf" << discarded << na << na << 4 << FrameOutcome::discarded;
         QTest::newRow("a frame never told: the row goes on after the wait")
-            << true << true << "LprRb" << shown << na << na << 4;
+            << true << true << "LprRb" << shown << na << na << 4 << notTold;
         QTest::newRow("another trial's frame changes nothing")
-            << true << true << "LporRb" << shown << na << na << 5;
+            << true << true << "LporRb" << shown << na << na << 5 << notTold;
         QTest::newRow("another trial's frame, then its own")
-            << true << true << "LporRf" << shown << 16.5 << 233.5 << 5;
+            << true << true << "LporRf" << shown << 16.5 << 233.5 << 5 << FrameOutcome::shown;
         QTest::newRow("a frame on another clock")
-            << true << true << "LpfrR" << otherClock << na << na << 4;
+            << true << true << "LpfrR" << otherClock << na << na << 4 << FrameOutcome::otherClock;
         QTest::newRow("a frame before the onset is on another clock")
-            << true << true << "LpfrR" << PresentedFrame{.at = -1us} << na << na << 4;
+            << true << true << "LpfrR" << PresentedFrame{.frame = 4711, .at = -1us} << na << na << 4
+            << FrameOutcome::otherClock;
         QTest::newRow("stopwatches on a clock that is not the frames'")
-            << false << true << "LpfrR" << shown << na << na << 4;
+            << false << true << "LpfrR" << shown << na << na << 4 << FrameOutcome::otherClock;
         QTest::newRow("the display system tells nothing")
-            << true << false << "LprR" << shown << na << na << 3;
+            << true << false << "LprR" << shown << na << na << 3 << notTold;
         QTest::newRow("released before the paint: no frame asked")
-            << true << true << "LrR" << shown << na << na << 2;
+            << true << true << "LrR" << shown << na << na << 2 << notTold;
     }
     void rowTakesTheFrameThatShowedTheCircle() {
         QFETCH(bool, steadyStopwatches);
@@ -996,6 +1003,7 @@ private Q_SLOTS:
         QFETCH(double, delayMs);
         QFETCH(double, presentedMs);
         QFETCH(int, writtenAtStep);
+        QFETCH(FrameOutcome, outcome);
         Rig rig;
         rig.clock.steady = steadyStopwatches;
         rig.view.framesReported = framesReported;
@@ -1005,6 +1013,10 @@ private Q_SLOTS:
         const RecordedMeasurement &row = rig.view.recorded[0];
         QCOMPARE(presentationText(row.presentationDelayMs), presentationText(delayMs));
         QCOMPARE(presentationText(row.stimulusPresentedMs), presentationText(presentedMs));
+        // What became of the frame, and which one it was where it was shown: the series'
+        // figures count them.
+        QCOMPARE(row.frameOutcome, outcome);
+        QCOMPARE(row.presentedFrame, outcome == FrameOutcome::shown ? frame.frame : 0u);
         // The table's time stays the stopwatch's own.
         QCOMPARE(row.stimulusMs, 250.0);
     }

@@ -347,6 +347,11 @@ private Q_SLOTS:
             QCOMPARE(frames.value(QStringLiteral("Reported")), QJsonValue(false));
             QVERIFY2(frames.value(QStringLiteral("WhyNot")).toString().contains(u"offscreen"),
                      qPrintable(frames.value(QStringLiteral("WhyNot")).toString()));
+            QCOMPARE(frames.value(QStringLiteral("FramesNotReported")), QJsonValue(trials));
+            QCOMPARE(frames.value(QStringLiteral("Verdict")),
+                     QJsonValue(QStringLiteral("the display system does not report when frames "
+                                               "are shown: visual times include up to one "
+                                               "frame")));
             const bool reasons = !timing.value(QStringLiteral("Reasons")).toArray().isEmpty();
             QCOMPARE(timing.value(QStringLiteral("Verdict")).toString(),
                      reasons ? QStringLiteral("doubtful") : QStringLiteral("sound"));
@@ -355,10 +360,60 @@ private Q_SLOTS:
         const QStringList shown = w.form.resultsPanel()->summary()->text().split(u'\n');
         const QStringList timing =
             timingLines(w.form.seriesSession().timing(), QStringLiteral("."));
-        QCOMPARE(shown.mid(shown.size() - timing.size()), timing);
+        // Under the timing, what the display told of the frames: nothing here.
+        const QStringList frames{
+            QStringLiteral("The display system does not report when frames are shown:"),
+            QStringLiteral("visual times include up to one frame")};
+        QCOMPARE(shown.mid(shown.size() - timing.size() - frames.size()), timing + frames);
         QVERIFY2(timing.first().startsWith(QStringLiteral("Timer lateness (ms): median ")),
                  qPrintable(timing.first()));
         QCOMPARE(timing.at(1), QStringLiteral(u"Paint (ms): median 4 \u00B7 p95 4 \u00B7 max 4"));
+    }
+
+    // What the rows tell of their frames, under the summary as they come: the delays, the frame
+    // interval and the late ones, then how many of how many were reported once one was not. The
+    // summary makes room for a line more, and its lines fit the page at 1024x768.
+    void framesOfTheRowsUnderTheSummary() {
+        DataRoot root;
+        TestWindow w;
+        w.form.resize(1024, 768);
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemData);
+        QLabel *summary = w.form.resultsPanel()->summary();
+        const auto shownRow = [](int number, std::uint64_t frame, double delayMs) {
+            RecordedMeasurement row{.number = number, .stimulusMs = 250, .secondButtonMs = 100};
+            row.onsetSeconds = (static_cast<double>(frame) * 16.667 - delayMs) / 1000.0;
+            row.paintMs = 1.0;
+            row.presentationDelayMs = delayMs;
+            row.stimulusPresentedMs = 250 - delayMs;
+            row.frameOutcome = FrameOutcome::shown;
+            row.presentedFrame = frame;
+            return row;
+        };
+        const auto lastLines = [summary](qsizetype n) {
+            const QStringList lines = summary->text().split(u'\n');
+            return lines.mid(lines.size() - n);
+        };
+        w.form.seriesSession().record(shownRow(1, 100, 4.5));
+        w.form.seriesSession().record(shownRow(2, 220, 20.0));
+        QCOMPARE(lastLines(2),
+                 (QStringList{QStringLiteral(u"Presentation delay (ms): median 12.25 \u00B7 p95 20 "
+                                             u"\u00B7 max 20"),
+                              QStringLiteral(u"Frame interval 16.667 ms \u00B7 late 1 of 2")}));
+        RecordedMeasurement untold{.number = 3, .stimulusMs = 250, .secondButtonMs = 100};
+        w.form.seriesSession().record(untold);
+        QCOMPARE(lastLines(2),
+                 (QStringList{QStringLiteral("The display system reported the frames of 2 of 3 "
+                                             "trials (1 not reported):"),
+                              QStringLiteral("the others' visual times include up to one frame")}));
+        QVERIFY2(summary->height() >= summary->sizeHint().height(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of lines")
+                                .arg(summary->height())
+                                .arg(summary->sizeHint().height())));
+        QVERIFY2(summary->width() >= summary->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of line")
+                                .arg(summary->width())
+                                .arg(summary->sizeHint().width())));
+        w.settle();
     }
 
     // A thread held up makes the 20 ms timer's ticks count as that much later, never as early, on
