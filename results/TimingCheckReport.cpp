@@ -52,8 +52,9 @@ TimingCheckLine clockLine(const TimingCheckFigures &f) {
                              .arg(formatNumber(f.clockStepUs, 3, QStringLiteral("."))),
                          {}};
     if (f.clockStepUs <= soundClockStepUs) {
-        line.meaning = QStringLiteral("finer than the tables' last digit (0.001 ms): every digit "
-                                      "recorded is real.");
+        // The clock's step alone: what else the times hold to, the other lines tell.
+        line.meaning = QStringLiteral("finer than the tables' last digit (0.001 ms): the clock "
+                                      "reads the times more finely than they are written.");
     } else if (f.clockStepUs <= usableClockStepUs) {
         line.status = Status::Note;
         line.meaning = QStringLiteral("coarser than the tables' last digit: the times hold to "
@@ -132,14 +133,15 @@ std::vector<TimingCheckLine> screenLines(const TimingCheckFigures::Screen &scree
         paint = {Status::Problem, paint.title, QStringLiteral("never painted"),
                  QStringLiteral("the circle could not be shown on this screen.")};
     } else if (p.maximum <= soundPaintMaxMs && p.p95 <= soundPaintP95Ms) {
-        paint.meaning = QStringLiteral("the circle reaches the display %1 ms after its onset at "
-                                       "the median; that lies in every visual reaction time "
+        // Flushed to the display system, not seen: the frame that shows it comes after.
+        paint.meaning = QStringLiteral("the circle is handed to the display %1 ms after its onset "
+                                       "at the median; that lies in every visual reaction time "
                                        "alike.")
                             .arg(ms(p.median));
     } else {
         paint.status = Status::Problem;
         paint.meaning =
-            QStringLiteral("the circle takes up to %1 ms to reach the display, inside every "
+            QStringLiteral("the circle takes up to %1 ms to be handed to the display, inside every "
                            "visual reaction time (%2 ms is sound, %3 ms at the 95th "
                            "percentile). Turn off the desktop's effects, or use another screen "
                            "or graphics driver.")

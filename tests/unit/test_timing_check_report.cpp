@@ -66,7 +66,7 @@ private Q_SLOTS:
 
         row(
             "clock step at the table's digit", [](auto &f) { f.clockStepUs = 1.0; }, "Clock",
-            Status::Sound, "every digit");
+            Status::Sound, "finer than the tables' last digit");
         row(
             "clock coarser than the table", [](auto &f) { f.clockStepUs = 15.0; }, "Clock",
             Status::Note, "hold to 0.015 ms");
@@ -104,10 +104,11 @@ private Q_SLOTS:
         row(
             "paints at the limits",
             [](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 10.0, 20.0, 20); },
-            "Paint to display on DP-1", Status::Sound, "2 ms after its onset");
+            "Paint to display on DP-1", Status::Sound,
+            "handed to the display 2 ms after its onset");
         row(
             "a slow paint", [](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 3.0, 25.0, 20); },
-            "Paint to display on DP-1", Status::Problem, "up to 25 ms");
+            "Paint to display on DP-1", Status::Problem, "up to 25 ms to be handed to the display");
         row(
             "no screen", [](auto &f) { f.screens.clear(); }, "Paint to display", Status::Problem,
             "not be shown");
@@ -189,6 +190,30 @@ private Q_SLOTS:
                 other.title != QStringLiteral("Priority"))
                 QVERIFY2(other.status == Status::Sound, qPrintable(other.title));
         QCOMPARE(timingCheckPassed(lines), status != int(Status::Problem));
+    }
+
+    // The words claim what was measured and no more: the paint is timed until it is handed to
+    // the display, not until it is seen, and a fine clock makes no digit of a time real.
+    void claimsNoMoreThanMeasured_data() {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("claim");
+        QTest::newRow("a sound paint")
+            << Change([](TimingCheckFigures &) {}) << "reaches the display";
+        QTest::newRow("a slow paint")
+            << Change([](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 3.0, 25.0, 20); })
+            << "to reach the display";
+        QTest::newRow("a fine clock")
+            << Change([](auto &f) { f.clockStepUs = 0.02; }) << "every digit recorded is real";
+        QTest::newRow("a clock at the table's digit")
+            << Change([](auto &f) { f.clockStepUs = 1.0; }) << "every digit recorded is real";
+    }
+    void claimsNoMoreThanMeasured() {
+        QFETCH(Change, change);
+        QFETCH(QString, claim);
+        TimingCheckFigures figures = sound();
+        change(figures);
+        const QString text = timingCheckText(judgeTimingCheck(figures), QStringLiteral("Heading"));
+        QVERIFY2(!text.contains(claim), qPrintable(text));
     }
 
     // The report names every line with its status and says the result first; the advice on
