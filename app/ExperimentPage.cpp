@@ -5,6 +5,7 @@
 
 #include "app/Layout.h"
 #include "app/MainFormDesign.h"
+#include "app/WindowPresentation.h"
 #include "experiment/InstructionTexts.h"
 #include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
@@ -22,10 +23,6 @@
 
 #include <functional>
 #include <utility>
-
-#if defined(QT_FEATURE_xcb) && QT_FEATURE_xcb == 1
-#include <QtGui/qguiapplication_platform.h>
-#endif
 
 namespace {
 
@@ -222,28 +219,21 @@ void ExperimentPage::followScreenOf(QWindow *window) {
 void ExperimentPage::watchPresentation(QWindow *window) {
     if (m_presentation || !window)
         return;
-    PresentationTarget target;
-    target.platformName = QGuiApplication::platformName();
-#if defined(QT_FEATURE_xcb) && QT_FEATURE_xcb == 1
-    if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        target.xcbConnection = x11->connection();
-        target.xcbWindow = static_cast<std::uint32_t>(window->winId());
-    }
-#endif
     // Each report is handed to the engine on the window's thread; one that comes after the page
     // is gone is dropped with the queued call.
-    m_presentation = openFramePresentation(target, [this](const FrameReport &report) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, report] {
-                m_engine.framePresented({.request = report.request,
-                                         .frame = report.frame,
-                                         .at = report.at,
-                                         .onSteadyClock = true,
-                                         .shown = report.shown});
-            },
-            Qt::QueuedConnection);
-    });
+    m_presentation =
+        openFramePresentation(presentationTargetOf(window), [this](const FrameReport &report) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, report] {
+                    m_engine.framePresented({.request = report.request,
+                                             .frame = report.frame,
+                                             .at = report.at,
+                                             .onSteadyClock = true,
+                                             .shown = report.shown});
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void ExperimentPage::redrawForScreen() {

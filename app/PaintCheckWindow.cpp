@@ -4,6 +4,7 @@
 #include "app/PaintCheckWindow.h"
 
 #include "app/FirstPaint.h"
+#include "app/WindowPresentation.h"
 #include "experiment/StimulusImages.h"
 
 #include <QEvent>
@@ -32,7 +33,13 @@ PaintCheckWindow::PaintCheckWindow(QScreen *screen, const Clock &clock, const QC
     // In the middle of its screen where the system lets a program place its windows.
     setScreen(screen);
     move(screen->geometry().center() - rect().center());
+    m_reportWait.setSingleShot(true);
+    m_reportWait.setInterval(std::chrono::seconds(1));
+    connect(&m_reportWait, &QTimer::timeout, this, &PaintCheckWindow::frameReportsDone);
 }
+
+// The presentation's thread ends before the window it watches.
+PaintCheckWindow::~PaintCheckWindow() = default;
 
 void PaintCheckWindow::whenShown(std::function<void()> ready) {
     afterFirstPaint(this, std::move(ready));
@@ -96,4 +103,55 @@ bool PaintCheckWindow::frameRequested() {
     QMetaObject::invokeMethod(
         this, [this, intervals] { m_framesDone(intervals); }, Qt::QueuedConnection);
     return true;
+}
+
+void PaintCheckWindow::measureFrameReports(std::chrono::nanoseconds lasting,
+                                           std::function<void(FrameReports)> done) {
+    m_reportsDone = std::move(done);
+    m_reports = FrameReports();
+    // Each report is handed to the window's thread through Qt's queue, as the Experiment page's
+    // are: the thread only asks, it never waits.
+    m_presentation =
+        openFramePresentation(presentationTargetOf(windowHandle()), [this](const FrameReport &r) {
+            QMetaObject::invokeMethod(
+                this, [this, r] { frameReported(r); }, Qt::QueuedConnection);
+        });
+    m_reports.reported = m_presentation->reports();
+    m_reports.source = m_presentation->source();
+    if (!m_reports.reported) {
+        QMetaObject::invokeMethod(this, &PaintCheckWindow::frameReportsDone, Qt::QueuedConnection);
+        return;
+    }
+    m_reportsUntil = m_clock.now() + lasting;
+    askForFrameReport();
+}
+
+// As a trial asks for the circle's frame: the window's picture flushed, then the next frame.
+void PaintCheckWindow::askForFrameReport() {
+    repaint();
+    ++m_reportAsked;
+    if (!m_presentation->askForNextFrame(m_reportAsked)) {
+        frameReportsDone();
+        return;
+    }
+    m_reportWait.start();
+}
+
+void PaintCheckWindow::frameReported(const FrameReport &report) {
+    if (!m_presentation || report.request != m_reportAsked)
+        return; // after the asking ended
+    m_reports.reports.push_back(report);
+    if (m_clock.now() < m_reportsUntil)
+        askForFrameReport();
+    else
+        frameReportsDone();
+}
+
+void PaintCheckWindow::frameReportsDone() {
+    m_reportWait.stop();
+    m_presentation.reset();
+    if (std::function<void(FrameReports)> done = std::move(m_reportsDone)) {
+        m_reportsDone = nullptr;
+        done(std::move(m_reports));
+    }
 }

@@ -36,6 +36,7 @@ constexpr int mostMsBetweenInputs = 120; // about 115 in 8 s
 constexpr int paintsPerScreen = 20;      // 50 ms apart: 1 s a screen
 constexpr auto betweenPaints = 50ms;
 constexpr int framesMeasured = 60; // 1 s at 60 Hz
+constexpr auto frameReportsFor = 3s;
 constexpr int rowsSynced = 20;
 
 double msBetween(std::chrono::nanoseconds from, std::chrono::nanoseconds to) {
@@ -209,14 +210,26 @@ void TimingCheck::paintNext(std::size_t screen) {
 // it is asked, and the intervals would be its own.
 void TimingCheck::measureFrames(std::size_t screen) {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        screenDone(screen);
+        measureFrameReports(screen);
         return;
     }
     m_windows.back()->measureFrames(framesMeasured, [this, screen](std::vector<double> intervals) {
         if (!intervals.empty())
             m_frameIntervalMs = timingSpread(std::move(intervals)).median;
-        screenDone(screen);
+        measureFrameReports(screen);
     });
+}
+
+// Frame after frame for a few seconds, where the display system reports when it shows them: how
+// steady the frames are that each trial's presentation is taken from.
+void TimingCheck::measureFrameReports(std::size_t screen) {
+    Q_EMIT stepStarted(
+        QStringLiteral("the frame reports on %1").arg(m_windows.back()->screen()->name()));
+    m_windows.back()->measureFrameReports(frameReportsFor,
+                                          [this, screen](PaintCheckWindow::FrameReports reports) {
+                                              m_frameReports = std::move(reports);
+                                              screenDone(screen);
+                                          });
 }
 
 void TimingCheck::screenDone(std::size_t screen) {
@@ -224,8 +237,16 @@ void TimingCheck::screenDone(std::size_t screen) {
     // The screen the window is on: where the system places windows itself, not always the one
     // asked for.
     const QScreen *on = window.screen();
-    m_figures.screens.push_back(
-        {on->name(), on->refreshRate(), timingSpread(std::move(m_paints)), m_frameIntervalMs});
+    TimingCheckFigures::Screen &figures = m_figures.screens.emplace_back();
+    figures.name = on->name();
+    figures.refreshRateHz = on->refreshRate();
+    figures.paintMs = timingSpread(std::move(m_paints));
+    figures.framesReported = m_frameReports.reported;
+    figures.frameSource = m_frameReports.source;
+    figures.frameReports = frameReportTiming(m_frameReports.reports);
+    figures.frameIntervalMs = m_frameIntervalMs;
+    if (!figures.frameIntervalMs && figures.frameReports.intervals > 0)
+        figures.frameIntervalMs = figures.frameReports.intervalMs;
     m_frameIntervalMs.reset();
     window.hide();
     measurePaints(screen + 1);

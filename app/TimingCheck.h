@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/PaintCheckWindow.h"
 #include "experiment/Clock.h"
 #include "platform/SchedulingBoost.h"
 #include "results/TimingCheckReport.h"
@@ -20,15 +21,13 @@
 #include <thread>
 #include <vector>
 
-class PaintCheckWindow;
-
-// Checks this computer's timing without a subject, in about 10 s: the clock's step, the 20 ms
+// Checks this computer's timing without a subject, in about 15 s: the clock's step, the 20 ms
 // timer, the window thread's wake-ups, the circle's paint on each screen (and the frames where
-// they can be seen), the priority a series obtains, the processor's frequency policy, the session
-// and the results folder's row sync. The timer, the wake-ups and the paints are measured on the
-// window's thread, raised as a series raises it, since that is what a series runs on; the disk
-// and the system's files are read on a thread of their own, so a share that stalls stalls no
-// window.
+// they can be seen, and the display system's reports of them), the priority a series obtains, the
+// processor's frequency policy, the session and the results folder's row sync. The timer, the
+// wake-ups and the paints are measured on the window's thread, raised as a series raises it, since
+// that is what a series runs on; the disk and the system's files are read on a thread of their own,
+// so a share that stalls stalls no window.
 class TimingCheck final : public QObject {
     Q_OBJECT
 
@@ -55,6 +54,7 @@ private:
     void measurePaints(std::size_t screen);
     void paintNext(std::size_t screen);
     void measureFrames(std::size_t screen);
+    void measureFrameReports(std::size_t screen);
     void screenDone(std::size_t screen);
     void measureDisk();
     void finish();
@@ -91,7 +91,8 @@ private:
     std::vector<std::unique_ptr<PaintCheckWindow>> m_windows;
     std::vector<double> m_paints;
     int m_paintsLeft = 0;
-    std::optional<double> m_frameIntervalMs; // of the screen being measured
+    std::optional<double> m_frameIntervalMs;       // of the screen being measured
+    PaintCheckWindow::FrameReports m_frameReports; // of it too
 };
 
 // The report's first line: what was checked, where and when, by which version.

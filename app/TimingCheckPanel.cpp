@@ -41,7 +41,7 @@ void TimingCheckPanel::check() {
     connect(&*m_check, &TimingCheck::stepStarted, ui.TimingCheckStatusLabel,
             [this](const QString &what) {
                 ui.TimingCheckStatusLabel->setText(
-                    QStringLiteral("Checking %1 (about 10 s in all)...").arg(what));
+                    QStringLiteral("Checking %1 (about 15 s in all)...").arg(what));
             });
     connect(&*m_check, &TimingCheck::finished, this, &TimingCheckPanel::checked);
     ui.CheckTimingButton->setEnabled(false);

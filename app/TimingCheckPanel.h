@@ -16,7 +16,7 @@ class SchedulingSystem;
 class TimingCheck;
 struct TimingCheckFigures;
 
-// The About page's check of this computer: "Check this computer" runs the check (about 10 s, in
+// The About page's check of this computer: "Check this computer" runs the check (about 15 s, in
 // which the window shows a circle on each screen), the report appears under the About text, and
 // "Save the report" puts it into the dataset's code folder.
 class TimingCheckPanel final : public QObject {

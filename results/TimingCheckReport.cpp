@@ -52,8 +52,9 @@ TimingCheckLine clockLine(const TimingCheckFigures &f) {
                              .arg(formatNumber(f.clockStepUs, 3, QStringLiteral("."))),
                          {}};
     if (f.clockStepUs <= soundClockStepUs) {
-        line.meaning = QStringLiteral("finer than the tables' last digit (0.001 ms): every digit "
-                                      "recorded is real.");
+        // The clock's step alone: what else the times hold to, the other lines tell.
+        line.meaning = QStringLiteral("finer than the tables' last digit (0.001 ms): the clock "
+                                      "reads the times more finely than they are written.");
     } else if (f.clockStepUs <= usableClockStepUs) {
         line.status = Status::Note;
         line.meaning = QStringLiteral("coarser than the tables' last digit: the times hold to "
@@ -119,9 +120,58 @@ TimingCheckLine wakeUpLine(const TimingCheckFigures &f) {
     return line;
 }
 
-std::vector<TimingCheckLine> screenLines(const TimingCheckFigures::Screen &screen) {
+// The figures first; by what they are reported, or why not, begins the meaning, as it is long.
+TimingCheckLine frameReportsLine(const TimingCheckFigures::Screen &screen, const QString &on) {
+    TimingCheckLine line{Status::Note, QStringLiteral("Frame reports") + on, {}, {}};
+    if (!screen.framesReported) {
+        line.figures = QStringLiteral("not reported");
+        line.meaning = screen.frameSource +
+                       QStringLiteral(". Visual times count from the circle's onset, and the "
+                                      "wait for the frame that shows it, up to one frame, differs "
+                                      "from trial to trial inside them; presentation_delay_ms and "
+                                      "stimulus_presented_ms are n/a.");
+        return line;
+    }
+    const QString by = QStringLiteral("by ") + screen.frameSource + QStringLiteral(". ");
+    const FrameReportTiming &t = screen.frameReports;
+    if (t.frames == 0) {
+        line.figures = QStringLiteral("reported, but no frame came while the check asked");
+        line.meaning = by + QStringLiteral("Rows may get n/a in presentation_delay_ms and "
+                                           "stimulus_presented_ms.");
+        return line;
+    }
+    if (t.intervals == 0) {
+        line.figures = QStringLiteral("reported: %1 frames, never two in a row").arg(t.frames);
+        line.meaning = by + QStringLiteral("The window's thread did not ask again in time: the "
+                                           "interval between frames could not be measured.");
+        return line;
+    }
+    line.figures = QStringLiteral("reported: a frame every %1 ms, SD %2 ms, the farthest %3 ms "
+                                  "from the mean (%4 intervals between successive frames)")
+                       .arg(ms(t.intervalMs), ms(t.sdMs), ms(t.maxDeviationMs))
+                       .arg(t.intervals);
+    if (t.discarded > 0)
+        line.figures += QStringLiteral("; %1 of %2 frames discarded")
+                            .arg(t.discarded)
+                            .arg(t.frames + t.discarded);
+    line.meaning = by + QStringLiteral("Each row's presentation_delay_ms and "
+                                       "stimulus_presented_ms count from the frame reported to "
+                                       "show its circle (the screen's own delay, which no report "
+                                       "includes, comes on top).");
+    if (t.maxDeviationMs <= steadyFrameDeviationMs && t.discarded == 0) {
+        line.status = Status::Sound;
+        return line;
+    }
+    line.meaning += QStringLiteral(" The frames did not come steadily (more than %1 ms off, or "
+                                   "discarded): the display or its server was held up meanwhile.")
+                        .arg(ms(steadyFrameDeviationMs));
+    return line;
+}
+
+// on: " on DP-1", as each of the screen's lines is titled.
+std::vector<TimingCheckLine> screenLines(const TimingCheckFigures::Screen &screen,
+                                         const QString &on) {
     std::vector<TimingCheckLine> lines;
-    const QString on = QStringLiteral(" on ") + screen.name;
 
     const TimingSpread &p = screen.paintMs;
     TimingCheckLine paint{Status::Sound,
@@ -132,14 +182,15 @@ std::vector<TimingCheckLine> screenLines(const TimingCheckFigures::Screen &scree
         paint = {Status::Problem, paint.title, QStringLiteral("never painted"),
                  QStringLiteral("the circle could not be shown on this screen.")};
     } else if (p.maximum <= soundPaintMaxMs && p.p95 <= soundPaintP95Ms) {
-        paint.meaning = QStringLiteral("the circle reaches the display %1 ms after its onset at "
-                                       "the median; that lies in every visual reaction time "
+        // Flushed to the display system, not seen: the frame that shows it comes after.
+        paint.meaning = QStringLiteral("the circle is handed to the display %1 ms after its onset "
+                                       "at the median; that lies in every visual reaction time "
                                        "alike.")
                             .arg(ms(p.median));
     } else {
         paint.status = Status::Problem;
         paint.meaning =
-            QStringLiteral("the circle takes up to %1 ms to reach the display, inside every "
+            QStringLiteral("the circle takes up to %1 ms to be handed to the display, inside every "
                            "visual reaction time (%2 ms is sound, %3 ms at the 95th "
                            "percentile). Turn off the desktop's effects, or use another screen "
                            "or graphics driver.")
@@ -178,6 +229,7 @@ std::vector<TimingCheckLine> screenLines(const TimingCheckFigures::Screen &scree
         }
     }
     lines.push_back(refresh);
+    lines.push_back(frameReportsLine(screen, on));
     return lines;
 }
 
@@ -287,10 +339,48 @@ QString statusText(Status status) {
 
 } // namespace
 
+FrameReportTiming frameReportTiming(const std::vector<FrameReport> &reports) {
+    FrameReportTiming timing;
+    std::vector<double> intervals;
+    const FrameReport *last = nullptr;
+    for (const FrameReport &report : reports) {
+        if (!report.shown) {
+            ++timing.discarded;
+            continue;
+        }
+        ++timing.frames;
+        if (last && report.frame == last->frame + 1)
+            intervals.push_back(
+                std::chrono::duration<double, std::milli>(report.at - last->at).count());
+        last = &report;
+    }
+    timing.intervals = static_cast<int>(intervals.size());
+    if (intervals.empty())
+        return timing;
+    double sum = 0.0;
+    for (double interval : intervals)
+        sum += interval;
+    timing.intervalMs = sum / double(intervals.size());
+    double squares = 0.0;
+    for (double interval : intervals) {
+        const double off = interval - timing.intervalMs;
+        squares += off * off;
+        timing.maxDeviationMs = std::max(timing.maxDeviationMs, std::abs(off));
+    }
+    timing.sdMs = intervals.size() > 1 ? std::sqrt(squares / double(intervals.size() - 1)) : 0.0;
+    return timing;
+}
+
 std::vector<TimingCheckLine> judgeTimingCheck(const TimingCheckFigures &figures) {
     std::vector<TimingCheckLine> lines{clockLine(figures), timerLine(figures), wakeUpLine(figures)};
-    for (const TimingCheckFigures::Screen &screen : figures.screens) {
-        const std::vector<TimingCheckLine> each = screenLines(screen);
+    for (std::size_t i = 0; i < figures.screens.size(); ++i) {
+        const QString &name = figures.screens[i].name;
+        QString on = QStringLiteral(" on ") + name;
+        // Separate X screens may all be called "screen": each is told by its place then.
+        if (std::count_if(figures.screens.begin(), figures.screens.end(),
+                          [&name](const auto &other) { return other.name == name; }) > 1)
+            on += QStringLiteral(" #%1").arg(i + 1);
+        const std::vector<TimingCheckLine> each = screenLines(figures.screens[i], on);
         lines.insert(lines.end(), each.begin(), each.end());
     }
     if (figures.screens.empty())

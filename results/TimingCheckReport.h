@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/CpuFrequencyPolicy.h"
+#include "platform/FramePresentation.h"
 #include "results/TimingSummary.h"
 
 #include <QString>
@@ -11,6 +12,21 @@
 
 #include <optional>
 #include <vector>
+
+// The frames a display system reported, asked for one after another: how regularly they came.
+struct FrameReportTiming {
+    int frames = 0;    // reported shown
+    int discarded = 0; // reported never shown
+    // Between frames reported one after the other by the display's own count; a frame the asker
+    // missed leaves a gap that is not counted.
+    int intervals = 0;
+    double intervalMs = 0.0;     // their mean
+    double sdMs = 0.0;           // their standard deviation
+    double maxDeviationMs = 0.0; // the farthest of them from the mean, how far
+};
+
+// From the reports in the order they came.
+FrameReportTiming frameReportTiming(const std::vector<FrameReport> &reports);
 
 // What a check of this computer measured, without a subject, in the conditions a series has:
 // the window's thread raised as a series raises it, the 20 ms timer, the circle's paint.
@@ -31,8 +47,13 @@ struct TimingCheckFigures {
         double refreshRateHz = 0.0; // as the system reports it; 0 when it does not
         TimingSpread paintMs;       // the circle shown until painted and flushed
         // The interval between frames the display asked for, where the system paces paints by
-        // the display (Wayland's frame callbacks); else none.
+        // the display (Wayland's frame callbacks); else the mean of those reported; else none.
         std::optional<double> frameIntervalMs;
+        // Whether the display system reports here when it shows a frame; by what, or why not
+        // (FramePresentation::source()); where it does, the frames asked for on this screen.
+        bool framesReported = false;
+        QString frameSource;
+        FrameReportTiming frameReports;
     };
     std::vector<Screen> screens;
 
@@ -70,6 +91,8 @@ constexpr double soundClockStepUs = 1.0;    // the table's last digit
 constexpr double usableClockStepUs = 500.0; // beyond it, milliseconds are not real
 constexpr double soundWakeUpMaxMs = 2.0;
 constexpr double slowRowSyncMs = 100.0;
+// Beyond it, an interval between frames is irregular: the display, or its server, was held up.
+constexpr double steadyFrameDeviationMs = 1.0;
 
 // No line is a problem: exit status 0 of --check-timing.
 bool timingCheckPassed(const std::vector<TimingCheckLine> &lines);

@@ -256,6 +256,9 @@ class XSession:
     started here (none is left to D-Bus activation, whose processes nobody would stop). Nodes of
     the childless_roles are read without their children, to keep reading a big table quick.
 
+    With more_screens the display has further X screens of those sizes (separate X screens, each
+    a screen of its own to Qt).
+
     With wm_grabs=False openbox runs without its click-to-focus bindings on client windows: with
     them every press goes to openbox first (a synchronous grab) and reaches the window only when
     openbox replays it, which puts the window manager's wake-ups into every press. Once started,
@@ -272,8 +275,9 @@ class XSession:
     account = {}
 
     def __init__(self, width=1280, height=800, depth=24, accessibility=False, childless_roles=(),
-                 wm_grabs=True, folder=None):
+                 wm_grabs=True, folder=None, more_screens=()):
         self.screen = (width, height)
+        self.more_screens = tuple(more_screens)  # (width, height) of X screens 1, 2, ...
         self.depth = depth
         self.accessibility = accessibility
         self.childless_roles = tuple(childless_roles)
@@ -346,8 +350,11 @@ class XSession:
         read_end, write_end = os.pipe()
         try:
             width, height = self.screen
+            screens = [arg for number, (w, h) in enumerate(self.more_screens, start=1)
+                       for arg in ("-screen", str(number), f"{w}x{h}x{self.depth}")]
             self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                         f"{width}x{height}x{self.depth}", "-nolisten", "tcp", "-noreset"],
+                         f"{width}x{height}x{self.depth}", *screens, "-nolisten", "tcp",
+                         "-noreset"],
                         "xvfb.log", env=dict(os.environ), pass_fds=(write_end,))
             os.close(write_end)
             write_end = None

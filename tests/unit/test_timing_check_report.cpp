@@ -21,7 +21,13 @@ TimingCheckFigures sound() {
     f.clockStepUs = 0.02;
     f.timerLatenessMs = spreadOf(0.5, 1.0, 1.1);
     f.wakeUpMs = spreadOf(0.05, 0.07, 0.5, 800);
-    f.screens = {{QStringLiteral("DP-1"), 60.0, spreadOf(0.5, 0.6, 1.3, 20), std::nullopt}};
+    f.screens.resize(1);
+    f.screens[0].name = QStringLiteral("DP-1");
+    f.screens[0].refreshRateHz = 60.0;
+    f.screens[0].paintMs = spreadOf(0.5, 0.6, 1.3, 20);
+    f.screens[0].framesReported = true;
+    f.screens[0].frameSource = QStringLiteral("the X server's Present extension");
+    f.screens[0].frameReports = {180, 0, 179, 16.667, 0.02, 0.08};
     f.priority = QStringLiteral("real-time (FIFO 5)");
     f.cpu = {CpuFrequencyPolicy::Kind::Performance, QStringLiteral("performance")};
     f.sessionType = QStringLiteral("X11");
@@ -66,7 +72,7 @@ private Q_SLOTS:
 
         row(
             "clock step at the table's digit", [](auto &f) { f.clockStepUs = 1.0; }, "Clock",
-            Status::Sound, "every digit");
+            Status::Sound, "finer than the tables' last digit");
         row(
             "clock coarser than the table", [](auto &f) { f.clockStepUs = 15.0; }, "Clock",
             Status::Note, "hold to 0.015 ms");
@@ -104,10 +110,11 @@ private Q_SLOTS:
         row(
             "paints at the limits",
             [](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 10.0, 20.0, 20); },
-            "Paint to display on DP-1", Status::Sound, "2 ms after its onset");
+            "Paint to display on DP-1", Status::Sound,
+            "handed to the display 2 ms after its onset");
         row(
             "a slow paint", [](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 3.0, 25.0, 20); },
-            "Paint to display on DP-1", Status::Problem, "up to 25 ms");
+            "Paint to display on DP-1", Status::Problem, "up to 25 ms to be handed to the display");
         row(
             "no screen", [](auto &f) { f.screens.clear(); }, "Paint to display", Status::Problem,
             "not be shown");
@@ -125,6 +132,36 @@ private Q_SLOTS:
         row(
             "a slow display", [](auto &f) { f.screens[0].refreshRateHz = 30.0; },
             "Refresh rate on DP-1", Status::Note, "33.333 ms");
+
+        row("frames reported steadily", nothing, "Frame reports on DP-1", Status::Sound,
+            "reported: a frame every 16.667 ms, SD 0.02 ms, the farthest 0.08 ms from the mean "
+            "(179 intervals between successive frames) / by the X server's Present extension. "
+            "Each row's presentation_delay_ms");
+        row(
+            "frames not reported",
+            [](auto &f) {
+                f.screens[0].framesReported = false;
+                f.screens[0].frameSource = QStringLiteral("a compositing window manager shows "
+                                                          "the window on frames of its own");
+            },
+            "Frame reports on DP-1", Status::Note,
+            "not reported / a compositing window manager shows the window on frames of its own. "
+            "Visual times count from the circle's onset");
+        row(
+            "frames reported unsteadily",
+            [](auto &f) { f.screens[0].frameReports.maxDeviationMs = 2.5; },
+            "Frame reports on DP-1", Status::Note, "the farthest 2.5 ms from the mean");
+        row(
+            "a frame discarded", [](auto &f) { f.screens[0].frameReports.discarded = 1; },
+            "Frame reports on DP-1", Status::Note, "1 of 181 frames discarded");
+        row(
+            "reported, but no frame came", [](auto &f) { f.screens[0].frameReports = {}; },
+            "Frame reports on DP-1", Status::Note,
+            "reported, but no frame came while the check asked");
+        row(
+            "frames never two in a row",
+            [](auto &f) { f.screens[0].frameReports = {90, 0, 0, 0.0, 0.0, 0.0}; },
+            "Frame reports on DP-1", Status::Note, "reported: 90 frames, never two in a row");
 
         row(
             "nice value only", [](auto &f) { f.priority = QStringLiteral("nice -10"); }, "Priority",
@@ -189,6 +226,115 @@ private Q_SLOTS:
                 other.title != QStringLiteral("Priority"))
                 QVERIFY2(other.status == Status::Sound, qPrintable(other.title));
         QCOMPARE(timingCheckPassed(lines), status != int(Status::Problem));
+    }
+
+    // Each screen has its own lines, with its own figures; screens of one name (separate X
+    // screens) are told apart by their place.
+    void twoScreens_data() {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("firstOn");
+        QTest::addColumn<QString>("secondOn");
+        QTest::newRow("two monitors") << "HDMI-1"
+                                      << " on DP-1"
+                                      << " on HDMI-1";
+        QTest::newRow("two X screens of one name") << "DP-1"
+                                                   << " on DP-1 #1"
+                                                   << " on DP-1 #2";
+    }
+    void twoScreens() {
+        QFETCH(QString, second);
+        QFETCH(QString, firstOn);
+        QFETCH(QString, secondOn);
+        TimingCheckFigures figures = sound();
+        figures.screens.push_back(figures.screens[0]);
+        figures.screens[1].name = second;
+        figures.screens[1].framesReported = false;
+        figures.screens[1].frameSource = QStringLiteral("why not");
+        const std::vector<TimingCheckLine> lines = judgeTimingCheck(figures);
+        for (const char *title : {"Paint to display", "Refresh rate", "Frame reports"})
+            for (const QString &on : {firstOn, secondOn})
+                QVERIFY2(lineTitled(lines, QLatin1String(title) + on),
+                         qPrintable(QLatin1String(title) + on));
+        const TimingCheckLine *first = lineTitled(lines, QStringLiteral("Frame reports") + firstOn);
+        const TimingCheckLine *other =
+            lineTitled(lines, QStringLiteral("Frame reports") + secondOn);
+        QCOMPARE(int(first->status), int(Status::Sound));
+        QVERIFY2(first->figures.contains(QStringLiteral("16.667 ms")), qPrintable(first->figures));
+        QCOMPARE(int(other->status), int(Status::Note));
+        QCOMPARE(other->figures, QStringLiteral("not reported"));
+        QVERIFY2(other->meaning.startsWith(QStringLiteral("why not. ")),
+                 qPrintable(other->meaning));
+        QVERIFY(timingCheckPassed(lines));
+    }
+
+    // Frames asked for one after another: the intervals between those the display counts one
+    // apart, a frame the asker missed leaving a gap that counts for nothing, a discarded one
+    // counted as such.
+    void frameTiming_data() {
+        QTest::addColumn<QList<int>>("frames");  // the display's count of each report
+        QTest::addColumn<QList<double>>("atMs"); // when it was shown
+        QTest::addColumn<QList<bool>>("shown");
+        QTest::addColumn<QList<double>>(
+            "expected"); // frames, discarded, intervals, mean, SD, max off
+        QTest::newRow("steady") << QList<int>{10, 11, 12, 13} << QList<double>{0, 16, 32, 48}
+                                << QList<bool>{true, true, true, true}
+                                << QList<double>{4, 0, 3, 16, 0, 0};
+        QTest::newRow("unsteady") << QList<int>{10, 11, 12} << QList<double>{0, 15, 32}
+                                  << QList<bool>{true, true, true}
+                                  << QList<double>{3, 0, 2, 16, 1.4142135623730951, 1};
+        QTest::newRow("a frame missed by the asker")
+            << QList<int>{10, 11, 13, 14} << QList<double>{0, 16, 48, 65}
+            << QList<bool>{true, true, true, true}
+            << QList<double>{4, 0, 2, 16.5, 0.7071067811865476, 0.5};
+        QTest::newRow("a frame discarded")
+            << QList<int>{10, 11, 12, 13} << QList<double>{0, 16, 32, 48}
+            << QList<bool>{true, true, false, true} << QList<double>{3, 1, 1, 16, 0, 0};
+        QTest::newRow("one frame") << QList<int>{10} << QList<double>{0} << QList<bool>{true}
+                                   << QList<double>{1, 0, 0, 0, 0, 0};
+        QTest::newRow("none") << QList<int>{} << QList<double>{} << QList<bool>{}
+                              << QList<double>{0, 0, 0, 0, 0, 0};
+    }
+    void frameTiming() {
+        QFETCH(QList<int>, frames);
+        QFETCH(QList<double>, atMs);
+        QFETCH(QList<bool>, shown);
+        QFETCH(QList<double>, expected);
+        std::vector<FrameReport> reports;
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            reports.push_back(
+                {std::uint32_t(i), std::uint64_t(frames[i]),
+                 std::chrono::nanoseconds(std::int64_t(atMs[i] * 1e6) + 5'000'000'000), shown[i]});
+        const FrameReportTiming t = frameReportTiming(reports);
+        QCOMPARE(t.frames, int(expected[0]));
+        QCOMPARE(t.discarded, int(expected[1]));
+        QCOMPARE(t.intervals, int(expected[2]));
+        QCOMPARE(t.intervalMs, expected[3]);
+        QCOMPARE(t.sdMs, expected[4]);
+        QCOMPARE(t.maxDeviationMs, expected[5]);
+    }
+
+    // The words claim what was measured and no more: the paint is timed until it is handed to
+    // the display, not until it is seen, and a fine clock makes no digit of a time real.
+    void claimsNoMoreThanMeasured_data() {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("claim");
+        QTest::newRow("a sound paint")
+            << Change([](TimingCheckFigures &) {}) << "reaches the display";
+        QTest::newRow("a slow paint")
+            << Change([](auto &f) { f.screens[0].paintMs = spreadOf(2.0, 3.0, 25.0, 20); })
+            << "to reach the display";
+        QTest::newRow("a fine clock")
+            << Change([](auto &f) { f.clockStepUs = 0.02; }) << "every digit recorded is real";
+        QTest::newRow("a clock at the table's digit")
+            << Change([](auto &f) { f.clockStepUs = 1.0; }) << "every digit recorded is real";
+    }
+    void claimsNoMoreThanMeasured() {
+        QFETCH(Change, change);
+        QFETCH(QString, claim);
+        TimingCheckFigures figures = sound();
+        change(figures);
+        const QString text = timingCheckText(judgeTimingCheck(figures), QStringLiteral("Heading"));
+        QVERIFY2(!text.contains(claim), qPrintable(text));
     }
 
     // The report names every line with its status and says the result first; the advice on

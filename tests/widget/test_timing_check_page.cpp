@@ -44,10 +44,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(report(w)->isVisible(), 60000);
 
         const QString text = report(w)->toPlainText();
-        for (const char *line :
-             {"Clock:", "20 ms timer:", "Wake-up of the window's thread:", "Paint to display on ",
-              "Refresh rate on ", "Priority:", "CPU frequency:", "Session:", "Results folder:"})
+        for (const char *line : {"Clock:", "20 ms timer:", "Wake-up of the window's thread:",
+                                 "Paint to display on ", "Refresh rate on ", "Frame reports on ",
+                                 "Priority:", "CPU frequency:", "Session:", "Results folder:"})
             QVERIFY2(text.contains(QLatin1String(line)), line);
+        // No display here to report frames: the line says why, in the presentation's words.
+        QVERIFY2(text.contains(QStringLiteral(": not reported\n          the window is not "
+                                              "shown on a display (Qt platform offscreen). ")),
+                 qPrintable(text));
         QVERIFY(text.contains(results.path()));
         QVERIFY(!text.contains(QStringLiteral("cannot be saved there")));
         QCOMPARE(status(w) == QStringLiteral("Checked: sound."),
