@@ -26,6 +26,10 @@
 #if defined(QT_FEATURE_xcb) && QT_FEATURE_xcb == 1
 #include <QtGui/qguiapplication_platform.h>
 #endif
+#ifdef QUILLON_WAYLAND_SURFACE
+#include <QPointer>
+#include <qpa/qplatformnativeinterface.h>
+#endif
 
 namespace {
 
@@ -137,10 +141,14 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
     if (!press && type != QEvent::MouseButtonRelease) {
         // The circle's first paint after an onset: the event posted here runs once the paint is
         // done and flushed to the display, ahead of other posted events, so that the frame asked
-        // for then is the first after the paint.
-        if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited())
+        // for then is the first after the paint. A compositor takes the paint with the commit
+        // of its flush: the presentation is told before, to ask for that commit's frame.
+        if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited()) {
+            if (m_presentation)
+                m_presentation->drawingBegins();
             QCoreApplication::postEvent(this, new QEvent(circlePaintedEvent()),
                                         Qt::HighEventPriority);
+        }
         return QObject::eventFilter(watched, event);
     }
     for (const Forwarding &forwarding : m_forwarding) {
@@ -228,6 +236,16 @@ void ExperimentPage::watchPresentation(QWindow *window) {
     if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         target.xcbConnection = x11->connection();
         target.xcbWindow = static_cast<std::uint32_t>(window->winId());
+    }
+#endif
+#ifdef QUILLON_WAYLAND_SURFACE
+    if (target.platformName.startsWith(QLatin1String("wayland"))) {
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        target.waylandDisplay = native->nativeResourceForIntegration("display");
+        // Asked at each paint: Qt gives the window a new surface each time it is shown.
+        target.waylandSurface = [native, followed = QPointer<QWindow>(window)]() -> void * {
+            return followed ? native->nativeResourceForWindow("surface", followed) : nullptr;
+        };
     }
 #endif
     // Each report is handed to the engine on the window's thread; one that comes after the page
@@ -418,6 +436,8 @@ SeriesMethods ExperimentPage::seriesMethods() const {
     if (m_presentation) {
         methods.framesReported = m_presentation->reports();
         methods.framePresentation = m_presentation->source();
+        methods.frameClock = m_presentation->clock();
+        methods.frameFlags = m_presentation->frameFlags();
     } else {
         methods.framePresentation = QStringLiteral("the window was not shown yet");
     }

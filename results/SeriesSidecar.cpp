@@ -49,13 +49,17 @@ QJsonObject timing(const SeriesMethods &methods) {
     const TimingSummary &summary = methods.timing;
     const QString presentation =
         methods.framePresentation.isEmpty() ? QStringLiteral("n/a") : methods.framePresentation;
+    QJsonObject frames{
+        {QStringLiteral("Reported"), methods.framesReported},
+        {methods.framesReported ? QStringLiteral("Source") : QStringLiteral("WhyNot"),
+         presentation},
+    };
+    if (methods.framesReported && !methods.frameClock.isEmpty()) {
+        frames.insert(QStringLiteral("Clock"), methods.frameClock);
+        frames.insert(QStringLiteral("FrameFlags"), QJsonArray::fromStringList(methods.frameFlags));
+    }
     return {
-        {QStringLiteral("FramePresentation"),
-         QJsonObject{
-             {QStringLiteral("Reported"), methods.framesReported},
-             {methods.framesReported ? QStringLiteral("Source") : QStringLiteral("WhyNot"),
-              presentation},
-         }},
+        {QStringLiteral("FramePresentation"), frames},
         {QStringLiteral("TimerLatenessMs"),
          spread(summary.timerLatenessMs, QStringLiteral("Ticks"))},
         {QStringLiteral("PaintMs"), spread(summary.paintMs, QStringLiteral("Trials"))},

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 // What a methods section needs of how a series was measured, as the window knows it when the
 // series' first row is recorded.
@@ -32,6 +33,10 @@ struct SeriesMethods {
     // Whether the display system reports when it shows each trial's frame; by what, or why not.
     bool framesReported = false;
     QString framePresentation;
+    // The clock of the reported times, and the display system's flags every frame reported so
+    // far carried ("vsync", "hw_clock", ...); empty where it does not say.
+    QString frameClock;
+    QStringList frameFlags;
     // The series' timing evidence so far: at the first row, and again at the end.
     TimingSummary timing;
 };
