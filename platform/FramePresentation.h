@@ -58,8 +58,8 @@ struct PresentationTarget {
     std::function<void *()> waylandSurface;
 };
 
-// What this system can report for target; the listener is called on the presentation's thread,
-// until the presentation is destroyed.
+// What this system can report for target; the listener is called on the presentation's thread
+// (or inside askForNextFrame, see there), until the presentation is destroyed.
 std::unique_ptr<FramePresentation> openFramePresentation(const PresentationTarget &target,
                                                          FramePresentation::Listener listener);
 // One that reports nothing, saying why.

@@ -77,9 +77,8 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_answered == 0 && m_asked > 0)
             return QStringLiteral("the compositor answered none of the presentation-time "
-                                  "feedback asked for on the window's surface (%1 frames asked "
-                                  "for)")
-                .arg(m_asked);
+                                  "feedback asked for on the window's surface since the "
+                                  "circle's first paint");
         return QStringLiteral("the compositor's presentation-time feedback (wp_presentation) on "
                               "the window's surface: the frame that first showed the commit with "
                               "the circle's paint, its time on %1")
