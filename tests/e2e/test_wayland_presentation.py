@@ -17,7 +17,8 @@ series of six trials through mutter's remote desktop, the program on Qt's Waylan
 - every row's presentation (its onset from the series start plus presentation_delay_ms) lies on
   one of the observer's frames, to within 0.1 ms, under one offset for the whole series (the
   onset column's zero on the monotonic clock); each trial on a frame of its own, later than the
-  last trial's, and after the circle's paint was done;
+  last trial's, and after the circle's paint was done (matched by time: the frame number mutter
+  43 tells a client counts only the frames it told that client of, so two clients' differ);
 - stimulus_presented_ms is stimulus_ms minus presentation_delay_ms.
 
 On headless sway, which answers no presentation feedback, both columns are n/a and the sidecar
@@ -97,9 +98,9 @@ def skip_without(session_class):
 
 
 class PresentationSeries(QuillonTest):
-    def series(self, x, settings, program, watch=None):
+    def series(self, x, settings, window, watch=None):
         """The series' trials, then its TSV rows and its sidecar's FramePresentation."""
-        window = MainWindow(x, program).open()
+        program = window.program
         for trial in range(1, TRIALS + 1):
             x.press(*window.quiet_spot(), button=1)
             window.wait_for_disc_in_tree()
@@ -156,14 +157,18 @@ class MutterPresentation(PresentationSeries):
                                                           accessibility=True) as x:
             settings.write(*SETTINGS)
             with self.start(x, settings) as program:
-                MainWindow(x, program).open()
+                window = MainWindow(x, program).open()
                 watch = Watch(x)
                 try:
                     wait_until("the observer's first frames", lambda: len(watch.seen("frame"))
                                >= 3, SETTLE_TIMEOUT, watch.check_running)
-                    rows, presentation = self.series(x, settings, program, watch)
-                    # The last trial's frame reaches the log a frame or two after it.
-                    time.sleep(0.2)
+                    rows, presentation = self.series(x, settings, window, watch)
+                    # The last trial's frame, told to the program before its row, reaches the
+                    # observer's log by a frame or two after.
+                    seen = len(watch.seen("frame"))
+                    wait_until("the observer's frames after the last row",
+                               lambda: len(watch.seen("frame")) >= seen + 3, SETTLE_TIMEOUT,
+                               watch.check_running)
                 finally:
                     watch.stop()
         self.assertEqual(watch.seen("clock"), [[str(CLOCK_MONOTONIC)]])
@@ -227,7 +232,7 @@ class SwayPresentation(PresentationSeries):
                                                           accessibility=True) as x:
             settings.write(*SETTINGS)
             with self.start(x, settings) as program:
-                rows, presentation = self.series(x, settings, program)
+                rows, presentation = self.series(x, settings, MainWindow(x, program).open())
         for trial, row in enumerate(rows, start=1):
             self.assertEqual((row["presentation_delay_ms"], row["stimulus_presented_ms"]),
                              ("n/a", "n/a"), f"trial {trial}: {row}")
