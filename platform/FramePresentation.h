@@ -31,8 +31,8 @@ public:
     virtual bool reports() const = 0;
     virtual QString source() const = 0;
 
-    // The clock the reported times are read from, and the display system's own flags that every
-    // frame reported so far carried (how it was shown); empty where it does not say.
+    // Where the display system names them: the clock the reported times are read from, and its
+    // own flags that every frame reported so far carried (how it was shown); else empty.
     virtual QString clock() const { return {}; }
     virtual QStringList frameFlags() const { return {}; }
 

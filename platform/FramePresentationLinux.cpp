@@ -54,8 +54,6 @@ public:
                               "(ust) on CLOCK_MONOTONIC");
     }
 
-    QString clock() const override { return QStringLiteral("CLOCK_MONOTONIC"); }
-
     bool askForNextFrame(std::uint32_t request) override {
         // Divisor 1, remainder 0: the next frame, never the one already shown.
         xcb_present_notify_msc(m_qt, m_window, request, 0, 1, 0);
