@@ -32,6 +32,9 @@ PACKAGES=(
     libfontconfig-dev
     # the X server's Present extension: when the display showed the frame with the circle
     libxcb-present-dev
+    # and a Wayland compositor's presentation-time feedback: the protocol's description and
+    # wayland-scanner, the client library, and Qt's private headers for the window's surface
+    wayland-protocols libwayland-dev qt6-base-private-dev
     # fuzz targets: clang with libFuzzer and the sanitizer run-times
     clang-14 libclang-rt-14-dev
     # a font for the program's text

@@ -134,10 +134,14 @@ bool ExperimentPage::eventFilter(QObject *watched, QEvent *event) {
     if (!press && type != QEvent::MouseButtonRelease) {
         // The circle's first paint after an onset: the event posted here runs once the paint is
         // done and flushed to the display, ahead of other posted events, so that the frame asked
-        // for then is the first after the paint.
-        if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited())
+        // for then is the first after the paint. A compositor takes the paint with the commit
+        // of its flush: the presentation is told before, to ask for that commit's frame.
+        if (type == QEvent::Paint && watched == ui.CircleImage && m_engine.takePaintAwaited()) {
+            if (m_presentation)
+                m_presentation->drawingBegins();
             QCoreApplication::postEvent(this, new QEvent(circlePaintedEvent()),
                                         Qt::HighEventPriority);
+        }
         return QObject::eventFilter(watched, event);
     }
     for (const Forwarding &forwarding : m_forwarding) {
@@ -409,6 +413,8 @@ SeriesMethods ExperimentPage::seriesMethods() const {
     if (m_presentation) {
         methods.framesReported = m_presentation->reports();
         methods.framePresentation = m_presentation->source();
+        methods.frameClock = m_presentation->clock();
+        methods.frameFlags = m_presentation->frameFlags();
     } else {
         methods.framePresentation = QStringLiteral("the window was not shown yet");
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -30,8 +31,19 @@ public:
     virtual bool reports() const = 0;
     virtual QString source() const = 0;
 
+    // Where the display system names them: the clock the reported times are read from, and its
+    // own flags that every frame reported so far carried (how it was shown); else empty.
+    virtual QString clock() const { return {}; }
+    virtual QStringList frameFlags() const { return {}; }
+
+    // On the window's thread as the drawing that the next askForNextFrame is about begins: where
+    // the drawing reaches the display system while it is flushed (a Wayland surface's commit),
+    // the report has to be asked for before. A few µs.
+    virtual void drawingBegins() {}
+
     // Right after the window's drawing was flushed, on the window's thread: asks for the first
-    // frame shown after it. A few µs; false when no report will come.
+    // frame shown after it. A few µs; false when no report will come. A frame reported before it
+    // was asked for is handed to the listener here, on the window's thread.
     virtual bool askForNextFrame(std::uint32_t request) = 0;
 };
 
@@ -40,10 +52,14 @@ struct PresentationTarget {
     QString platformName;          // "xcb", "wayland", "offscreen", "windows", ...
     void *xcbConnection = nullptr; // on X11: Qt's connection, which drew the window
     std::uint32_t xcbWindow = 0;
+    void *waylandDisplay = nullptr; // on Wayland: Qt's wl_display
+    // and the window's wl_surface as it is now (Qt makes a new one each time the window shows),
+    // or null
+    std::function<void *()> waylandSurface;
 };
 
-// What this system can report for target; the listener is called on the presentation's thread,
-// until the presentation is destroyed.
+// What this system can report for target; the listener is called on the presentation's thread
+// (or inside askForNextFrame, see there), until the presentation is destroyed.
 std::unique_ptr<FramePresentation> openFramePresentation(const PresentationTarget &target,
                                                          FramePresentation::Listener listener);
 // One that reports nothing, saying why.

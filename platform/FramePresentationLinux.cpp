@@ -3,6 +3,8 @@
 
 #include "platform/FramePresentation.h"
 
+#include "platform/FramePresentationWayland.h"
+
 #include <xcb/present.h>
 #include <xcb/xcb.h>
 
@@ -149,9 +151,7 @@ std::unique_ptr<FramePresentation> openFramePresentation(const PresentationTarge
                                                          FramePresentation::Listener listener) {
     const QString &platform = target.platformName;
     if (platform.startsWith(QLatin1String("wayland")))
-        return noFramePresentation(
-            QStringLiteral("this version does not read yet when a Wayland compositor shows a "
-                           "frame"));
+        return openWaylandPresentation(target, std::move(listener));
     if (platform != QLatin1String("xcb") || !target.xcbConnection || !target.xcbWindow)
         return noFramePresentation(
             QStringLiteral("the window is not shown on a display (Qt platform %1)").arg(platform));

@@ -51,7 +51,7 @@ QJsonObject framePresentation(const SeriesMethods &methods) {
     const PresentationSummary &frames = methods.presentation;
     const QJsonValue none = QStringLiteral("n/a");
     const std::optional<double> &interval = frames.frameIntervalMs;
-    return {
+    QJsonObject object{
         {QStringLiteral("Reported"), methods.framesReported},
         {methods.framesReported ? QStringLiteral("Source") : QStringLiteral("WhyNot"),
          methods.framePresentation.isEmpty() ? QStringLiteral("n/a") : methods.framePresentation},
@@ -67,6 +67,11 @@ QJsonObject framePresentation(const SeriesMethods &methods) {
         {QStringLiteral("LateFrameMeans"), lateFrameDefinition()},
         {QStringLiteral("Verdict"), presentationVerdict(frames)},
     };
+    if (methods.framesReported && !methods.frameClock.isEmpty()) {
+        object.insert(QStringLiteral("Clock"), methods.frameClock);
+        object.insert(QStringLiteral("FrameFlags"), QJsonArray::fromStringList(methods.frameFlags));
+    }
+    return object;
 }
 
 QJsonObject timing(const SeriesMethods &methods) {

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 // What a methods section needs of how a series was measured, as the window knows it when the
 // series' first row is recorded.
@@ -35,6 +36,10 @@ struct SeriesMethods {
     QString framePresentation;
     // What the series' rows tell of their frames: at the first row, and again at the end.
     PresentationSummary presentation;
+    // The clock of the reported times, and the display system's flags every frame reported so
+    // far carried ("vsync", "hw_clock", ...); empty where it does not say.
+    QString frameClock;
+    QStringList frameFlags;
     // The series' timing evidence so far: at the first row, and again at the end.
     TimingSummary timing;
 };

@@ -542,6 +542,8 @@ class MutterSession(CompositorSession):
     contents start at the monitor's corner."""
 
     TOOLS = ("mutter", "pipewire", "dbus-daemon", "dbus-send", "wl-paste")
+    # mutter's settings that differ from the stock ones: {path of the schema: {key: value}}.
+    SETTINGS = {}
     # How often Alt+F4 is sent to close a window, and how long its process may take to end.
     CLOSE_ATTEMPTS = 3
     CLOSE_RETRY_S = 5.0
@@ -579,10 +581,20 @@ class MutterSession(CompositorSession):
         pipewire = self._spawn(["pipewire"], "pipewire.log")
         wait_until("PipeWire's socket", lambda: self._check_running(pipewire, "pipewire") and
                    os.path.exists(os.path.join(self.runtime, "pipewire-0")), START_TIMEOUT)
-        # Its settings are the stock ones, kept in memory.
+        # Its settings are the stock ones, kept in memory; or those of SETTINGS on top, in a
+        # keyfile of the session's own.
+        settings = dict(GSETTINGS_BACKEND="memory")
+        if self.SETTINGS:
+            folder = self.log_path("config")
+            os.makedirs(os.path.join(folder, "glib-2.0", "settings"))
+            with open(os.path.join(folder, "glib-2.0", "settings", "keyfile"), "w") as f:
+                for group, keys in self.SETTINGS.items():
+                    f.write(f"[{group}]\n" + "".join(f"{key}={value}\n"
+                                                     for key, value in keys.items()))
+            self.give(folder)
+            settings = dict(GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=folder)
         mutter = self._spawn(["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-                              f"{width}x{height}"], "mutter.log",
-                             env=dict(self.env, GSETTINGS_BACKEND="memory"))
+                              f"{width}x{height}"], "mutter.log", env=dict(self.env, **settings))
         self._wait_for_display(mutter, "mutter")
         self._wait_for_name("mutter's remote desktop", "--session", RemoteDesktopPointer.DESKTOP,
                             mutter, "mutter.log")

@@ -293,25 +293,47 @@ private Q_SLOTS:
     void framePresentationSaysHowOrWhyNot_data() {
         QTest::addColumn<bool>("reported");
         QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QStringList>("flags");
         QTest::addColumn<QJsonObject>("expected");
         const QString present = QStringLiteral("the X server's Present extension");
-        const QString wayland = QStringLiteral("not read yet on Wayland");
-        QTest::newRow("reported") << true << present
+        const QString feedback = QStringLiteral("the compositor's presentation-time feedback");
+        const QString none = QStringLiteral("the compositor answered none");
+        const QString monotonic = QStringLiteral("CLOCK_MONOTONIC");
+        const QStringList flags{QStringLiteral("vsync"), QStringLiteral("hw_completion")};
+        QTest::newRow("reported") << true << present << QString() << QStringList()
                                   << QJsonObject{{QStringLiteral("Reported"), true},
                                                  {QStringLiteral("Source"), present}};
-        QTest::newRow("not reported") << false << wayland
-                                      << QJsonObject{{QStringLiteral("Reported"), false},
-                                                     {QStringLiteral("WhyNot"), wayland}};
+        QTest::newRow("reported with its clock and flags")
+            << true << feedback << monotonic << flags
+            << QJsonObject{{QStringLiteral("Reported"), true},
+                           {QStringLiteral("Source"), feedback},
+                           {QStringLiteral("Clock"), monotonic},
+                           {QStringLiteral("FrameFlags"), QJsonArray::fromStringList(flags)}};
+        QTest::newRow("reported, no flag on every frame")
+            << true << feedback << monotonic << QStringList()
+            << QJsonObject{{QStringLiteral("Reported"), true},
+                           {QStringLiteral("Source"), feedback},
+                           {QStringLiteral("Clock"), monotonic},
+                           {QStringLiteral("FrameFlags"), QJsonArray()}};
+        // No clock for times that are not there.
+        QTest::newRow("not reported")
+            << false << none << monotonic << flags
+            << QJsonObject{{QStringLiteral("Reported"), false}, {QStringLiteral("WhyNot"), none}};
         QTest::newRow("not known")
-            << false << QString()
+            << false << QString() << QString() << QStringList()
             << QJsonObject{{QStringLiteral("Reported"), false},
                            {QStringLiteral("WhyNot"), QStringLiteral("n/a")}};
     }
     void framePresentationSaysHowOrWhyNot() {
         QFETCH(bool, reported);
         QFETCH(QString, told);
+        QFETCH(QString, clock);
+        QFETCH(QStringList, flags);
         m_setup.methods.framesReported = reported;
         m_setup.methods.framePresentation = told;
+        m_setup.methods.frameClock = clock;
+        m_setup.methods.frameFlags = flags;
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
         QVERIFY(series->append(trial(1)));
