@@ -54,9 +54,10 @@ CompositionFrameSearch::Outcome CompositionFrameSearch::take(const CompositionTi
 
 namespace {
 
-// Flushes a request's frame is followed for: about 0.1 s at 60 Hz, after which a compositor that
-// has not confirmed it will not.
-constexpr int maxFlushes = 6;
+// Readings a request's frame is followed for, each after a flush (and a pause where the flush
+// came back within the refresh): half a second at 60 Hz at most, long after a compositor that
+// has not confirmed the frame would.
+constexpr int maxReadings = 32;
 // 1 ns per count: the conversion's products stay within 64 bits below this.
 constexpr std::int64_t maxFrequency = 9'000'000'000;
 
@@ -110,15 +111,16 @@ QString whyNot(const CompositionSystem &system) {
 class CompositionPresentation final : public FramePresentation {
 public:
     CompositionPresentation(std::unique_ptr<CompositionSystem> system, Listener listener)
-        : m_system(std::move(system)), m_frequency(m_system->performanceFrequency()),
-          m_listener(std::move(listener)), m_thread(&CompositionPresentation::run, this) {}
+        : m_shared(std::make_shared<Shared>(std::move(system), std::move(listener))) {
+        m_thread = std::thread(&CompositionPresentation::run, m_shared);
+    }
 
     ~CompositionPresentation() override {
         {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->stop = true;
         }
-        m_wake.notify_one();
+        m_shared->wake.notify_one();
         m_thread.join();
     }
 
@@ -131,13 +133,13 @@ public:
     }
 
     bool askForNextFrame(std::uint32_t request) override {
-        m_system->flushDrawing();
-        const std::int64_t flushedAt = m_system->performanceCounter();
+        m_shared->system->flushDrawing();
+        const std::int64_t flushedAt = m_shared->system->performanceCounter();
         {
-            const std::lock_guard lock(m_mutex);
-            m_requests.push_back({request, flushedAt});
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->requests.push_back({request, flushedAt});
         }
-        m_wake.notify_one();
+        m_shared->wake.notify_one();
         return true;
     }
 
@@ -147,53 +149,70 @@ private:
         std::int64_t flushedAt;
     };
 
-    void run() {
+    struct Shared {
+        Shared(std::unique_ptr<CompositionSystem> composition, Listener told)
+            : system(std::move(composition)), frequency(system->performanceFrequency()),
+              listener(std::move(told)) {}
+
+        const std::unique_ptr<CompositionSystem> system;
+        const std::int64_t frequency;
+        const Listener listener;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Request> requests;
+        bool stop = false;
+    };
+
+    static void run(const std::shared_ptr<Shared> &shared) {
         for (;;) {
             Request next{};
             {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_requests.empty(); });
-                if (m_stop)
+                std::unique_lock lock(shared->mutex);
+                shared->wake.wait(lock, [&] { return shared->stop || !shared->requests.empty(); });
+                if (shared->stop)
                     return;
-                next = m_requests.front();
-                m_requests.pop_front();
+                next = shared->requests.front();
+                shared->requests.pop_front();
             }
-            follow(next);
+            follow(*shared, next);
         }
     }
 
-    bool stopping() {
-        const std::lock_guard lock(m_mutex);
-        return m_stop;
+    static bool stopping(Shared &shared) {
+        const std::lock_guard lock(shared.mutex);
+        return shared.stop;
     }
 
     // A request whose frame is not found gets no report: its row waits its bound and says n/a.
-    void follow(const Request &request) {
+    static void follow(Shared &shared, const Request &request) {
+        CompositionSystem &system = *shared.system;
         CompositionFrameSearch search(request.flushedAt);
         CompositionTiming reading;
-        if (m_system->timing(reading) != 0)
+        if (system.timing(reading) != 0)
             return;
         auto outcome = search.take(reading);
-        for (int flushes = 0;
-             outcome == CompositionFrameSearch::Outcome::Waiting && flushes < maxFlushes;
-             ++flushes) {
-            if (stopping() || m_system->flush() != 0 || m_system->timing(reading) != 0)
+        for (int readings = 0;
+             outcome == CompositionFrameSearch::Outcome::Waiting && readings < maxReadings;
+             ++readings) {
+            const std::uint64_t refresh = reading.refresh;
+            if (stopping(shared) || system.flush() != 0 || system.timing(reading) != 0)
                 return;
             outcome = search.take(reading);
+            // A flush that came back within the same refresh would come back at once again.
+            if (outcome == CompositionFrameSearch::Outcome::Waiting && reading.refresh == refresh)
+                system.pause();
         }
-        if (outcome == CompositionFrameSearch::Outcome::Shown)
-            m_listener({request.request, search.frame(),
-                        performanceCounterTime(search.shownAt(), m_frequency), true});
+        if (outcome != CompositionFrameSearch::Outcome::Shown)
+            return;
+        const FrameReport report{request.request, search.frame(),
+                                 performanceCounterTime(search.shownAt(), shared.frequency), true};
+        const std::lock_guard lock(shared.mutex);
+        if (!shared.stop)
+            shared.listener(report);
     }
 
-    const std::unique_ptr<CompositionSystem> m_system;
-    const std::int64_t m_frequency;
-    const Listener m_listener;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Request> m_requests;
-    bool m_stop = false;
-    std::thread m_thread; // last: it starts once everything it uses is there
+    const std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
 };
 
 } // namespace

@@ -32,8 +32,11 @@ public:
     virtual std::int32_t compositionEnabled(bool &enabled) const = 0;
     // DwmGetCompositionTimingInfo of the desktop (no window: Windows 8.1 takes none).
     virtual std::int32_t timing(CompositionTiming &timing) const = 0;
-    // DwmFlush: waits for the compositor's next frame to be shown.
+    // DwmFlush: waits for the compositor's next frame to be shown, or returns at once when it
+    // has nothing outstanding.
     virtual std::int32_t flush() = 0;
+    // Sleep(1): lets the compositor's refresh go on after a flush that came back at once.
+    virtual void pause() = 0;
 
     // On the window's thread: makes the window's drawing so far reach the compositor
     // (GdiFlush), so that a frame composed after it holds it.

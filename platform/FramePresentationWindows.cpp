@@ -39,6 +39,7 @@ public:
     }
 
     std::int32_t flush() override { return DwmFlush(); }
+    void pause() override { Sleep(1); }
 
     void flushDrawing() override { GdiFlush(); }
 

@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
+
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -47,6 +50,31 @@ const CompositionTiming beforeThePaint = reading(1000, 500, vblank(1000) + compo
 // Frame 501, composed after the paint, and shown at the next vertical blank.
 const CompositionTiming shownNext = reading(1002, 501, vblank(1001) + composeLag, 501, 1002);
 
+// A flush that holds its caller until the test lets it go, as DwmFlush does while the compositor
+// shows nothing.
+struct FlushGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    bool entered = false;
+
+    void pass() {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+    }
+    void set(bool opened) {
+        const std::lock_guard lock(mutex);
+        open = opened;
+        changed.notify_all();
+    }
+    bool wasEntered() {
+        const std::lock_guard lock(mutex);
+        return entered;
+    }
+};
+
 // Windows' compositor as a script: timing() tells the current reading, each flush() moves to the
 // next one (a flush past the script's end returns at once, as a stub does). The counter reads
 // what the test set; steady_clock the counter's time, offset where it is another clock.
@@ -63,9 +91,13 @@ public:
         std::chrono::nanoseconds steadyOffset{0};
         std::vector<const char *> calls; // flushDrawing and counter reads, in order
         int timings = 0;                 // readings taken
+        int pauses = 0;
+        std::shared_ptr<FlushGate> gate = std::make_shared<FlushGate>();
+        std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
     };
 
     explicit PretendComposition(State state) : m_state(std::move(state)) {}
+    ~PretendComposition() override { *m_state.gone = true; }
 
     std::int32_t compositionEnabled(bool &enabled) const override {
         const std::lock_guard lock(m_mutex);
@@ -80,12 +112,17 @@ public:
         return m_state.timingResult;
     }
     std::int32_t flush() override {
+        m_state.gate->pass();
         const std::lock_guard lock(m_mutex);
         if (!m_state.script.empty()) {
             m_state.current = m_state.script.front();
             m_state.script.pop_front();
         }
         return 0;
+    }
+    void pause() override {
+        const std::lock_guard lock(m_mutex);
+        ++m_state.pauses;
     }
     void flushDrawing() override {
         const std::lock_guard lock(m_mutex);
@@ -316,6 +353,9 @@ private Q_SLOTS:
         QVERIFY(told.shown);
         QCOMPARE(system.with([](auto &s) { return s.calls; }),
                  (std::vector<const char *>{"flush drawing", "counter"}));
+        // The flush that came back within refresh 1000, and only that one, was followed by a
+        // pause.
+        QCOMPARE(system.with([](auto &s) { return s.pauses; }), 1);
 
         // Request 8: a frame composed after the paint before the thread looked. Request 9,
         // once the thread has taken 8's first reading: the next frame.
