@@ -107,12 +107,15 @@ QString whyNot(const CompositionSystem &system) {
 }
 
 // The window's thread hands each request over with the counter's reading after its paint; a
-// thread of ours follows the compositor's frames until one confirmed shown holds it.
+// thread of ours follows the compositor's frames until one confirmed shown holds it. That thread
+// may outlive the presentation: a flush holds it for as long as the compositor shows nothing (a
+// locked screen, a display asleep), and closing the window must not wait for that. What it uses
+// is kept as long as it runs, and once the presentation is gone it reports nothing.
 class CompositionPresentation final : public FramePresentation {
 public:
     CompositionPresentation(std::unique_ptr<CompositionSystem> system, Listener listener)
         : m_shared(std::make_shared<Shared>(std::move(system), std::move(listener))) {
-        m_thread = std::thread(&CompositionPresentation::run, m_shared);
+        std::thread(&CompositionPresentation::run, m_shared).detach();
     }
 
     ~CompositionPresentation() override {
@@ -121,7 +124,6 @@ public:
             m_shared->stop = true;
         }
         m_shared->wake.notify_one();
-        m_thread.join();
     }
 
     bool reports() const override { return true; }
@@ -212,7 +214,6 @@ private:
     }
 
     const std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
 };
 
 } // namespace

@@ -380,6 +380,33 @@ private Q_SLOTS:
         QCOMPARE(reports.at(1).frame, std::uint64_t(511));
         QCOMPARE(reports.at(1).at, performanceCounterTime(vblank(1012), acpi));
     }
+
+    // Closing does not wait for a flush that holds the thread (the compositor shows nothing),
+    // and a frame confirmed after the close is not reported to a listener that may be gone.
+    void closingDoesNotWaitForTheCompositor() {
+        PretendComposition::State state;
+        const auto gate = state.gate;
+        const auto gone = state.gone;
+        state.script = {shownNext};
+        gate->set(false);
+        Reports reports;
+        auto presentation = openCompositionPresentation(
+            std::make_unique<PretendComposition>(std::move(state)), reports.listener());
+        QVERIFY(presentation->askForNextFrame(3));
+        QTRY_VERIFY2_WITH_TIMEOUT(gate->wasEntered(), "the thread in its first flush", 30'000);
+
+        std::atomic<bool> closed = false;
+        std::thread closer([&] {
+            presentation.reset();
+            closed = true;
+        });
+        const bool closedWhileHeld = QTest::qWaitFor([&] { return closed.load(); }, 30'000);
+        gate->set(true);
+        closer.join();
+        QVERIFY2(closedWhileHeld, "the presentation closed while its thread was in a flush");
+        QTRY_VERIFY2_WITH_TIMEOUT(gone->load(), "the thread's end", 30'000);
+        QCOMPARE(reports.count(), std::size_t(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCompositionPresentation)
