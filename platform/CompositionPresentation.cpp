@@ -54,10 +54,9 @@ CompositionFrameSearch::Outcome CompositionFrameSearch::take(const CompositionTi
 
 namespace {
 
-// Readings a request's frame is followed for, each after a flush (and a pause where the flush
-// came back within the refresh): half a second at 60 Hz at most, long after a compositor that
-// has not confirmed the frame would.
-constexpr int maxReadings = 32;
+// At most this many readings, each after a flush (and a pause where the flush came back within
+// the refresh), where the compositor's count of refreshes stands still.
+constexpr int maxReadings = 256;
 // 1 ns per count: the conversion's products stay within 64 bits below this.
 constexpr std::int64_t maxFrequency = 9'000'000'000;
 
@@ -193,8 +192,10 @@ private:
         if (system.timing(reading) != 0)
             return;
         auto outcome = search.take(reading);
+        const std::uint64_t first = reading.refresh;
         for (int readings = 0;
-             outcome == CompositionFrameSearch::Outcome::Waiting && readings < maxReadings;
+             outcome == CompositionFrameSearch::Outcome::Waiting && readings < maxReadings &&
+             reading.refresh - first < compositionRefreshesFollowed;
              ++readings) {
             const std::uint64_t refresh = reading.refresh;
             if (stopping(shared) || system.flush() != 0 || system.timing(reading) != 0)

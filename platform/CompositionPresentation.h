@@ -45,6 +45,10 @@ private:
     std::int64_t m_shownAt = 0;
 };
 
+// How long a request's frame is followed: half a second at 60 Hz, long after a compositor that
+// has not confirmed it would, and before its row stops waiting for it.
+constexpr std::uint64_t compositionRefreshesFollowed = 30;
+
 // Frames reported from Windows' compositor through system, which it keeps; or, when the system
 // cannot report them, why not.
 std::unique_ptr<FramePresentation>

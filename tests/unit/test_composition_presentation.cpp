@@ -325,8 +325,8 @@ private Q_SLOTS:
     // A compositor that confirms its frames: the window's thread only flushes the drawing and
     // reads the counter; the thread reports the frame with the pretend compositor's vertical
     // blank on steady_clock, to the nanosecond, at a counter rate that is not a whole number of
-    // nanoseconds. A request whose frame stays unknown gets no report, and the next one is
-    // still followed.
+    // nanoseconds. A request whose frame stays unknown, or is never confirmed, gets no report,
+    // and the next one is still followed.
     void reportsTheConfirmedFrame() {
         constexpr std::int64_t acpi = 3'579'545;
         PretendComposition::State state;
@@ -379,6 +379,29 @@ private Q_SLOTS:
         QCOMPARE(reports.at(1).request, std::uint32_t(9));
         QCOMPARE(reports.at(1).frame, std::uint64_t(511));
         QCOMPARE(reports.at(1).at, performanceCounterTime(vblank(1012), acpi));
+
+        // Request 10: composed, never confirmed; followed for its refreshes, and then request 11
+        // is.
+        const std::uint64_t composed521 = vblank(1021) + composeLag;
+        const std::uint64_t last = 1020 + compositionRefreshesFollowed;
+        system.with([&](auto &s) {
+            s.current = reading(1020, 520, vblank(1020) + composeLag, 519, 1020);
+            s.counter = vblank(1020) + 55'000;
+            s.script.clear();
+            for (std::uint64_t refresh = 1021; refresh <= last; ++refresh)
+                s.script.push_back(reading(refresh, 521, composed521, 520, refresh));
+            s.script.push_back(
+                reading(last + 1, 522, vblank(last + 1) + composeLag, 521, last + 1));
+            s.script.push_back(
+                reading(last + 2, 522, vblank(last + 1) + composeLag, 522, last + 2));
+        });
+        QVERIFY(presentation->askForNextFrame(10));
+        system.with([&](auto &s) { s.counter = std::int64_t(vblank(last)) + 55'000; });
+        QVERIFY(presentation->askForNextFrame(11));
+        QTRY_VERIFY2_WITH_TIMEOUT(reports.count() == 3, "the report of request 11", 30'000);
+        QCOMPARE(reports.at(2).request, std::uint32_t(11));
+        QCOMPARE(reports.at(2).frame, std::uint64_t(522));
+        QCOMPARE(reports.at(2).at, performanceCounterTime(vblank(last + 2), acpi));
     }
 
     // Closing does not wait for a flush that holds the thread (the compositor shows nothing),
