@@ -17,8 +17,6 @@ struct CompositionTiming {
     std::uint64_t frame = 0;            // cFrame: its number
     std::uint64_t confirmedFrame = 0;   // cFrameConfirmed: the latest frame confirmed shown
     std::uint64_t confirmedRefresh = 0; // cRefreshConfirmed: the refresh it was shown at
-
-    friend bool operator==(const CompositionTiming &, const CompositionTiming &) = default;
 };
 
 // The compositor's calls and the clocks they are read on, so that how a request's frame is
