@@ -16,6 +16,9 @@ the program with exit code 0 and leaves the settings file with every hand-writte
 was. The version line comes from the executable's version resource: a copy whose resource says 2.7
 shows "Quillon v. 2.7".
 
+Wine's desktop compositor is a stub that confirms no frame: every row's presentation columns say
+n/a, and the series' sidecar says why frames are not reported.
+
 quillon.exe --check-timing, its output redirected as a terminal's script would, prints the timing
 check's report with the Windows figures (priority class, session) and exits with its result.
 
@@ -34,7 +37,7 @@ import unittest
 
 # wine puts the X harness (tests/e2e) on the path.
 from wine import SETTLE_TIMEOUT, WINDOW_TIMEOUT, WinePrefix, WineProgram, main, require_tools
-from dataset import series_files, tsv_rows
+from dataset import TSV_COLUMNS, series_files, sidecar, tsv_rows
 from xsession import E2EError, XSession, wait_until
 
 SCREEN = (1024, 768)
@@ -50,7 +53,13 @@ SAVED = ("; booth 3, set up by hand\r\n\r\n[Quillon]\r\n; three quick trials\r\n
          "number_of_measurements=3\r\ndelay_for_stimulus_showup_start=200\r\n"
          "delay_for_stimulus_showup_end=400\r\nbooth=3\r\nstimulus_color=16777215\r\n").encode()
 CHECK_TIMEOUT = 120  # about 10 s of measuring, under Wine
-ABOUT_TABS_RIGHT = 3  # Experiment, Data, Options, About
+ABOUT_TABS_RIGHT = 3
+# Why Wine's compositor reports no frames: composition off (Wine 8 in a prefix that says Windows
+# 7), or on with a timing of zeros (as Windows 10, which the tests' prefixes say).
+WINE_COMPOSITOR = ("desktop composition is off: Windows does not report when it shows the "
+                   "window's frames",
+                   "Windows' desktop compositor does not report when its frames are shown (its "
+                   "timing has no confirmed frame)")  # Experiment, Data, Options, About
 
 
 class WineSeries(unittest.TestCase):
@@ -141,6 +150,12 @@ class WineSeries(unittest.TestCase):
                                     f"trial {number}: {name} time {recorded} ms, but what the "
                                     f"test saw bounds it to {low:.3f} .. {high:.3f} ms")
                 self.assertEqual(premature, "0")
+            presented = [TSV_COLUMNS.index("presentation_delay_ms"),
+                         TSV_COLUMNS.index("stimulus_presented_ms")]
+            self.assertEqual([[row[i] for i in presented] for row in rows], [["n/a", "n/a"]] * 3)
+            frames = sidecar(series_files(results)[0])["TimingEvidence"]["FramePresentation"]
+            self.assertEqual(frames.get("Reported"), False, frames)
+            self.assertIn(frames.get("WhyNot"), WINE_COMPOSITOR, frames)
 
             window.close()
             self.assertEqual(process.wait(timeout=WINDOW_TIMEOUT), 0,
