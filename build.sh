@@ -30,8 +30,9 @@ PACKAGES=(
     qt6-wayland
     # fontconfig's headers: the program sets up its fonts on a thread of its own while it starts
     libfontconfig-dev
-    # the X server's Present extension: when the display showed the frame with the circle
-    libxcb-present-dev
+    # the X server's Present extension: when the display showed the frame with the circle; and
+    # SYNC, for the frame counter a compositing window manager times the window's frames by
+    libxcb-present-dev libxcb-sync-dev
     # fuzz targets: clang with libFuzzer and the sanitizer run-times
     clang-14 libclang-rt-14-dev
     # a font for the program's text

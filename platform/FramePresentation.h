@@ -42,8 +42,9 @@ struct PresentationTarget {
     std::uint32_t xcbWindow = 0;
 };
 
-// What this system can report for target; the listener is called on the presentation's thread,
-// until the presentation is destroyed.
+// What this system can report for target; the listener is called on the presentation's thread
+// (a compositing X window manager's reports: on the window's), until the presentation is
+// destroyed.
 std::unique_ptr<FramePresentation> openFramePresentation(const PresentationTarget &target,
                                                          FramePresentation::Listener listener);
 // One that reports nothing, saying why.
