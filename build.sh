@@ -48,6 +48,8 @@ PACKAGES=(
     # and on GNOME's compositor: mutter, headless, PipeWire for its screen cast sessions, and its
     # remote desktop's input spoken over D-Bus from Debian's python3 (python3-dbus)
     mutter pipewire python3-dbus
+    # a compositing X window manager that offers no frame timings
+    xcompmgr
     # timing benchmark (bench/run_timing.py): X client libraries for its input injector and window
     # watcher, /usr/bin/time for peak memory, stress-ng for the loaded condition and chrt
     # (util-linux) for the X server's real-time priority
