@@ -44,7 +44,12 @@ void FrameTimingsLedger::drawn(std::uint64_t serial, std::int64_t drawnUs) {
 std::optional<FrameReport> FrameTimingsLedger::timings(std::uint64_t serial,
                                                        std::int32_t presentationOffsetUs,
                                                        nanoseconds now) {
-    m_times = presentationOffsetUs != 0 ? Times::Given : Times::NotGiven;
+    // One frame with its presentation shows the compositor tells; one without may only have been
+    // hidden.
+    if (presentationOffsetUs != 0)
+        m_times = Times::Given;
+    else if (m_times == Times::Unknown)
+        m_times = Times::NotGiven;
     const auto asked = std::find_if(m_asked.begin(), m_asked.end(),
                                     [serial](const Asked &a) { return a.serial == serial; });
     if (asked == m_asked.end())

@@ -30,8 +30,8 @@ public:
     // the compositor does not say when it showed.
     std::optional<FrameReport> timings(std::uint64_t serial, std::int32_t presentationOffsetUs,
                                        std::chrono::nanoseconds now);
-    // Whether the compositor's last timings had the frame's presentation; unknown before its
-    // first.
+    // Whether the compositor tells when its frames are shown: given once any of its timings had
+    // it, not given while none had; unknown before its first.
     Times times() const { return m_times; }
 
 private:

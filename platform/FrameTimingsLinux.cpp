@@ -111,13 +111,13 @@ public:
                               "X server's clock, which is CLOCK_MONOTONIC");
     }
 
+    // Asked even of a compositor that has not told yet when a frame was shown: the one at the
+    // window's mapping may have been hidden. No row waits for it then.
     bool askForNextFrame(std::uint32_t request) override {
-        if (m_ledger.times() == FrameTimingsLedger::Times::NotGiven)
-            return false;
         const auto [start, end] = m_ledger.nextFrame(request);
         setCounter(start);
         setCounter(end);
-        return xcb_flush(m_qt) > 0;
+        return xcb_flush(m_qt) > 0 && m_ledger.times() != FrameTimingsLedger::Times::NotGiven;
     }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override;

@@ -93,6 +93,13 @@ private Q_SLOTS:
              "ask 3; drawn 2 10000000; timings 2 -250", "3@9999750", "given"},
             {"a compositor that does not know when it showed a frame",
              "timings 0 0; ask 1; drawn 2 10000000; timings 2 0", "", "not given"},
+            {"a frame not timed, the next one is",
+             "timings 0 0; ask 1; drawn 2 10000000; timings 2 0; ask 2; drawn 4 10016667; "
+             "timings 4 16667",
+             "2@10033334", "given"},
+            {"once timed, a frame hidden from view is not timed, and the compositor still tells",
+             "ask 1; drawn 2 10000000; timings 2 16667; ask 2; drawn 4 10100000; timings 4 0",
+             "1@10016667", "given"},
             {"timings without the drawing", "ask 1; timings 2 16667", "", "given"},
             {"two frames drawn in one: each request its own report",
              "ask 1; ask 2; drawn 2 10000000; drawn 4 10000000; timings 2 8000; timings 4 8000",
