@@ -72,7 +72,7 @@ struct Atoms {
 // The window manager's answers come to the window's client, Qt's connection, as client messages:
 // they are taken from Qt's queue on the window's thread, a few comparisons for every other
 // event. The counter is set on Qt's connection too, right behind the paint's requests, so the
-// compositor sees it even only once the circle's pixels are in the window.
+// compositor sees it go even only once the circle's pixels are in the window.
 class X11FrameTimings final : public FramePresentation, public QAbstractNativeEventFilter {
 public:
     X11FrameTimings(xcb_connection_t *qt, xcb_window_t window, xcb_sync_counter_t qtCounter,
