@@ -11,9 +11,12 @@
 //
 //   ready                   once it owns the selection
 //   watching WINDOW         once it follows the window's frame counter
+//   counter VALUE           each value the window's frame counter took
 //   told VALUE MSC UST      a frame it reported: the counter's value, the frame and its time
 //
-// The window's id comes on stdin, once the test knows it; it stops when stdin closes.
+// The window's id comes on stdin, once the test knows it; then "sync VALUE" lines ask the window
+// for that value, as a window manager does while it resizes the window. It stops when stdin
+// closes.
 //
 // Usage: frame_timings_wm
 
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -100,6 +104,8 @@ int main() {
     xcb_special_event_t *frames = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
     xcb_present_select_input(c, eid, own, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
     const xcb_atom_t counterProperty = atom(c, "_NET_WM_SYNC_REQUEST_COUNTER");
+    const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
+    const xcb_atom_t syncRequest = atom(c, "_NET_WM_SYNC_REQUEST");
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -119,7 +125,17 @@ int main() {
                 line += byte;
                 continue;
             }
-            window = xcb_window_t(std::stoul(line, nullptr, 0));
+            const std::string command = std::exchange(line, {});
+            if (command.rfind("sync ", 0) == 0) {
+                // As a window manager asks while it resizes the window with the mouse.
+                const std::int64_t value = std::stoll(command.substr(5));
+                send(c, window, protocols,
+                     {syncRequest, XCB_CURRENT_TIME, std::uint32_t(value),
+                      std::uint32_t(value >> 32), 1});
+                xcb_flush(c);
+                continue;
+            }
+            window = xcb_window_t(std::stoul(command, nullptr, 0));
             xcb_get_property_reply_t *property = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, window, counterProperty, XCB_ATOM_CARDINAL, 0, 2),
                 nullptr);
@@ -141,7 +157,7 @@ int main() {
                                           XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS,
                                       &alarm);
             xcb_flush(c);
-            std::printf("watching %s\n", line.c_str());
+            std::printf("watching %s\n", command.c_str());
             std::fflush(stdout);
         }
         while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
@@ -149,6 +165,8 @@ int main() {
                 const auto *alarm = reinterpret_cast<xcb_sync_alarm_notify_event_t *>(event);
                 const std::int64_t value =
                     std::int64_t(alarm->counter_value.hi) << 32 | alarm->counter_value.lo;
+                std::printf("counter %lld\n", static_cast<long long>(value));
+                std::fflush(stdout);
                 // The frame ends at an even value: the next frame the server presents shows it.
                 if (value % 2 == 0) {
                     asked[++nextRequest] = {value, now()};

@@ -10,7 +10,8 @@
   frame_watch, can check them): every row's presentation is the frame the compositor reported for
   that trial, to within 0.1 ms under one offset for the series; that frame is one the observer
   logged as presented and the first after the circle's pixels were in the frame buffer. The
-  sidecar names the frame timings as the source.
+  sidecar names the frame timings as the source. Asked for a value of the frame counter, as a
+  window manager does while it resizes the window, the window sets it.
 - On mutter (--x11, compositing on Xvfb with software GL), which draws the window's frames for
   its frame counter but, with no display to time, says nothing of when they are shown: the window
   offers mutter a frame counter of its own beside Qt's, the columns are n/a and the sidecar says
@@ -237,6 +238,13 @@ class CompositingX(QuillonTest):
                                  f"first")
             print(f"presentation delays {[row['presentation_delay_ms'] for row in rows]}",
                   file=sys.stderr)
+            # While it resizes the window, the window manager waits for the frame counter to reach
+            # a value of its own, far past the trials'.
+            x.frame_timings.stdin.write("sync 1000\n")
+            x.frame_timings.stdin.flush()
+            wait_until("the window's frame counter at the value the window manager asked for",
+                       lambda: ["1000"] in x.frame_timings_seen("counter"), SETTLE_TIMEOUT,
+                       None, lambda: x.frame_timings_seen("counter")[-3:])
 
         self.series("frame_timings_wm", check)
 
