@@ -108,9 +108,11 @@ class CompositedSession(XSession):
         home = self.log_path("mutter-home")
         for folder in ("config", "data"):
             os.makedirs(os.path.join(home, folder))
+        # Its GL in software on one thread: a thread a processor would load a busy machine.
         mutter = self._spawn(["mutter", "--x11", "--replace"], "mutter.log",
                              env=dict(self.env, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                                      XDG_DATA_HOME=os.path.join(home, "data")))
+                                      XDG_DATA_HOME=os.path.join(home, "data"),
+                                      LP_NUM_THREADS="1"))
         self._wait_for_compositor(mutter, "mutter.log")
         wait_until("mutter to manage the display",
                    lambda: b"window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
