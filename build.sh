@@ -30,8 +30,9 @@ PACKAGES=(
     qt6-wayland
     # fontconfig's headers: the program sets up its fonts on a thread of its own while it starts
     libfontconfig-dev
-    # the X server's Present extension: when the display showed the frame with the circle
-    libxcb-present-dev
+    # the X server's Present extension: when the display showed the frame with the circle; and
+    # SYNC, for the frame counter a compositing window manager times the window's frames by
+    libxcb-present-dev libxcb-sync-dev
     # and a Wayland compositor's presentation-time feedback: the protocol's description and
     # wayland-scanner, the client library, and Qt's private headers for the window's surface
     wayland-protocols libwayland-dev qt6-base-private-dev
@@ -50,6 +51,8 @@ PACKAGES=(
     # and on GNOME's compositor: mutter, headless, PipeWire for its screen cast sessions, and its
     # remote desktop's input spoken over D-Bus from Debian's python3 (python3-dbus)
     mutter pipewire python3-dbus
+    # a compositing X window manager that offers no frame timings
+    xcompmgr
     # timing benchmark (bench/run_timing.py): X client libraries for its input injector and window
     # watcher, /usr/bin/time for peak memory, stress-ng for the loaded condition and chrt
     # (util-linux) for the X server's real-time priority

@@ -59,7 +59,8 @@ struct PresentationTarget {
 };
 
 // What this system can report for target; the listener is called on the presentation's thread
-// (or inside askForNextFrame, see there), until the presentation is destroyed.
+// (or inside askForNextFrame, see there; a compositing X window manager's reports: on the
+// window's), until the presentation is destroyed.
 std::unique_ptr<FramePresentation> openFramePresentation(const PresentationTarget &target,
                                                          FramePresentation::Listener listener);
 // One that reports nothing, saying why.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "platform/FramePresentation.h"
+#include "platform/FrameTimings.h"
 
 #include "platform/FramePresentationWayland.h"
 
@@ -163,12 +164,11 @@ std::unique_ptr<FramePresentation> openFramePresentation(const PresentationTarge
         xcb_disconnect(own);
         return noFramePresentation(QStringLiteral("the X server could not be asked for frames"));
     }
-    // A compositor shows the window's content on frames of its own, which Present does not see.
+    // A compositor shows the window's content on frames of its own, which Present does not see:
+    // only the compositor can tell when they are shown.
     if (compositorRuns(own, screen)) {
         xcb_disconnect(own);
-        return noFramePresentation(
-            QStringLiteral("a compositing window manager shows the window on frames of its own "
-                           "and does not report them"));
+        return openFrameTimings(target, std::move(listener));
     }
     auto presentation =
         std::make_unique<X11Presentation>(static_cast<xcb_connection_t *>(target.xcbConnection),
