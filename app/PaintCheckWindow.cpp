@@ -128,6 +128,7 @@ void PaintCheckWindow::measureFrameReports(std::chrono::nanoseconds lasting,
 
 // As a trial asks for the circle's frame: the window's picture flushed, then the next frame.
 void PaintCheckWindow::askForFrameReport() {
+    m_presentation->drawingBegins();
     repaint();
     ++m_reportAsked;
     if (!m_presentation->askForNextFrame(m_reportAsked)) {
