@@ -409,10 +409,14 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 px for %2 px of lines")
                                 .arg(summary->height())
                                 .arg(summary->sizeHint().height())));
+        // On Windows the offscreen platform finds no fonts (Qt ships none): its text widths are
+        // no display's, and the width is checked on Linux only.
+#ifndef Q_OS_WIN
         QVERIFY2(summary->width() >= summary->sizeHint().width(),
                  qPrintable(QStringLiteral("%1 px for %2 px of line")
                                 .arg(summary->width())
                                 .arg(summary->sizeHint().width())));
+#endif
         w.settle();
     }
 
