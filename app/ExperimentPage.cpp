@@ -234,7 +234,8 @@ void ExperimentPage::watchPresentation(QWindow *window) {
                                              .frame = report.frame,
                                              .at = report.at,
                                              .onSteadyClock = true,
-                                             .shown = report.shown});
+                                             .shown = report.shown,
+                                             .firstKnown = report.firstKnown});
                 },
                 Qt::QueuedConnection);
         });

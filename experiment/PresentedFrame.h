@@ -13,6 +13,8 @@ struct PresentedFrame {
     std::chrono::nanoseconds at{0}; // when the frame was shown
     bool onSteadyClock = true;      // `at` is a reading of std::chrono::steady_clock
     bool shown = true;              // false: the display system discarded the frame
+    // false: an earlier frame may have shown the circle, and which one first did is not known
+    bool firstKnown = true;
 };
 
 // How long a recorded row waits for its frame once the right button was pressed: the frame is

@@ -18,7 +18,9 @@ inline bool isAnticipation(double stimulusMs) {
 
 // What the display system told of a trial's frame, the first that showed its circle.
 enum class FrameOutcome : std::uint8_t {
-    notTold,    // nothing: no reports here, the frame was not asked for, or its report came late
+    // nothing: no reports here, the frame was not asked for, its report came late, or the frame
+    // reported may not be the first that showed the circle
+    notTold,
     shown,      // shown, on the stopwatches' clock: the presentation's figures hold
     discarded,  // the display system discarded it
     otherClock, // told on a clock that is not the stopwatches'

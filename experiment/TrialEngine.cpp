@@ -183,7 +183,8 @@ void TrialEngine::circlePainted() {
 void TrialEngine::takePresentation(RecordedMeasurement &row, std::chrono::nanoseconds onset,
                                    long double visual,
                                    const std::optional<PresentedFrame> &told) const {
-    if (!told)
+    // A frame that may not be the circle's first is no presentation time.
+    if (!told || !told->firstKnown)
         return;
     if (!told->shown) {
         row.frameOutcome = FrameOutcome::discarded;

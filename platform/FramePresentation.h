@@ -17,6 +17,8 @@ struct FrameReport {
     std::uint64_t frame = 0;        // the display's frame counter
     std::chrono::nanoseconds at{0}; // when it was shown, on std::chrono::steady_clock
     bool shown = true;              // false: discarded, never shown
+    // false: an earlier frame may have shown the drawing, and which one first did is not known
+    bool firstKnown = true;
 };
 
 // When the display shows the window's content: per request, the first frame after the window's
@@ -38,7 +40,8 @@ public:
 
     // On the window's thread as the drawing that the next askForNextFrame is about begins: where
     // the drawing reaches the display system while it is flushed (a Wayland surface's commit),
-    // the report has to be asked for before. A few µs.
+    // the report has to be asked for before; on X11 the frame counter is read here, to tell
+    // whether the frame reported is the first that can have shown the drawing. A few µs.
     virtual void drawingBegins() {}
 
     // Right after the window's drawing was flushed, on the window's thread: asks for the first

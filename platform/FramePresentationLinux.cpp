@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Tarnwell
 // SPDX-License-Identifier: MIT
 
+#include "platform/FirstFrameCheck.h"
 #include "platform/FramePresentation.h"
 #include "platform/FrameTimings.h"
 
@@ -52,16 +53,29 @@ public:
     QString source() const override {
         return QStringLiteral("the X server's Present extension: the first frame after the "
                               "circle's paint reached the server (PresentNotifyMSC), its time "
-                              "(ust) on CLOCK_MONOTONIC");
+                              "(ust) on CLOCK_MONOTONIC; none where the frame counter moved "
+                              "between the paint's start and that request");
+    }
+
+    void drawingBegins() override {
+        // Target 0, divisor 0: answered at once with the frame counter as the server takes it,
+        // ahead of the drawing's pixels in Qt's requests. Sent with them when Qt flushes.
+        const std::uint32_t reading = readingSerial | (++m_readings & ~readingSerial);
+        m_firstFrame.drawingBegan(reading);
+        xcb_present_notify_msc(m_qt, m_window, reading, 0, 0, 0);
     }
 
     bool askForNextFrame(std::uint32_t request) override {
+        m_firstFrame.askedForFrame(request);
         // Divisor 1, remainder 0: the next frame, never the one already shown.
         xcb_present_notify_msc(m_qt, m_window, request, 0, 1, 0);
         return xcb_flush(m_qt) > 0;
     }
 
 private:
+    // The serials of the counter's readings; a request's are the engine's, far below.
+    static constexpr std::uint32_t readingSerial = 0x80000000u;
+
     void readReports();
 
     xcb_connection_t *const m_qt;
@@ -71,6 +85,8 @@ private:
     xcb_special_event_t *m_special = nullptr;
     int m_stop = -1;
     std::thread m_thread;
+    std::uint32_t m_readings = 0; // the window's thread's own
+    FirstFrameCheck m_firstFrame;
 };
 
 bool compositorRuns(xcb_connection_t *connection, int screen) {
@@ -130,11 +146,16 @@ void X11Presentation::readReports() {
         // while the thread sleeps.
         while (xcb_generic_event_t *event = xcb_poll_for_special_event(m_own, m_special)) {
             const auto *complete = reinterpret_cast<xcb_present_complete_notify_event_t *>(event);
-            if (complete->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
-                complete->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC)
+            const bool frame = complete->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
+                               complete->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC;
+            if (frame && (complete->serial & readingSerial)) {
+                m_firstFrame.readingAnswered(complete->serial, complete->msc);
+            } else if (frame) {
                 m_listener({complete->serial, complete->msc,
                             std::chrono::microseconds(complete->ust),
-                            complete->mode != XCB_PRESENT_COMPLETE_MODE_SKIP});
+                            complete->mode != XCB_PRESENT_COMPLETE_MODE_SKIP,
+                            m_firstFrame.isFirstFrame(complete->serial, complete->msc)});
+            }
             std::free(event);
         }
         if (xcb_connection_has_error(m_own))

@@ -39,6 +39,7 @@ from quillon import (SETTLE_TIMEOUT, STIMULUS_TIMEOUT, MainWindow, QuillonTest, 
 from xsession import E2EError, SettingsFolder, wait_until
 
 TRIALS = 8
+READING = 0x80000000  # the serials of the frame counter's readings, asked for as a paint begins
 WHITE = 0xffffff
 
 
@@ -136,14 +137,29 @@ class FramePresentation(QuillonTest):
 
     def check(self, rows, watch):
         frames = {int(msc): int(ust) for msc, ust in watch.seen("frame")}
-        told = [(int(msc), int(ust)) for _serial, msc, ust in watch.seen("told")]
+        # What the server told the program: per trial, the frame counter read as the circle's
+        # paint began (serials from READING up), then the frame after the paint.
+        everything = [(int(serial), int(msc), int(ust)) for serial, msc, ust in watch.seen("told")]
+        readings = [msc for serial, msc, _ust in everything if serial >= READING]
+        told = [(msc, ust) for serial, msc, ust in everything if serial < READING]
+        self.assertEqual(len(readings), TRIALS, f"the readings told to the program: {everything}")
         # The Data page that follows the series is light there too: the trials' are the first.
         shown = self.changes_to(watch, WHITE)[:TRIALS]
         self.assertEqual(len(told), TRIALS, f"the frames told to the program: {told}")
         starts = []
         skews = []
-        for trial, (row, (msc, ust), change) in enumerate(zip(rows, told, shown), start=1):
+        reported = 0
+        for trial, (row, (msc, ust), change, reading) in enumerate(
+                zip(rows, told, shown, readings), start=1):
             delay = row["presentation_delay_ms"]
+            # The counter moved between the paint's start and the request: an earlier frame may
+            # have shown the circle, and the row says it is not known.
+            if msc != reading + 1:
+                self.assertEqual((delay, row["stimulus_presented_ms"]), ("n/a", "n/a"),
+                                 f"trial {trial}: frame {msc} told, the counter read {reading} "
+                                 f"as the paint began: {row}")
+                continue
+            reported += 1
             self.assertNotEqual(delay, "n/a", f"trial {trial}: {row}")
             presented_us = float(row["onset"]) * 1e6 + float(delay) * 1e3
             starts.append(ust - presented_us)
@@ -159,6 +175,7 @@ class FramePresentation(QuillonTest):
                             f"trial {trial}: the program's frame {msc} is not the first after "
                             f"the circle's pixels: they were not there at frame {before_look} "
                             f"and there at frame {after_look} (paint_ms {row['paint_ms']})")
+        self.assertTrue(reported, "no trial's frame was told without the counter moving")
         # One offset for every trial: the onset column's zero on the monotonic clock.
         self.assertLessEqual(max(starts) - min(starts), 100,
                              f"the rows' presentations lie on the reported frames under offsets "

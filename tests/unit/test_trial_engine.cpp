@@ -985,6 +985,10 @@ private Q_SLOTS:
             << true << true << "LporRf" << shown << 16.5 << 233.5 << 5 << FrameOutcome::shown;
         QTest::newRow("a frame on another clock")
             << true << true << "LpfrR" << otherClock << na << na << 4 << FrameOutcome::otherClock;
+        QTest::newRow("a frame that may not be the circle's first: not known")
+            << true << true << "LprRf"
+            << PresentedFrame{.frame = 4711, .at = 16500us, .firstKnown = false} << na << na << 4
+            << notTold;
         QTest::newRow("a frame before the onset is on another clock")
             << true << true << "LpfrR" << PresentedFrame{.frame = 4711, .at = -1us} << na << na << 4
             << FrameOutcome::otherClock;
