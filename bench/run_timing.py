@@ -5,11 +5,12 @@
 
 """Timing benchmark of Quillon on a virtual X display, against a bare Qt window in the same run.
 
-It builds nothing: give it a build tree that holds quillon and the bench targets
-bench_reference_window, bench_first_page_window, bench_x_injector and bench_x_window_watch.
+It builds nothing: give it a build tree that holds quillon, the bench targets
+bench_reference_window, bench_first_page_window, bench_x_injector and bench_x_window_watch, and the
+end-to-end tests' frame_watch.
 
     bench/run_timing.py BUILD_DIR [--per-gap 100] [--blocks 2] [--launches 7]
-                        [--conditions idle,loaded] [--timeout 3600]
+                        [--conditions idle,loaded] [--load 2] [--timeout 3600]
                         [--check] [--no-realtime] [--cpus 2,3]
 
 (--per-gap 2 --blocks 1 --launches 1 checks in a minute that the whole run works; its figures mean
@@ -32,9 +33,18 @@ then measures:
    injector itself); the two windows run at the priority they are started with, the normal one,
    and Quillon raises its own while a series runs (the report says to what). This runs once per
    condition: idle, and loaded, with two CPU-bound processes (stress-ng --cpu 2) on the machine,
-   so that what remains of the load in the figures is the windows' own scheduling.
+   so that what remains of the load in the figures is the windows' own scheduling; --load N
+   runs N such processes instead.
 3. Stimulus timing inside Quillon, from its QUILLON_TIMING_LOG probe, per condition: how late the
    circle was shown against the drawn delay, and the visual stopwatch when the circle was painted.
+4. The circle at the display, from outside, per condition: while Quillon's blocks run, frame_watch
+   (tests/e2e/frame_watch.cpp, at the injector's priority) logs every frame the X server presents
+   and a pixel inside the circle. Per trial, the observer's visual time is the injector's left
+   release (its time after XSync) minus the first frame that showed the circle; the row's
+   stimulus_ms and stimulus_presented_ms (from the series' TSV) are set against it: median, p95
+   and max of each difference, and how many times closer stimulus_presented_ms is at the p95.
+   A trial whose first frame the observer cannot tell (a frame began between its look without
+   the circle and its look with it) is left out and counted.
 
 With --wayland the input conditions (2., 3.) run on headless sway instead (the end-to-end tests'
 WaylandSession, tests/e2e/wlsession.py): the same trials sent through a virtual pointer
@@ -59,6 +69,7 @@ its id when it ends, however it ends; the whole run is bounded by --timeout.
 """
 
 import argparse
+import csv
 import glob
 import json
 import math
@@ -98,6 +109,15 @@ TOOL_TIMEOUT = 30.0
 # low priority Quillon takes for itself, so neither waits for the program it measures.
 X_SERVER_PRIORITY = 20
 INJECTOR_PRIORITY = 10  # bench_x_injector --realtime takes this one itself
+# The frame observer is part of the measuring side too, beside the injector.
+OBSERVER_PRIORITY = INJECTOR_PRIORITY
+# Where the observer looks at the circle, from the middle of the window's client area: inside the
+# disc (200 px across, centred in the panel below the tab bar) and clear of the fixation point.
+CIRCLE_PIXEL_OFFSET = (60, 30)
+WHITE = 0xffffff
+# The display-referenced figure's goal: stimulus_presented_ms at least this many times closer
+# than stimulus_ms to the observer's release - frame, at the 95th percentile.
+PRESENTED_CLOSER = 4.0
 # The loaded condition: one CPU-bound process per core of the 2-core build machine.
 LOAD_PROCESSES = 2
 CONDITIONS = ("idle", "loaded")
@@ -226,6 +246,14 @@ class Launcher:
     def inject(self, name, per_gap, seed):
         return inject(self.tools, self.session, self.workdir, name, per_gap, seed)
 
+    def watch_frames(self, launched, name):
+        """The frame observer on the circle's pixel of launched's window, logging from now on."""
+        left, top, width, height = self.session.client_geometry(launched.window)
+        return FrameWatch(self.session, self.tools["frames"],
+                          left + width // 2 + CIRCLE_PIXEL_OFFSET[0],
+                          top + height // 2 + CIRCLE_PIXEL_OFFSET[1], launched.window,
+                          os.path.join(self.workdir, f"{name}-frames.log"))
+
     def scheduling(self, launched):
         return program_scheduling(launched)
 
@@ -248,6 +276,148 @@ class Launcher:
             raise BenchError(f"no maximum resident set size in {launched.time_file}")
         with open(launched.output_file, "rb") as f:
             return f.read().decode(errors="replace")
+
+
+# The circle at the display, seen from outside
+
+
+class FrameWatch:
+    """frame_watch (tests/e2e/frame_watch.cpp) on the session's display at SCHED_FIFO
+    OBSERVER_PRIORITY, as the injector runs: every frame the X server presents (its counter and
+    its time on the monotonic clock) and each change of the pixel at x, y with the frame counter
+    at the look before and the look after it, logged to path until stop."""
+
+    def __init__(self, session, program, x, y, window, path):
+        self.session = session
+        self.path = path
+        with open(path, "wb") as out:
+            self.process = session.start(["chrt", "--fifo", str(OBSERVER_PRIORITY), program,
+                                          str(x), str(y), window],
+                                         stdin=subprocess.PIPE, stdout=out, stderr=out)
+        deadline = time.monotonic() + TOOL_TIMEOUT
+        while not any(kind == "ready" for kind, *_ in self.lines()):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.session.stop(self.process)
+                with open(path, errors="replace") as f:
+                    raise BenchError(f"the frame observer did not start: {f.read().strip()}")
+            time.sleep(0.05)
+
+    def lines(self):
+        with open(self.path, errors="replace") as f:
+            return [line.split() for line in f if line.strip()]
+
+    def stop(self):
+        """Ends the log (frame_watch stops when its input closes)."""
+        try:
+            self.process.stdin.close()
+            self.process.wait(timeout=TOOL_TIMEOUT)
+        finally:
+            self.session.stop(self.process)
+
+
+def series_rows(data_home):
+    """The rows of each series' TSV under a launch's data folder, in order."""
+    pattern = os.path.join(data_home, "Tarnwell", "Quillon", "results", "sub-*", "beh",
+                           "*_beh.tsv")
+    rows = []
+    for path in sorted(glob.glob(pattern)):
+        with open(path, newline="", encoding="utf-8") as f:
+            rows += list(csv.DictReader(f, delimiter="\t"))
+    return rows
+
+
+class FrameFigures:
+    """Per measured trial, the observer's visual time (the injector's left release minus the
+    first frame that showed the circle) against the row's stimulus_ms and stimulus_presented_ms;
+    a trial the observer cannot place is left out, with its reason."""
+
+    def __init__(self):
+        self.trials = 0
+        self.stimulus = []  # stimulus_ms - the observer's, ms
+        self.presented = []  # stimulus_presented_ms - the observer's, ms
+        self.delays = []  # presentation_delay_ms
+        self.same_frame = 0  # trials whose frame the server told the program is the observer's
+        self.skews = []  # that frame's time as told to the program - as logged, ms
+        self.left_out = {}
+
+    def leave_out(self, reason):
+        self.left_out[reason] = self.left_out.get(reason, 0) + 1
+
+    def add(self, trials, rows, watch):
+        lines = watch.lines()
+        frames = {int(line[1]): int(line[2]) for line in lines if line[0] == "frame"}
+        # pixel VALUE A B AFTER BEFORE: white from a look at frame counter A (sent at AFTER) that
+        # saw it black to one at B (answered at BEFORE) that saw it white; µs.
+        shown = [tuple(map(int, line[2:6])) for line in lines
+                 if line[0] == "pixel" and int(line[1], 16) == WHITE]
+        # The frames the server told the program of (its window's PresentNotifyMSC), by counter.
+        told = {int(line[2]): int(line[3]) for line in lines if line[0] == "told"}
+        if [row["trial_number"] for row in rows] != [str(t["trial"]) for t in trials]:
+            raise BenchError(f"the series' file holds {len(rows)} rows for {len(trials)} trials")
+        for trial, row in zip(trials, rows):
+            if trial["warmup"]:
+                continue
+            self.trials += 1
+            press_us, release_us = trial["left_press_ns"] / 1e3, trial["left_release_ns"] / 1e3
+            seen = [change for change in shown
+                    if press_us <= change[2] and change[3] <= release_us]
+            if len(seen) != 1:
+                self.leave_out(f"the circle's pixel turned white {len(seen)} times during the "
+                               "left hold")
+                continue
+            before_frame, after_frame, _, _ = seen[0]
+            if after_frame != before_frame:
+                self.leave_out("a frame began between the look without the circle and the "
+                               "one with it, so either of two frames was the first to show it")
+                continue
+            first = before_frame + 1  # the first frame after the pixels were in the frame buffer
+            if first not in frames:
+                self.leave_out("the frame after the circle's pixels is not in the log")
+                continue
+            if row["stimulus_presented_ms"] == "n/a":
+                self.leave_out("the row has no presentation (n/a)")
+                continue
+            observed_ms = (release_us - frames[first]) / 1e3
+            program_frames = [msc for msc in told if before_frame < msc <= after_frame + 2]
+            if program_frames == [first]:
+                self.same_frame += 1
+                self.skews.append((told[first] - frames[first]) / 1e3)
+            self.stimulus.append(float(row["stimulus_ms"]) - observed_ms)
+            self.presented.append(float(row["stimulus_presented_ms"]) - observed_ms)
+            self.delays.append(float(row["presentation_delay_ms"]))
+
+    def closer(self):
+        """p95 of |stimulus_ms - observer's|, of |stimulus_presented_ms - observer's|, and how
+        many times closer the second is."""
+        stimulus = percentile([abs(value) for value in self.stimulus], 0.95)
+        presented = percentile([abs(value) for value in self.presented], 0.95)
+        return stimulus, presented, stimulus / presented if presented > 0 else math.inf
+
+
+def report_frames(figures, title, log):
+    frames = figures.frames
+    if frames is None:
+        return
+    log(f"{title}: the circle at the display, from outside. An observer (frame_watch) logs every "
+        "frame the X server presents and the circle's pixel; its visual time is the injector's "
+        "left release (after XSync) minus the first frame that showed the circle. The program's "
+        "columns minus the observer's (ms):")
+    if not frames.stimulus:
+        log(f"  none of {frames.trials} trials placed: {frames.left_out}")
+        return
+    log(row("stimulus_ms - outside", frames.stimulus))
+    log(row("stimulus_presented - outside", frames.presented))
+    log(row("presentation_delay_ms", frames.delays))
+    log(f"  the frame the program was told of is the observer's first in {frames.same_frame} of "
+        f"{len(frames.stimulus)} trials")
+    if frames.skews:
+        log(row("its time told - logged", frames.skews))
+    for reason, count in sorted(frames.left_out.items()):
+        log(f"  left out, {count} of {frames.trials} trials: {reason}")
+    stimulus, presented, ratio = frames.closer()
+    log(f"  p95 of the difference's size: stimulus_ms {stimulus:.3f} ms, stimulus_presented_ms "
+        f"{presented:.3f} ms: {ratio:.1f} times closer (goal: at least {PRESENTED_CLOSER:g}) "
+        f"{'met' if ratio >= PRESENTED_CLOSER else 'MISSED'}")
 
 
 # Figures
@@ -500,8 +670,9 @@ class CpuLoad:
     priority, on the CPUs prefix gives them, stopped by their parent's id when the block ends;
     none for the idle condition."""
 
-    def __init__(self, session, workdir, condition, seconds, prefix=()):
+    def __init__(self, session, workdir, condition, seconds, prefix=(), processes=LOAD_PROCESSES):
         self.session = session
+        self.processes = processes
         self.prefix = list(prefix)
         self.log_path = os.path.join(workdir, f"{condition}-stress-ng.log")
         self.active = condition == "loaded"
@@ -517,7 +688,7 @@ class CpuLoad:
         with open(self.log_path, "ab") as out:
             # As this run's own user, also where the session's windows run as another.
             self.process = self.session.start(
-                [*self.prefix, "stress-ng", "--cpu", str(LOAD_PROCESSES), "--timeout",
+                [*self.prefix, "stress-ng", "--cpu", str(self.processes), "--timeout",
                  f"{self.seconds}s"],
                 stdout=out, stderr=out, user=None, group=None, extra_groups=None)
         time.sleep(1.0)  # until the workers have started and the load average climbs
@@ -554,7 +725,8 @@ def run(arguments, workdir, log):
     tools = {"reference": os.path.join(build, "bench", "bench_reference_window"),
              "first page": os.path.join(build, "bench", "bench_first_page_window"),
              "injector": os.path.join(build, "bench", "bench_x_injector"),
-             "watch": os.path.join(build, "bench", "bench_x_window_watch")}
+             "watch": os.path.join(build, "bench", "bench_x_window_watch"),
+             "frames": os.path.join(build, "tests", "e2e", "frame_watch")}
     program = os.path.join(build, "quillon")
     for path in [program, *tools.values()]:
         if not os.access(path, os.X_OK):
@@ -575,8 +747,9 @@ def run(arguments, workdir, log):
 class InputFigures:
     """What one condition's input blocks gave."""
 
-    def __init__(self, condition):
+    def __init__(self, condition, load_processes):
         self.condition = condition
+        self.load_processes = load_processes
         self.reference_error = {gap: [] for gap in [*GAPS, "all"]}
         self.program_error = {gap: [] for gap in [*GAPS, "all"]}
         self.visual = []
@@ -586,17 +759,18 @@ class InputFigures:
         self.probe_log = None
         self.evidence = []  # each series' TimingEvidence from its sidecar
         self.check = None  # the report of quillon --check-timing in the same condition
+        self.frames = None  # FrameFigures, where an observer watched the frames
 
 
 def input_timing(arguments, session, launcher, tools, program, workdir, condition, log):
-    figures = InputFigures(condition)
+    figures = InputFigures(condition, arguments.load)
     figures.probe_log = os.path.join(workdir, f"{condition}-probe.log")
     blocks = arguments.blocks
     per_block = math.ceil(arguments.per_gap / blocks)
     per_trial_s = (HOLD_MS + max(GAPS) + RIGHT_HOLD_MS + PAUSE_MS) / 1000
     block_s = (WARMUP_TRIALS + per_block * len(GAPS)) * per_trial_s + 2 * START_TIMEOUT
     with CpuLoad(session, workdir, condition, int(2 * blocks * block_s + CHECK_TIMEOUT),
-                 cpu_prefix(arguments)):
+                 cpu_prefix(arguments), arguments.load):
         for block in range(blocks):
             order = ["reference", "program"] if block % 2 == 0 else ["program", "reference"]
             for kind in order:
@@ -617,13 +791,22 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
                     # Armed on the Experiment page: the series' scheduling.
                     level = launcher.scheduling(window)
                     figures.levels.add(level)
-                    trials, realtime = launcher.inject(name, per_block, block + 1)
-                    time.sleep(0.5)
+                    watch = launcher.watch_frames(window, name)
+                    try:
+                        trials, realtime = launcher.inject(name, per_block, block + 1)
+                        # The last trial's frames reach the log a frame or two after its pixel.
+                        time.sleep(0.5)
+                    finally:
+                        if watch is not None:
+                            watch.stop()
                     clipboard = copy_table(session, window.window, workdir)
                     with open(os.path.join(workdir, f"{name}-recorded.txt"), "w") as f:
                         f.write(clipboard)
                     launcher.close(window)
                     figures.evidence += series_evidence(window.data)
+                    if watch is not None:
+                        figures.frames = figures.frames or FrameFigures()
+                        figures.frames.add(trials, series_rows(window.data), watch)
                     errors, visual = program_errors(trials, clipboard)
                     figures.visual += [v for v, t in zip(visual, trials) if not t["warmup"]]
                     if window.max_rss_kb is not None:  # measured under /usr/bin/time
@@ -647,8 +830,9 @@ def input_timing(arguments, session, launcher, tools, program, workdir, conditio
 
 
 def report_input(figures, log, round_trip_label="injector send to XSync back"):
-    title = {"idle": "Idle", "loaded": f"Loaded ({LOAD_PROCESSES} CPU-bound processes, "
-             f"stress-ng --cpu {LOAD_PROCESSES})"}[figures.condition]
+    load = figures.load_processes
+    title = {"idle": "Idle", "loaded": f"Loaded ({load} CPU-bound processes, "
+             f"stress-ng --cpu {load})"}[figures.condition]
     log(f"\n{title}: second-button time, recorded - sent (ms); Quillon's threads while the "
         f"series ran: {'; '.join(sorted(figures.levels))}")
     for gap in [*GAPS, "all"]:
@@ -669,6 +853,7 @@ def report_input(figures, log, round_trip_label="injector send to XSync back"):
     log(row(round_trip_label, figures.round_trips))
     log("  (each event reached the server within that span before the injector's timestamp)")
     report_check(figures, log)
+    report_frames(figures, title, log)
 
     late, paint, painted, released = probe_figures(figures.probe_log)
     log(f"{title}: stimulus inside Quillon (QUILLON_TIMING_LOG probe):")
@@ -883,6 +1068,9 @@ class WaylandLauncher(Launcher):
     def inject(self, name, per_gap, seed):
         return inject_wayland(self.session, per_gap, seed)
 
+    def watch_frames(self, launched, name):
+        return None  # the frame observer speaks X's Present extension
+
     def scheduling(self, launched):
         """The window's main thread and Qt's Wayland event threads."""
         pid = launched.process.pid
@@ -1033,6 +1221,9 @@ def main():
     parser.add_argument("--conditions", type=conditions, default=list(CONDITIONS),
                         help="the input conditions to run, of idle and loaded (two CPU-bound "
                         "processes), comma-separated (default idle,loaded)")
+    parser.add_argument("--load", type=int, default=LOAD_PROCESSES,
+                        help="CPU-bound processes of the loaded condition (default "
+                        f"{LOAD_PROCESSES}, one per core of the build machine)")
     parser.add_argument("--timeout", type=int, default=3600,
                         help="bound on the whole run in seconds (default 3600)")
     parser.add_argument("--wm-grabs", action="store_true",

@@ -17,7 +17,12 @@ program. A series of eight trials, then per trial:
   pixels were in the frame buffer: after the last look without them, at or before the frame
   after the first look with them, by the server's own count;
 - stimulus_presented_ms is stimulus_ms minus presentation_delay_ms, presentation_frame is the
-  server's count of that frame, and the sidecar says how the times were obtained.
+  server's count of that frame, and the sidecar says how the times were obtained;
+- and over the series, stimulus_presented_ms is at least four times closer than stimulus_ms to
+  the reaction time seen from outside, the test's left release minus the first frame the observer
+  saw the circle in, at the 95th percentile. The release's time is when the test's XSync after it
+  came back (the X server had dealt it out by then), sent and read at real-time priority; where
+  the test may not have that, this part skips.
 
 Then the series' figures in the sidecar (the frame interval, the delays' spread, the late frames)
 are worked out again from the rows, and the Data page shows them.
@@ -28,6 +33,7 @@ Usage: test_frame_presentation.py --program PATH [--artifacts DIR] [unittest opt
 import csv
 import glob
 import json
+import math
 import os
 import subprocess
 import sys
@@ -36,11 +42,37 @@ import time
 
 from quillon import (SETTLE_TIMEOUT, STIMULUS_TIMEOUT, MainWindow, QuillonTest, main,
                      results_folder)
-from xsession import E2EError, SettingsFolder, wait_until
+from xsession import E2EError, SettingsFolder, XTestInput, wait_until
 
 TRIALS = 8
 READING = 0x80000000  # the serials of the frame counter's readings, asked for as a paint begins
 WHITE = 0xffffff
+CLOSER = 4  # how many times closer stimulus_presented_ms is to the outside reaction time
+
+
+def percentile(values, fraction):
+    """Nearest-rank percentile."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
+
+
+def release_from_outside(xtest):
+    """Releases the left button; returns when the X server had it (µs of the monotonic clock,
+    when its XSync came back), or None where the test may not run at SCHED_FIFO 10 meanwhile:
+    at normal priority a busy machine would wake it late and the time would say nothing."""
+    before = os.sched_getscheduler(0), os.sched_getparam(0)
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(10))
+    except OSError:
+        xtest.button(1, False)
+        xtest.sync()
+        return None
+    try:
+        xtest.button(1, False)
+        xtest.sync()
+        return time.monotonic_ns() // 1000
+    finally:
+        os.sched_setscheduler(0, *before)
 
 
 class Watch:
@@ -88,10 +120,11 @@ class FramePresentation(QuillonTest):
             settings.write("[Quillon]", f"number_of_measurements={TRIALS}",
                            "delay_for_stimulus_showup_start=300",
                            "delay_for_stimulus_showup_end=700")
-            with self.start(x, settings) as program:
+            with self.start(x, settings) as program, XTestInput(x.display) as xtest:
                 window = MainWindow(x, program).open()
                 cx, cy = window.disc_centre()
                 watch = Watch(x, cx + 60, cy, window.window)
+                releases = []
                 try:
                     wait_until("the observer's first look", lambda: watch.seen("ready"),
                                SETTLE_TIMEOUT, watch.check_running)
@@ -100,8 +133,12 @@ class FramePresentation(QuillonTest):
                         wait_until(f"the circle's pixel on screen in trial {trial}",
                                    lambda: len(self.changes_to(watch, WHITE)) >= trial,
                                    STIMULUS_TIMEOUT, watch.check_running)
-                        x.xdotool("sleep", 0.15, "mouseup", 1, "sleep", 0.1, "mousedown", 3,
-                                  "mouseup", 3)
+                        time.sleep(0.15)
+                        releases.append(release_from_outside(xtest))
+                        time.sleep(0.1)
+                        xtest.button(3, True)
+                        xtest.button(3, False)
+                        xtest.sync()
                         wait_until(f"the circle's pixel gone after trial {trial}",
                                    lambda: len(self.changes_to(watch, 0)) >= trial,
                                    STIMULUS_TIMEOUT, watch.check_running)
@@ -131,11 +168,11 @@ class FramePresentation(QuillonTest):
                 presentation = sidecar()["TimingEvidence"]["FramePresentation"]
                 self.assertEqual(presentation["Reported"], True, presentation)
                 self.assertIn("Present", presentation["Source"])
-                self.check(rows(), watch)
                 self.check_figures(rows(), watch, presentation)
                 self.check_data_page(window, presentation)
+                self.check(rows(), watch, releases)
 
-    def check(self, rows, watch):
+    def check(self, rows, watch, releases):
         frames = {int(msc): int(ust) for msc, ust in watch.seen("frame")}
         # What the server told the program: per trial, the frame counter read as the circle's
         # paint began (serials from READING up), then the frame after the paint.
@@ -149,8 +186,9 @@ class FramePresentation(QuillonTest):
         starts = []
         skews = []
         reported = 0
-        for trial, (row, (msc, ust), change, reading) in enumerate(
-                zip(rows, told, shown, readings), start=1):
+        presented_off, stimulus_off = [], []
+        for trial, (row, (msc, ust), change, reading, release) in enumerate(
+                zip(rows, told, shown, readings, releases), start=1):
             delay = row["presentation_delay_ms"]
             # The counter moved between the paint's start and the request: an earlier frame may
             # have shown the circle, and the row says it is not known.
@@ -175,6 +213,11 @@ class FramePresentation(QuillonTest):
                             f"trial {trial}: the program's frame {msc} is not the first after "
                             f"the circle's pixels: they were not there at frame {before_look} "
                             f"and there at frame {after_look} (paint_ms {row['paint_ms']})")
+            # Where a frame began between the two looks, either frame may have been the first.
+            if release is not None and before_look == after_look:
+                outside = (release - frames[before_look + 1]) / 1e3
+                presented_off.append(abs(float(row["stimulus_presented_ms"]) - outside))
+                stimulus_off.append(abs(float(row["stimulus_ms"]) - outside))
         self.assertTrue(reported, "no trial's frame was told without the counter moving")
         # One offset for every trial: the onset column's zero on the monotonic clock.
         self.assertLessEqual(max(starts) - min(starts), 100,
@@ -183,21 +226,35 @@ class FramePresentation(QuillonTest):
         print(f"frames reported to the program and to the observer differ by up to "
               f"{max(skews)} µs; presentation delays {[row['presentation_delay_ms'] for row in rows]}",
               file=sys.stderr)
+        if None in releases:
+            self.skipTest("against the reaction time from outside: the test may not run at "
+                          "real-time priority (SCHED_FIFO, as root or with CAP_SYS_NICE)")
+        # On a busy machine the observer's looks slow down, and more frames begin between two.
+        self.assertTrue(presented_off, "no trial whose first frame the observer could tell")
+        self.assertGreaterEqual(
+            percentile(stimulus_off, 0.95), CLOSER * percentile(presented_off, 0.95),
+            f"off the outside reaction time, stimulus_ms by {stimulus_off} ms, "
+            f"stimulus_presented_ms by {presented_off} ms")
+        print(f"off the outside reaction time: stimulus_ms by {sorted(stimulus_off)}, "
+              f"stimulus_presented_ms by {sorted(presented_off)} ms", file=sys.stderr)
 
     def check_figures(self, rows, watch, presentation):
         """The series' figures in the sidecar are the rows' own: the delays' median, p95 (nearest
         rank) and maximum, the frame interval by the frames' count, and the late frames by the
-        definition the sidecar gives."""
+        definition the sidecar gives; a row whose frame is not known (n/a) counts as not
+        reported."""
+        all_rows, rows = rows, [row for row in rows if row["presentation_delay_ms"] != "n/a"]
         delays = sorted(float(row["presentation_delay_ms"]) for row in rows)
         n = len(delays)
         median = (delays[(n - 1) // 2] + delays[n // 2]) / 2
         p95 = delays[max(-(-95 * n // 100), 1) - 1]
-        self.assertEqual(presentation["Trials"], TRIALS, presentation)
-        self.assertEqual(presentation["FramesShown"], TRIALS, presentation)
-        for missing in ("FramesDiscarded", "FramesOnAnotherClock", "FramesNotReported"):
+        self.assertEqual(presentation["Trials"], len(all_rows), presentation)
+        self.assertEqual(presentation["FramesShown"], n, presentation)
+        self.assertEqual(presentation["FramesNotReported"], len(all_rows) - n, presentation)
+        for missing in ("FramesDiscarded", "FramesOnAnotherClock"):
             self.assertEqual(presentation[missing], 0, presentation)
         spread = presentation["PresentationDelayMs"]
-        self.assertEqual(spread["Trials"], TRIALS, spread)
+        self.assertEqual(spread["Trials"], n, spread)
         for name, value in (("Median", median), ("P95", p95), ("Max", delays[-1])):
             self.assertAlmostEqual(spread[name], round(value, 3), delta=0.0005,
                                    msg=f"{name} of {delays}: {spread}")
@@ -217,12 +274,15 @@ class FramePresentation(QuillonTest):
                 float(row["paint_ms"]) + interval]
         self.assertEqual(presentation["LateFrames"], len(late),
                          f"late by '{presentation['LateFrameMeans']}': {late}")
-        self.assertEqual(presentation["LateFramesJudged"], TRIALS, presentation)
-        print(f"frame interval {interval} ms, {len(late)} of {TRIALS} frames late, delays "
+        self.assertEqual(presentation["LateFramesJudged"], n, presentation)
+        print(f"frame interval {interval} ms, {len(late)} of {n} frames late, delays "
               f"median {spread['Median']} p95 {spread['P95']} max {spread['Max']} ms",
               file=sys.stderr)
         self.assertEqual(presentation["Verdict"],
-                         "the display system reported the frame of every trial")
+                         "the display system reported the frame of every trial" if n == TRIALS
+                         else f"the display system reported the frames of {n} of {TRIALS} trials "
+                              f"({TRIALS - n} not reported): the others' visual times include up "
+                              f"to one frame")
 
     def check_data_page(self, window, presentation):
         """The Data page that follows the series gives the sidecar's figures under its summary."""
