@@ -46,9 +46,9 @@ QString fileLineText(const FileLineFacts &facts) {
     const QString file = QDir::toNativeSeparators(status.filePath);
     const QString folder = QDir::toNativeSeparators(facts.resultsFolder);
     QString text;
-    if (!status.lastError.isEmpty())
+    if (!status.rowsOutcome.ok())
         text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
-                   .arg(status.lastError);
+                   .arg(status.rowsOutcome.reason());
     else if (!facts.autoSave)
         text = file.isEmpty()
                    ? QStringLiteral("Measurements are not saved automatically (see Options).")
@@ -66,12 +66,12 @@ QString fileLineText(const FileLineFacts &facts) {
         text = QStringLiteral("Each measurement will be saved in %1").arg(folder);
     const QString abandoned = QDir::toNativeSeparators(status.abandonedFile);
     if (!abandoned.isEmpty() && status.abandonedFileVanished)
-        text += QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
-                               "gone%2)")
-                    .arg(abandoned == file ? QStringLiteral("the file") : abandoned,
-                         status.lastError.isEmpty()
-                             ? QStringLiteral("; the whole series was written anew")
-                             : QString());
+        text +=
+            QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
+                           "gone%2)")
+                .arg(abandoned == file ? QStringLiteral("the file") : abandoned,
+                     status.rowsOutcome.ok() ? QStringLiteral("; the whole series was written anew")
+                                             : QString());
     else if (!abandoned.isEmpty())
         text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
                                "whole series was written anew)")

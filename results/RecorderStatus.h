@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/Outcome.h"
 #include "results/BidsDataset.h"
 
 #include <QString>
@@ -12,7 +13,7 @@
 struct RecorderStatus {
     QString folder;   // the dataset the series is (or was last) written to
     QString filePath; // see SeriesRecorder
-    QString lastError;
+    Outcome rowsOutcome = Outcome::done();
     QString abandonedFile;
     bool abandonedFileVanished = false;
     QString datasetProblem;

@@ -24,15 +24,16 @@ SeriesRecorder::~SeriesRecorder() {
     startNewSeries();
 }
 
-bool SeriesRecorder::append(const RecordedMeasurement &row) {
+Outcome SeriesRecorder::append(const RecordedMeasurement &row) {
     const bool firstRow = !m_seriesStarted;
     if (firstRow)
         beginSeries();
     m_series += resultsRow(ResultsFormat::Tsv, row);
     ++m_rows;
-    const bool rowsWereFailing = !m_lastError.isEmpty();
-    if (!writePending())
-        return false;
+    const bool rowsWereFailing = !m_rowsOutcome.ok();
+    writePending();
+    if (!m_rowsOutcome.ok())
+        return m_rowsOutcome;
     // What a full disk kept from the dataset's other files gets another try once rows fit
     // again; a problem that stays (a lab's participants.tsv without its id column) costs no
     // more than a try per series.
@@ -49,7 +50,7 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
             noteAbandonedRun();
     }
     // A sidecar found swapped for a link meanwhile has the series written anew, which can fail.
-    return allRowsSaved();
+    return m_rowsOutcome;
 }
 
 void SeriesRecorder::beginSeries() {
@@ -86,15 +87,19 @@ void SeriesRecorder::endSeries(const SeriesEnd &end) {
 }
 
 void SeriesRecorder::checkFileIsThere() {
-    if (m_fd >= 0 && !fileStillAtPath())
-        abandonFile(true);
+    if (m_fd >= 0) {
+        if (Outcome there = fileStillAtPath(); !there.ok()) {
+            m_rowsOutcome = std::move(there);
+            abandonFile(true);
+        }
+    }
     if (!allRowsSaved())
         writePending();
 }
 
 void SeriesRecorder::startNewSeries() {
     // A last try for rows a failure held back (or a file gone since the last row); if it fails
-    // too, lastError() keeps saying so.
+    // too, rowsOutcome() keeps saying so.
     checkFileIsThere();
     if (m_seriesStarted)
         finishSeries();
@@ -179,7 +184,7 @@ Outcome SeriesRecorder::writeSidecar(const QString &sidecar, QString note) {
     const bool ended = m_end.time.isValid();
     if (ended && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
-                   .arg(m_lastError);
+                   .arg(m_rowsOutcome.reason());
     else if (ended && m_end.trialsNotSaved > 0 && note.isEmpty())
         note = QStringLiteral("Saving was switched off during the series: %1 of its recorded "
                               "trials, the last ones, are not in the TSV file.")
@@ -217,120 +222,115 @@ int SeriesRecorder::savedRows() const {
     return int(qMax(qsizetype(0), QByteArrayView(m_series).first(m_synced).count('\n') - 1));
 }
 
-bool SeriesRecorder::writePending() {
+// Keeps in m_rowsOutcome whether every row is safe now.
+void SeriesRecorder::writePending() {
     // Once more after a failed sync, into a fresh file, so the rows are safe before append
     // returns; not more, so a disk that fails every sync does not get a file per try.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_fd < 0 && !createFile())
-            return false;
-        const bool written = writeRest();
+        if (m_fd < 0) {
+            if (Outcome created = createFile(); !created.ok()) {
+                m_rowsOutcome = std::move(created);
+                return;
+            }
+        }
+        Outcome written = writeRest();
         // After a short write too: the whole rows that went in are made safe. A file that lost
         // its name took them nowhere.
-        const bool synced = syncWritten();
-        const bool vanished = synced && !fileStillAtPath();
-        if (!synced || vanished) {
-            abandonFile(vanished);
+        const Outcome synced = syncWritten();
+        const Outcome there = synced.ok() ? fileStillAtPath() : Outcome::done();
+        if (!synced.ok() || !there.ok()) {
+            m_rowsOutcome = synced.ok() ? there : synced;
+            abandonFile(synced.ok());
             continue;
         }
-        if (!written)
-            return false;
-        m_lastError.clear();
-        return true;
+        m_rowsOutcome = std::move(written);
+        return;
     }
-    return false;
 }
 
-bool SeriesRecorder::writeRest() {
+Outcome SeriesRecorder::writeRest() {
     while (m_written < m_series.size()) {
         const qint64 written = writeOpenFileAt(m_fd, m_series.constData() + m_written,
                                                m_series.size() - m_written, m_written);
         if (written <= 0) {
             const int error = written < 0 ? errno : ENOSPC;
-            m_lastError = QStringLiteral("cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(error));
-            cutToWholeRows();
-            return false;
+            const QString failed =
+                QStringLiteral("cannot write %1: %2")
+                    .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(error));
+            const Outcome cut = cutToWholeRows();
+            return Outcome::failed(
+                cut.ok()
+                    ? failed
+                    : failed +
+                          QStringLiteral(" (its last row is cut short: %1)").arg(cut.reason()));
         }
         m_written += written;
     }
-    return true;
+    return Outcome::done();
 }
 
 // A row the disk took only part of ("222,1") would read as a real time: it goes, and is written
-// whole with the rest later.
-void SeriesRecorder::cutToWholeRows() {
+// whole with the rest later. When it cannot go, the system's words say why.
+Outcome SeriesRecorder::cutToWholeRows() {
     const qint64 whole = QByteArrayView(m_series).first(m_written).lastIndexOf('\n') + 1;
     if (whole == m_written)
-        return;
-    if (truncateOpenFile(m_fd, whole) != 0) {
-        // The part stays; the next write goes on right after it and makes the row whole.
-        m_lastError +=
-            QStringLiteral(" (its last row is cut short: %1)").arg(systemErrorText(errno));
-        return;
-    }
+        return Outcome::done();
+    // The part stays; the next write goes on right after it and makes the row whole.
+    if (truncateOpenFile(m_fd, whole) != 0)
+        return Outcome::failed(systemErrorText(errno));
     m_written = whole;
+    return Outcome::done();
 }
 
-bool SeriesRecorder::syncWritten() {
+Outcome SeriesRecorder::syncWritten() {
     if (m_synced == m_written)
-        return true;
-    if (syncOpenFile(m_fd) != 0) {
-        m_lastError = QStringLiteral("cannot sync %1: %2")
-                          .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(errno));
-        return false;
-    }
+        return Outcome::done();
+    if (syncOpenFile(m_fd) != 0)
+        return Outcome::failed(
+            QStringLiteral("cannot sync %1: %2")
+                .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(errno)));
     m_synced = m_written;
-    return true;
+    return Outcome::done();
 }
 
-bool SeriesRecorder::fileStillAtPath() {
+Outcome SeriesRecorder::fileStillAtPath() {
     if (runFolder(m_runFolder).holdsOpenFile(m_fd, m_fileName))
-        return true;
-    m_lastError = QStringLiteral("%1 went away (its folder was removed or its disk or share is "
-                                 "gone)")
-                      .arg(QDir::toNativeSeparators(m_filePath));
-    return false;
+        return Outcome::done();
+    return Outcome::failed(QStringLiteral("%1 went away (its folder was removed or its disk or "
+                                          "share is gone)")
+                               .arg(QDir::toNativeSeparators(m_filePath)));
 }
 
-bool SeriesRecorder::createFile() {
-    if (!m_setup.folderRefused.isEmpty()) {
-        m_lastError = m_setup.folderRefused;
-        return false;
-    }
-    if (m_folder.isEmpty()) {
-        m_lastError = QStringLiteral("no results folder");
-        return false;
-    }
+Outcome SeriesRecorder::createFile() {
+    if (!m_setup.folderRefused.isEmpty())
+        return Outcome::failed(m_setup.folderRefused);
+    if (m_folder.isEmpty())
+        return Outcome::failed(QStringLiteral("no results folder"));
     // On a disk that does not tell case apart, "ann" would go into the folder of "Ann".
     if (const std::optional<LabelCaseClash> clash = labelCaseClash(m_folder, m_setup.labels)) {
         const bool participant = clash->kind == LabelCaseClash::Kind::Participant;
-        m_lastError =
+        return Outcome::failed(
             QStringLiteral("the dataset %1 has the %2 \"%3\", which differs from \"%4\" "
                            "only by case (the two would share one folder on some disks)")
                 .arg(QDir::toNativeSeparators(m_folder),
                      participant ? QStringLiteral("participant") : QStringLiteral("session"),
                      clash->existing,
-                     participant ? m_setup.labels.participant : m_setup.labels.session);
-        return false;
+                     participant ? m_setup.labels.participant : m_setup.labels.session));
     }
     // What is made in a study folder a lab shares with a group can be written by the group.
     m_access = accessInside(m_folder);
-    if (const Outcome made = createPrivateFolders(m_folder); !made.ok()) {
-        m_lastError = made.reason();
-        return false;
-    }
+    if (Outcome made = createPrivateFolders(m_folder); !made.ok())
+        return made;
     const QString relative = seriesFolderInDataset(m_setup.labels);
     const DatasetFolder folder =
         DatasetFolder::openRoot(m_folder).openFolders(relative, m_access, true);
-    if (!folder.isOpen()) {
-        m_lastError = folder.outcome().reason();
-        return false;
-    }
+    if (!folder.isOpen())
+        return folder.outcome();
     folder.removeLeftovers();
     return createRun(folder, relative);
 }
 
-bool SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relative) {
+Outcome SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relative) {
     // The header is in the file from the moment it has its name: a crash never leaves an empty
     // one, which no reader takes for a table.
     const QByteArray header = resultsHeader(ResultsFormat::Tsv);
@@ -358,18 +358,15 @@ bool SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relat
             m_sharedFilesDue = true;
             // The series may have ended before its file could be made.
             updateSidecar();
-            return true;
+            return Outcome::done();
         }
         // Windows says "access denied", not "exists", for a folder of that name.
-        if (error != EEXIST && folder.entry(name) == DatasetFolder::Entry::Missing) {
-            m_lastError = why;
-            return false;
-        }
+        if (error != EEXIST && folder.entry(name) == DatasetFolder::Entry::Missing)
+            return Outcome::failed(why);
     }
-    m_lastError = QStringLiteral("cannot create a file in %1: runs 1 to %2 are taken")
-                      .arg(QDir::toNativeSeparators(folder.path()))
-                      .arg(maxRun);
-    return false;
+    return Outcome::failed(QStringLiteral("cannot create a file in %1: runs 1 to %2 are taken")
+                               .arg(QDir::toNativeSeparators(folder.path()))
+                               .arg(maxRun));
 }
 
 // The user's data stays where it is; the series is written anew from memory.

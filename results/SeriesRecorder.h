@@ -58,8 +58,8 @@ struct SeriesEnd {
 // from its root. A participant or session label that differs only by case from one in the dataset
 // is refused.
 //
-// A failure never stops the series: append returns false and says why, and the rows stay with the
-// recorder until they are safe. What it promises on every fault:
+// A failure never stops the series: append says why, and the rows stay with the recorder until
+// they are safe. What it promises on every fault:
 // - A short write (a full disk) is cut back to the end of the last whole row before append
 //   returns, so the file never ends in a broken row that would read as a real time. The rows not
 //   in the file are written with the next append (or when the series ends), right after the last
@@ -87,9 +87,9 @@ public:
     SeriesRecorder &operator=(const SeriesRecorder &) = delete;
 
     // Writes and syncs the row (and any rows an earlier failure left unwritten). The folders are
-    // created with their parents at the series' first row. True only when every row of the
-    // series is on disk; else false, with lastError().
-    bool append(const RecordedMeasurement &row);
+    // created with their parents at the series' first row. Done only when every row of the
+    // series is on disk; else why not, as rowsOutcome() says it.
+    Outcome append(const RecordedMeasurement &row);
 
     // The series is over: its sidecar gets its last word (end time, completion, the number of
     // measurements in force and the lowest priority held). Rows are no longer expected.
@@ -106,12 +106,12 @@ public:
     // The file being written; empty until the series' file has been created, and after a failed
     // sync until a fresh file has been created.
     QString filePath() const { return m_filePath; }
-    // Empty when the last append (or the last try of startNewSeries) saved every row; else a short
+    // Done when the last append (or the last try of startNewSeries) saved every row; else a short
     // reason why rows are not safe now ("cannot write ...: No space left on device").
-    QString lastError() const { return m_lastError; }
+    const Outcome &rowsOutcome() const { return m_rowsOutcome; }
     // The file given up after a failed sync in this series (or in the series just ended, until the
     // next one's first row); empty if none. It holds only part of the series and cannot be
-    // trusted; filePath() has all of it once lastError() is empty.
+    // trusted; filePath() has all of it once rowsOutcome() is done.
     QString abandonedFile() const { return m_abandonedFile; }
     // The file given up went away from its path rather than failing a sync.
     bool abandonedFileVanished() const { return m_abandonedVanished; }
@@ -126,17 +126,17 @@ public:
     // The labels the current series is filed under (those of the last one between series).
     SeriesLabels labels() const { return m_setup.labels; }
     // Empty when the sidecar and the dataset's shared files of this series are written; else
-    // what is missing and why. The rows' own safety is lastError()'s.
+    // what is missing and why. The rows' own safety is rowsOutcome()'s.
     QString datasetProblem() const;
 
 private:
-    bool writePending();
-    bool writeRest();
-    void cutToWholeRows();
-    bool syncWritten();
-    bool fileStillAtPath();
-    bool createFile();
-    bool createRun(const DatasetFolder &folder, const QString &relative);
+    void writePending();
+    Outcome writeRest();
+    Outcome cutToWholeRows();
+    Outcome syncWritten();
+    Outcome fileStillAtPath();
+    Outcome createFile();
+    Outcome createRun(const DatasetFolder &folder, const QString &relative);
     Outcome writeSidecar(const QString &sidecar, QString note);
     DatasetFolder runFolder(const QString &relative) const;
     void prepareSharedFiles();
@@ -171,7 +171,7 @@ private:
     qint64 m_synced = 0;  // of those, the ones a sync has put on disk
     QString m_abandonedFile;
     bool m_abandonedVanished = false;
-    QString m_lastError;
+    Outcome m_rowsOutcome = Outcome::done();
     bool m_sharedFilesDue = false; // a file was made since they were last tried
     bool m_sharedFilesWaitForLock = false;
     QString m_sharedFilesProblem;

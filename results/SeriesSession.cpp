@@ -200,7 +200,7 @@ void SeriesSession::abandonWriting() {
 void SeriesSession::takeWriterStatus() {
     m_status = m_writer.status();
     // A file made in the chosen folder: it can be written now.
-    if (m_status.lastError.isEmpty() && !m_status.filePath.isEmpty() &&
+    if (m_status.rowsOutcome.ok() && !m_status.filePath.isEmpty() &&
         m_status.folder == m_resultsFolder)
         m_folderProblem.clear();
     Q_EMIT stateChanged();

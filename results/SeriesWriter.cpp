@@ -78,7 +78,7 @@ void SeriesWriter::Shared::publish(bool stepDone) {
         now = {
             .folder = recorder->folder(),
             .filePath = recorder->filePath(),
-            .lastError = recorder->lastError(),
+            .rowsOutcome = recorder->rowsOutcome(),
             .abandonedFile = recorder->abandonedFile(),
             .abandonedFileVanished = recorder->abandonedFileVanished(),
             .datasetProblem = recorder->datasetProblem(),
@@ -139,7 +139,8 @@ void SeriesWriter::append(const QString &folder, const SeriesSetup &setup,
         }
         if (!shared.recorder->seriesStarted())
             shared.setup = setup;
-        shared.recorder->append(row);
+        // Told through the status published after each step, not here.
+        static_cast<void>(shared.recorder->append(row));
     });
 }
 

@@ -103,7 +103,8 @@ private Q_SLOTS:
         QTest::newRow("rows failing")
             << facts([](FileLineFacts &f) {
                    writing(f);
-                   f.recorder.lastError = "cannot write x: No space left on device"_q;
+                   f.recorder.rowsOutcome =
+                       Outcome::failed("cannot write x: No space left on device"_q);
                })
             << "Saving failed: cannot write x: No space left on device. The table "
                "still holds every measurement."_q;
@@ -135,7 +136,8 @@ private Q_SLOTS:
         QTest::newRow("gone, and its folder cannot be made again")
             << facts([](FileLineFacts &f) {
                    f.recorder.seriesStarted = true;
-                   f.recorder.lastError = "cannot create folder /lab: Not a directory"_q;
+                   f.recorder.rowsOutcome =
+                       Outcome::failed("cannot create folder /lab: Not a directory"_q);
                    f.recorder.abandonedFile = given;
                    f.recorder.abandonedFileVanished = true;
                })
