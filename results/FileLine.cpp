@@ -76,10 +76,10 @@ QString fileLineText(const FileLineFacts &facts) {
         text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
                                "whole series was written anew)")
                     .arg(abandoned);
-    if (!status.datasetProblem.isEmpty())
+    if (!status.datasetOutcome.ok())
         text += QStringLiteral(" (the rows are safe, but the dataset's other files are not all "
                                "written: %1)")
-                    .arg(status.datasetProblem);
+                    .arg(status.datasetOutcome.reason());
     // Under which labels the next series is filed: said before its first row, and when new
     // labels file the next one. Nothing is filed while saving is off or the folder is refused.
     if (facts.autoSave && facts.folderProblem.isEmpty())

@@ -16,7 +16,7 @@ struct RecorderStatus {
     Outcome rowsOutcome = Outcome::done();
     QString abandonedFile;
     bool abandonedFileVanished = false;
-    QString datasetProblem;
+    Outcome datasetOutcome = Outcome::done();
     SeriesLabels labels;
     bool seriesStarted = false;
     bool allRowsSaved = true;

@@ -37,7 +37,7 @@ Outcome SeriesRecorder::append(const RecordedMeasurement &row) {
     // What a full disk kept from the dataset's other files gets another try once rows fit
     // again; a problem that stays (a lab's participants.tsv without its id column) costs no
     // more than a try per series.
-    if (rowsWereFailing && !datasetProblem().isEmpty()) {
+    if (rowsWereFailing && !datasetOutcome().ok()) {
         writeDatasetFilesAgain();
     } else {
         // The shared files once a new file holds its rows, which need no lock; with each row
@@ -62,14 +62,14 @@ void SeriesRecorder::beginSeries() {
     m_series = resultsHeader(ResultsFormat::Tsv);
     m_sharedFilesDue = false;
     m_sharedFilesWaitForLock = false;
-    m_sharedFilesProblem.clear();
-    m_sidecarProblem.clear();
+    m_sharedFilesOutcome = Outcome::done();
+    m_sidecarOutcome = Outcome::done();
     // A given-up run of the last series whose note could not be written yet keeps its claim on
     // the note: it is tried again below, and said until written.
     if (m_abandonedSidecar.isEmpty()) {
         m_abandonedFile.clear();
         m_abandonedVanished = false;
-        m_abandonedNoteProblem.clear();
+        m_abandonedNoteOutcome = Outcome::done();
     }
 }
 
@@ -115,7 +115,7 @@ void SeriesRecorder::finishSeries() {
         m_end.time = m_clock();
         m_end.numberOfMeasurements = m_setup.methods.numberOfMeasurements;
     }
-    if (!m_sharedFilesProblem.isEmpty() || m_sharedFilesDue)
+    if (!m_sharedFilesOutcome.ok() || m_sharedFilesDue)
         prepareSharedFiles();
     if (!m_finalSidecarWritten && !m_sidecar.isEmpty())
         updateSidecarOrWriteAnew();
@@ -125,21 +125,21 @@ void SeriesRecorder::finishSeries() {
 // The series' own sidecar as the series stands; once written after the series ended, it is its
 // last word.
 void SeriesRecorder::updateSidecar() {
-    m_sidecarProblem = writeSidecar(m_sidecar, {}).reason();
+    m_sidecarOutcome = writeSidecar(m_sidecar, {});
     if (m_end.time.isValid())
-        m_finalSidecarWritten = m_sidecarProblem.isEmpty();
+        m_finalSidecarWritten = m_sidecarOutcome.ok();
 }
 
-// While the lock is waited for, datasetProblem() says so, for whoever stillWaiting tells.
+// While the lock is waited for, datasetOutcome() says so, for whoever stillWaiting tells.
 void SeriesRecorder::prepareSharedFiles() {
     const QString waiting = participantsWaitForLock(m_folder);
     const LockWait wait{.patience = m_lockWait.patience, .stillWaiting = [this, &waiting] {
-                            m_sharedFilesProblem = waiting;
+                            m_sharedFilesOutcome = Outcome::failed(waiting);
                             return !m_lockWait.stillWaiting || m_lockWait.stillWaiting();
                         }};
-    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant, wait).reason();
+    m_sharedFilesOutcome = prepareDataset(m_folder, m_setup.labels.participant, wait);
     m_sharedFilesDue = false;
-    m_sharedFilesWaitForLock = m_sharedFilesProblem.contains(waiting);
+    m_sharedFilesWaitForLock = m_sharedFilesOutcome.reason().contains(waiting);
 }
 
 // A link put in the sidecar's place (by anyone who may write a shared study folder) leaves the
@@ -148,20 +148,19 @@ void SeriesRecorder::prepareSharedFiles() {
 void SeriesRecorder::updateSidecarOrWriteAnew() {
     updateSidecar();
     const qsizetype slash = m_sidecar.lastIndexOf(QLatin1Char('/'));
-    if (m_sidecarProblem.isEmpty() ||
-        runFolder(m_sidecar.left(slash)).entry(m_sidecar.mid(slash + 1)) !=
-            DatasetFolder::Entry::Link)
+    if (m_sidecarOutcome.ok() || runFolder(m_sidecar.left(slash)).entry(m_sidecar.mid(slash + 1)) !=
+                                     DatasetFolder::Entry::Link)
         return;
-    const QString refused = m_sidecarProblem;
+    Outcome refused = m_sidecarOutcome;
     abandonFile(true);
     writePending();
-    m_abandonedNoteProblem = refused;
+    m_abandonedNoteOutcome = std::move(refused);
 }
 
 void SeriesRecorder::writeDatasetFilesAgain() {
     prepareSharedFiles();
     noteAbandonedRun();
-    if (!m_sidecar.isEmpty() && !m_sidecarProblem.isEmpty())
+    if (!m_sidecar.isEmpty() && !m_sidecarOutcome.ok())
         updateSidecarOrWriteAnew();
 }
 
@@ -170,13 +169,12 @@ void SeriesRecorder::writeDatasetFilesAgain() {
 void SeriesRecorder::noteAbandonedRun() {
     if (m_abandonedSidecar.isEmpty())
         return;
-    m_abandonedNoteProblem =
+    m_abandonedNoteOutcome =
         writeSidecar(m_abandonedSidecar,
                      QStringLiteral("The disk reported a failed write to this file, which may "
                                     "have lost rows: do not analyse it. The whole series was "
-                                    "written again to the next run."))
-            .reason();
-    if (m_abandonedNoteProblem.isEmpty())
+                                    "written again to the next run."));
+    if (m_abandonedNoteOutcome.ok())
         m_abandonedSidecar.clear(); // noted
 }
 
@@ -211,10 +209,8 @@ DatasetFolder SeriesRecorder::runFolder(const QString &relative) const {
     return DatasetFolder::openRoot(m_folder).openFolders(relative, m_access, false);
 }
 
-QString SeriesRecorder::datasetProblem() const {
-    QStringList problems{m_sharedFilesProblem, m_sidecarProblem, m_abandonedNoteProblem};
-    problems.removeAll(QString());
-    return problems.join(QStringLiteral("; "));
+Outcome SeriesRecorder::datasetOutcome() const {
+    return Outcome::all({m_sharedFilesOutcome, m_sidecarOutcome, m_abandonedNoteOutcome});
 }
 
 int SeriesRecorder::savedRows() const {
@@ -302,8 +298,8 @@ Outcome SeriesRecorder::fileStillAtPath() {
 }
 
 Outcome SeriesRecorder::createFile() {
-    if (!m_setup.folderRefused.isEmpty())
-        return Outcome::failed(m_setup.folderRefused);
+    if (!m_setup.folderUse.ok())
+        return m_setup.folderUse;
     if (m_folder.isEmpty())
         return Outcome::failed(QStringLiteral("no results folder"));
     // On a disk that does not tell case apart, "ann" would go into the folder of "Ann".
@@ -377,7 +373,7 @@ void SeriesRecorder::abandonFile(bool vanished) {
     // of a sidecar alone.
     if (m_abandonedVanished) {
         m_abandonedSidecar.clear();
-        m_abandonedNoteProblem.clear();
+        m_abandonedNoteOutcome = Outcome::done();
     } else {
         m_abandonedSidecar = m_sidecar;
         noteAbandonedRun();

@@ -22,9 +22,9 @@ struct SeriesSetup {
     SeriesMethods methods;
     QDateTime start; // the series began (window opened, "Start new measurement"): onsets count
                      // from here
-    // Why the folder may not be used at all (nothing is made or written there, and every row is
-    // told unsaved with this reason); empty when it may.
-    QString folderRefused;
+    // Whether the folder may be used at all: when refused, nothing is made or written there, and
+    // every row is told unsaved with its reason.
+    Outcome folderUse = Outcome::done();
 };
 
 // How a series ended, as the window knows it then.
@@ -70,14 +70,14 @@ struct SeriesEnd {
 //   whole series, header and every row so far, is written and synced to a fresh run at once.
 //   Should that fail too, each later append tries again.
 // - The sidecar and the dataset's shared files are not rows: when they cannot be written the
-//   rows still are, and datasetProblem() says what is missing. They are tried again when rows
+//   rows still are, and datasetOutcome() says what is missing. They are tried again when rows
 //   are saved again after a failure, and when the series ends; while another station holds the
 //   dataset's lock, with every row too.
 class SeriesRecorder {
 public:
     // describeSeries is asked at each series' first row; clock gives the series' end time;
     // lockWait is how long participants.tsv waits for the dataset's lock each time it is tried
-    // (its stillWaiting is asked with datasetProblem() saying that it waits).
+    // (its stillWaiting is asked with datasetOutcome() saying that it waits).
     SeriesRecorder(QString folder, std::function<SeriesSetup()> describeSeries,
                    std::function<QDateTime()> clock = &QDateTime::currentDateTime,
                    LockWait lockWait = {});
@@ -125,9 +125,9 @@ public:
     QString folder() const { return m_folder; }
     // The labels the current series is filed under (those of the last one between series).
     SeriesLabels labels() const { return m_setup.labels; }
-    // Empty when the sidecar and the dataset's shared files of this series are written; else
+    // Done when the sidecar and the dataset's shared files of this series are written; else
     // what is missing and why. The rows' own safety is rowsOutcome()'s.
-    QString datasetProblem() const;
+    Outcome datasetOutcome() const;
 
 private:
     void writePending();
@@ -174,8 +174,8 @@ private:
     Outcome m_rowsOutcome = Outcome::done();
     bool m_sharedFilesDue = false; // a file was made since they were last tried
     bool m_sharedFilesWaitForLock = false;
-    QString m_sharedFilesProblem;
-    QString m_sidecarProblem;
+    Outcome m_sharedFilesOutcome = Outcome::done();
+    Outcome m_sidecarOutcome = Outcome::done();
     QString m_abandonedSidecar; // the sidecar of abandonedFile() while it lacks its note
-    QString m_abandonedNoteProblem;
+    Outcome m_abandonedNoteOutcome = Outcome::done();
 };

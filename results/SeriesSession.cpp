@@ -33,7 +33,7 @@ void SeriesSession::hand(const RecordedMeasurement &measurement) {
                     {.labels = m_nextLabels,
                      .methods = m_seriesMethods,
                      .start = m_series.start(),
-                     .folderRefused = m_folderRefused},
+                     .folderUse = m_folderUse},
                     measurement);
     ++m_handed;
 }
@@ -106,29 +106,29 @@ void SeriesSession::setNextLabels(const SeriesLabels &labels) {
 void SeriesSession::setResultsFolder(const QString &folder) {
     m_resultsFolder = folder;
     m_folderProblem.clear();
-    m_folderRefused.clear();
+    m_folderUse = Outcome::done();
     checkNextLabels();
     Q_EMIT stateChanged();
 }
 
 void SeriesSession::refuseResultsFolder(const QString &why) {
-    m_folderRefused = why;
+    m_folderUse = Outcome::failed(why);
     m_folderProblem = why;
     Q_EMIT stateChanged();
 }
 
 void SeriesSession::checkResultsFolder() {
     // Trying would make the folder: a refused one is answered at once, without a disk.
-    if (!m_folderRefused.isEmpty()) {
-        m_folderProblem = m_folderRefused;
-        Q_EMIT resultsFolderChecked(m_resultsFolder, m_folderRefused);
+    if (!m_folderUse.ok()) {
+        m_folderProblem = m_folderUse.reason();
+        Q_EMIT resultsFolderChecked(m_resultsFolder, m_folderUse.reason());
         Q_EMIT stateChanged();
         return;
     }
     m_folderQuestion.ask([this, folder = m_resultsFolder]() -> std::function<void()> {
         const QString problem = tryResultsFolder(folder).reason();
         return [this, folder, problem] {
-            if (folder != m_resultsFolder || !m_folderRefused.isEmpty())
+            if (folder != m_resultsFolder || !m_folderUse.ok())
                 return; // another folder was set meanwhile, and is tried on its own
             m_folderProblem = problem;
             Q_EMIT resultsFolderChecked(folder, problem);

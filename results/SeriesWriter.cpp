@@ -81,7 +81,7 @@ void SeriesWriter::Shared::publish(bool stepDone) {
             .rowsOutcome = recorder->rowsOutcome(),
             .abandonedFile = recorder->abandonedFile(),
             .abandonedFileVanished = recorder->abandonedFileVanished(),
-            .datasetProblem = recorder->datasetProblem(),
+            .datasetOutcome = recorder->datasetOutcome(),
             .labels = recorder->labels(),
             .seriesStarted = recorder->seriesStarted(),
             .allRowsSaved = recorder->allRowsSaved(),

@@ -149,7 +149,8 @@ private Q_SLOTS:
         QTest::newRow("the dataset's other files")
             << facts([](FileLineFacts &f) {
                    writing(f);
-                   f.recorder.datasetProblem = "participants.tsv: Permission denied"_q;
+                   f.recorder.datasetOutcome =
+                       Outcome::failed("participants.tsv: Permission denied"_q);
                })
             << saving + " (the rows are safe, but the dataset's other files are not all written: "
                         "participants.tsv: Permission denied)"_q;

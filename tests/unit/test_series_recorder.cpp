@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(blocker));
         QVERIFY(recorder.append(trial(3, 270, 140)).ok());
         QCOMPARE(recorder.rowsOutcome().reason(), QString());
-        QCOMPARE(recorder.datasetProblem(), QString());
+        QCOMPARE(recorder.datasetOutcome().reason(), QString());
         QCOMPARE(recorder.filePath(), unassignedRun(folder, 1));
         QCOMPARE(contents(recorder.filePath()),
                  header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140));
@@ -545,7 +545,7 @@ private Q_SLOTS:
                  qPrintable(recorder.rowsOutcome().reason()));
         QVERIFY(!recorder.allRowsSaved());
         QVERIFY(recorder.append(trial(2, 260, 130)).ok());
-        QCOMPARE(recorder.datasetProblem(), QString());
+        QCOMPARE(recorder.datasetOutcome().reason(), QString());
         QCOMPARE(entries(folder), sharedFiles + QStringList{QStringLiteral("sub-unassigned")});
         QCOMPARE(contents(unassignedRun(folder, 1)),
                  header + line(1, 250, 120) + line(2, 260, 130));

@@ -277,11 +277,11 @@ private Q_SLOTS:
         QVERIFY(series->append(trial(2)).ok());
         failNextSyncs(0);
         series->startNewSeries();
-        QVERIFY2(!series->datasetProblem().isEmpty(), "the missing note is not told");
+        QVERIFY2(!series->datasetOutcome().reason().isEmpty(), "the missing note is not told");
 
         QVERIFY(QDir().rmdir(sidecarPath(abandoned)));
         QVERIFY(series->append(trial(1)).ok());
-        QCOMPARE(series->datasetProblem(), QString());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
         QJsonObject sidecar;
         SIDECAR(abandoned, sidecar);
         QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
@@ -396,14 +396,14 @@ private Q_SLOTS:
         QVERIFY(series->append(trial(2)).ok());
         failNextSyncs(0);
         QCOMPARE(series->abandonedFile(), abandoned);
-        QVERIFY2(!series->datasetProblem().isEmpty(), "the missing note is not told");
+        QVERIFY2(!series->datasetOutcome().reason().isEmpty(), "the missing note is not told");
         QJsonObject sidecar;
         SIDECAR(abandoned, sidecar);
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
 
         QVERIFY(series->append(trial(3)).ok());
         series->endSeries(completed());
-        QCOMPARE(series->datasetProblem(), QString());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
         SIDECAR(abandoned, sidecar);
         QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
                  qPrintable(text(sidecar, "RecordingNote")));
@@ -424,8 +424,9 @@ private Q_SLOTS:
         QVERIFY(series->append(trial(3)).ok());
         series->endSeries(completed());
         QCOMPARE(series->rowsOutcome().reason(), QString());
-        QVERIFY2(series->datasetProblem().contains(QStringLiteral("No space left on device")),
-                 qPrintable(series->datasetProblem()));
+        QVERIFY2(
+            series->datasetOutcome().reason().contains(QStringLiteral("No space left on device")),
+            qPrintable(series->datasetOutcome().reason()));
         QJsonObject sidecar;
         SIDECAR(tsv, sidecar);
         QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
@@ -439,7 +440,7 @@ private Q_SLOTS:
         QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("2026-12-16T09:45:00.000+01:00"));
         QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(3));
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
-        QCOMPARE(series->datasetProblem(), QString());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
     }
 
     // A series begun on a full disk gets neither its rows nor its sidecar nor the dataset's
@@ -453,7 +454,7 @@ private Q_SLOTS:
         QVERIFY(disk.fill());
         QVERIFY(!series->append(trial(1)).ok());
         // The dataset's files wait for a file that holds the rows: nothing of them is tried yet.
-        QCOMPARE(series->datasetProblem(), QString());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
         QVERIFY2(series->rowsOutcome().reason().contains(QStringLiteral("No space left on device")),
                  qPrintable(series->rowsOutcome().reason()));
         QCOMPARE(series->filePath(), QString());
@@ -461,7 +462,7 @@ private Q_SLOTS:
 
         disk.makeRoom();
         QVERIFY(series->append(trial(2)).ok());
-        QCOMPARE(series->datasetProblem(), QString());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
         const QString tsv = series->filePath();
         QJsonObject sidecar;
         SIDECAR(tsv, sidecar);

@@ -660,7 +660,7 @@ private Q_SLOTS:
                                      .schedulingLevel = {},
                                      .timing = {}});
                 return (saved && recorder->allRowsSaved() ? QByteArray() : "rows not saved; ") +
-                       recorder->datasetProblem().toUtf8();
+                       recorder->datasetOutcome().reason().toUtf8();
             }));
         QVERIFY(station.firstDone());
         Children other;
