@@ -350,9 +350,9 @@ Outcome prepareDataset(const QString &root, const QString &participant, const Lo
     folder.removeLeftovers();
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     return Outcome::all({
-        lock.isHeld() || lock.heldElsewhere() ? Outcome::done() : Outcome::failed(lock.error()),
+        lock.heldElsewhere() ? Outcome::done() : lock.outcome(),
         createMissingFiles(folder, access),
-        lock.isHeld()
+        lock.outcome().ok()
             ? addParticipant(folder, participant.isEmpty() ? unassignedParticipant() : participant,
                              access)
         : lock.heldElsewhere()
@@ -389,17 +389,18 @@ SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDa
     };
     // Without the lock, a table or a .bidsignore replaced now could take another station's
     // change away: they wait for the next check or series.
-    return {Outcome::all({
-                lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
-                report.outcome,
-                createMissingFiles(folder, access),
-                lock.isHeld() ? createIfMissing(folder, QStringLiteral("participants.tsv"),
-                                                QByteArrayLiteral("participant_id\n"), access)
-                              : leftAsItIs(table),
-                lock.isHeld() ? addIgnoreLine(folder, timingCheckIgnoreLine().toLatin1(), access)
-                              : leftAsItIs(ignore),
-            }),
-            report.path};
+    return {
+        Outcome::all({
+            lock.outcome(),
+            report.outcome,
+            createMissingFiles(folder, access),
+            lock.outcome().ok() ? createIfMissing(folder, QStringLiteral("participants.tsv"),
+                                                  QByteArrayLiteral("participant_id\n"), access)
+                                : leftAsItIs(table),
+            lock.outcome().ok() ? addIgnoreLine(folder, timingCheckIgnoreLine().toLatin1(), access)
+                                : leftAsItIs(ignore),
+        }),
+        report.path};
 }
 
 std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLabels &labels) {
