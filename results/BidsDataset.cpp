@@ -68,6 +68,11 @@ QByteArray participantsSidecar() {
         .toJson(QJsonDocument::Indented);
 }
 
+// createFileWith made it whole and synced it: a close that fails loses nothing.
+void closeMadeFile(const DatasetFolder &folder, const QString &name, int fd) {
+    static_cast<void>(closeOpenFile(fd, folder.filePath(name)));
+}
+
 // Made whole or not at all, and only where nothing is: whatever takes the name first (the lab's
 // own file, another station's, a link) is left as it is.
 Outcome createIfMissing(const DatasetFolder &folder, const QString &name, const QByteArray &bytes,
@@ -78,7 +83,7 @@ Outcome createIfMissing(const DatasetFolder &folder, const QString &name, const 
     const int fd = folder.createFileWith(name, bytes, access, &why);
     if (fd < 0)
         return errno == EEXIST ? Outcome::done() : Outcome::failed(why);
-    closeOpenFile(fd);
+    closeMadeFile(folder, name, fd);
     return Outcome::done();
 }
 
@@ -130,7 +135,7 @@ SavedFile createNumberedFile(const DatasetFolder &folder, const QString &stem,
             continue;
         if (fd < 0)
             return {Outcome::failed(why), {}};
-        closeOpenFile(fd);
+        closeMadeFile(folder, name, fd);
         return {Outcome::done(), folder.filePath(name)};
     }
     return {Outcome::failed(

@@ -246,21 +246,18 @@ void SeriesRecorder::writePending() {
 
 Outcome SeriesRecorder::writeRest() {
     while (m_written < m_series.size()) {
-        const qint64 written = writeOpenFileAt(m_fd, m_series.constData() + m_written,
-                                               m_series.size() - m_written, m_written);
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            const QString failed =
-                QStringLiteral("cannot write %1: %2")
-                    .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(error));
+        const Result<qint64> written =
+            writeOpenFileAt(m_fd, m_filePath, m_series.constData() + m_written,
+                            m_series.size() - m_written, m_written);
+        if (!written.ok()) {
             const Outcome cut = cutToWholeRows();
-            return Outcome::failed(
-                cut.ok()
-                    ? failed
-                    : failed +
-                          QStringLiteral(" (its last row is cut short: %1)").arg(cut.reason()));
+            return cut.ok()
+                       ? written.outcome()
+                       : Outcome::failed(
+                             written.reason() +
+                             QStringLiteral(" (its last row is cut short: %1)").arg(cut.reason()));
         }
-        m_written += written;
+        m_written += written.value();
     }
     return Outcome::done();
 }
@@ -272,29 +269,25 @@ Outcome SeriesRecorder::cutToWholeRows() {
     if (whole == m_written)
         return Outcome::done();
     // The part stays; the next write goes on right after it and makes the row whole.
-    if (truncateOpenFile(m_fd, whole) != 0)
-        return Outcome::failed(systemErrorText(errno));
-    m_written = whole;
-    return Outcome::done();
+    Outcome cut = truncateOpenFile(m_fd, whole);
+    if (cut.ok())
+        m_written = whole;
+    return cut;
 }
 
 Outcome SeriesRecorder::syncWritten() {
     if (m_synced == m_written)
         return Outcome::done();
-    if (syncOpenFile(m_fd) != 0)
-        return Outcome::failed(
-            QStringLiteral("cannot sync %1: %2")
-                .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(errno)));
-    m_synced = m_written;
-    return Outcome::done();
+    Outcome synced = syncOpenFile(m_fd, m_filePath);
+    if (synced.ok())
+        m_synced = m_written;
+    return synced;
 }
 
 Outcome SeriesRecorder::fileStillAtPath() {
     if (runFolder(m_runFolder).holdsOpenFile(m_fd, m_fileName))
         return Outcome::done();
-    return Outcome::failed(QStringLiteral("%1 went away (its folder was removed or its disk or "
-                                          "share is gone)")
-                               .arg(QDir::toNativeSeparators(m_filePath)));
+    return Outcome::failed(fileWentAway(m_filePath));
 }
 
 Outcome SeriesRecorder::createFile() {
@@ -382,8 +375,9 @@ void SeriesRecorder::abandonFile(bool vanished) {
 }
 
 void SeriesRecorder::closeFile() {
+    // Every row in it was synced, or is written anew: a close that fails loses nothing.
     if (m_fd >= 0)
-        closeOpenFile(m_fd);
+        static_cast<void>(closeOpenFile(m_fd, m_filePath));
     m_fd = -1;
     m_filePath.clear();
     m_runFolder.clear();

@@ -193,8 +193,11 @@ private Q_SLOTS:
         QCOMPARE(entries(dir.path()), QStringList{name});
         QCOMPARE(contents(folder.filePath(name)), header);
         // The descriptor writes on after the first bytes.
-        QCOMPARE(writeOpenFileAt(fd, "1\t250\n", 6, header.size()), qint64(6));
-        QCOMPARE(closeOpenFile(fd), 0);
+        const Result<qint64> written =
+            writeOpenFileAt(fd, folder.filePath(name), "1\t250\n", 6, header.size());
+        QVERIFY2(written.ok(), qPrintable(written.reason()));
+        QCOMPARE(written.value(), qint64(6));
+        QVERIFY(closeOpenFile(fd, folder.filePath(name)).ok());
 
         // Passed over before anything is written or synced: a series looking for its run on a
         // slow share pays nothing for the runs that are taken.
