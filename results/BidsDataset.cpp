@@ -15,8 +15,6 @@
 #include <QJsonObject>
 #include <QList>
 
-#include <cerrno>
-
 namespace {
 
 // Larger than any participants table a study keeps.
@@ -79,11 +77,11 @@ Outcome createIfMissing(const DatasetFolder &folder, const QString &name, const 
                         const FileAccess &access) {
     if (folder.entry(name) != DatasetFolder::Entry::Missing)
         return Outcome::done();
-    QString why;
-    const int fd = folder.createFileWith(name, bytes, access, &why);
-    if (fd < 0)
-        return errno == EEXIST ? Outcome::done() : Outcome::failed(why);
-    closeMadeFile(folder, name, fd);
+    const Result<std::optional<int>> made = folder.createFileWith(name, bytes, access);
+    if (!made.ok())
+        return made.outcome();
+    if (made.value()) // else taken meanwhile
+        closeMadeFile(folder, name, *made.value());
     return Outcome::done();
 }
 
@@ -129,13 +127,12 @@ SavedFile createNumberedFile(const DatasetFolder &folder, const QString &stem,
     for (int number = 1; number <= mostPerDay; ++number) {
         const QString name = (number == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(number)) +
                              QStringLiteral(".txt");
-        QString why;
-        const int fd = folder.createFileWith(name, text, access, &why);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return {Outcome::failed(why), {}};
-        closeMadeFile(folder, name, fd);
+        const Result<std::optional<int>> made = folder.createFileWith(name, text, access);
+        if (!made.ok())
+            return {made.outcome(), {}};
+        if (!made.value())
+            continue; // taken
+        closeMadeFile(folder, name, *made.value());
         return {Outcome::done(), folder.filePath(name)};
     }
     return {Outcome::failed(

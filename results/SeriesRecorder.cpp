@@ -11,7 +11,6 @@
 #include <QByteArrayView>
 #include <QDir>
 
-#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -332,11 +331,9 @@ Outcome SeriesRecorder::createRun(const DatasetFolder &folder, const QString &re
         // A sidecar without its TSV still belongs to a run someone made.
         if (folder.entry(sidecar) != DatasetFolder::Entry::Missing)
             continue;
-        QString why;
-        const int fd = folder.createFileWith(name, header, m_access, &why);
-        const int error = errno;
-        if (fd >= 0) {
-            m_fd = fd;
+        const Result<std::optional<int>> made = folder.createFileWith(name, header, m_access);
+        if (made.ok() && made.value()) {
+            m_fd = *made.value();
             m_runFolder = relative;
             m_fileName = name;
             m_filePath = folder.filePath(name);
@@ -349,9 +346,9 @@ Outcome SeriesRecorder::createRun(const DatasetFolder &folder, const QString &re
             updateSidecar();
             return Outcome::done();
         }
-        // Windows says "access denied", not "exists", for a folder of that name.
-        if (error != EEXIST && folder.entry(name) == DatasetFolder::Entry::Missing)
-            return Outcome::failed(why);
+        // Taken; or so when Windows says "access denied", not "exists", for a folder of that name.
+        if (!made.ok() && folder.entry(name) == DatasetFolder::Entry::Missing)
+            return made.outcome();
     }
     return Outcome::failed(QStringLiteral("cannot create a file in %1: runs 1 to %2 are taken")
                                .arg(QDir::toNativeSeparators(folder.path()))

@@ -285,8 +285,8 @@ Outcome DatasetFolder::replaceFile(const QString &name, const QByteArray &bytes,
     return Outcome::done();
 }
 
-int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes,
-                                  const FileAccess &access, QString *why) const {
+int DatasetFolder::createFileAt(const QString &name, const QByteArray &bytes,
+                                const FileAccess &access, QString *why) const {
     const QString path = filePath(name);
     const auto fail = [&](int error, const QString &reason) {
         *why = reason;

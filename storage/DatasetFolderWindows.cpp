@@ -269,8 +269,8 @@ Outcome DatasetFolder::replaceFile(const QString &name, const QByteArray &bytes,
     return Outcome::done();
 }
 
-int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes, const FileAccess &,
-                                  QString *why) const {
+int DatasetFolder::createFileAt(const QString &name, const QByteArray &bytes, const FileAccess &,
+                                QString *why) const {
     const QString path = filePath(name);
     if (!isOpen()) {
         *why = m_problem;
