@@ -57,11 +57,11 @@ QString fileLineText(const FileLineFacts &facts) {
                          .arg(file);
     else if (!file.isEmpty())
         text = QStringLiteral("Saving each measurement to %1").arg(file);
-    else if (!facts.folderProblem.isEmpty())
+    else if (!facts.folderOutcome.ok())
         text = QStringLiteral("Measurements cannot be saved in %1: %2. Choose another results "
                               "folder on the Options page; until then the table holds the only "
                               "copy.")
-                   .arg(folder, facts.folderProblem);
+                   .arg(folder, facts.folderOutcome.reason());
     else
         text = QStringLiteral("Each measurement will be saved in %1").arg(folder);
     const QString abandoned = QDir::toNativeSeparators(status.abandonedFile);
@@ -82,15 +82,15 @@ QString fileLineText(const FileLineFacts &facts) {
                     .arg(status.datasetOutcome.reason());
     // Under which labels the next series is filed: said before its first row, and when new
     // labels file the next one. Nothing is filed while saving is off or the folder is refused.
-    if (facts.autoSave && facts.folderProblem.isEmpty())
+    if (facts.autoSave && facts.folderOutcome.ok())
         text += nextLabelsLine(facts, !file.isEmpty());
     // The folder changed during this series, which stays where it began.
     if (status.seriesStarted && status.folder != facts.resultsFolder)
-        text += facts.folderProblem.isEmpty()
+        text += facts.folderOutcome.ok()
                     ? QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
                                      "file.")
                           .arg(folder)
                     : QStringLiteral("\nThe next series cannot be saved in %1: %2.")
-                          .arg(folder, facts.folderProblem);
+                          .arg(folder, facts.folderOutcome.reason());
     return text;
 }

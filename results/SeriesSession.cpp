@@ -105,7 +105,7 @@ void SeriesSession::setNextLabels(const SeriesLabels &labels) {
 
 void SeriesSession::setResultsFolder(const QString &folder) {
     m_resultsFolder = folder;
-    m_folderProblem.clear();
+    m_folderOutcome = Outcome::done();
     m_folderUse = Outcome::done();
     checkNextLabels();
     Q_EMIT stateChanged();
@@ -113,25 +113,25 @@ void SeriesSession::setResultsFolder(const QString &folder) {
 
 void SeriesSession::refuseResultsFolder(const QString &why) {
     m_folderUse = Outcome::failed(why);
-    m_folderProblem = why;
+    m_folderOutcome = m_folderUse;
     Q_EMIT stateChanged();
 }
 
 void SeriesSession::checkResultsFolder() {
     // Trying would make the folder: a refused one is answered at once, without a disk.
     if (!m_folderUse.ok()) {
-        m_folderProblem = m_folderUse.reason();
+        m_folderOutcome = m_folderUse;
         Q_EMIT resultsFolderChecked(m_resultsFolder, m_folderUse.reason());
         Q_EMIT stateChanged();
         return;
     }
     m_folderQuestion.ask([this, folder = m_resultsFolder]() -> std::function<void()> {
-        const QString problem = tryResultsFolder(folder).reason();
-        return [this, folder, problem] {
+        Outcome tried = tryResultsFolder(folder);
+        return [this, folder, tried = std::move(tried)] {
             if (folder != m_resultsFolder || !m_folderUse.ok())
                 return; // another folder was set meanwhile, and is tried on its own
-            m_folderProblem = problem;
-            Q_EMIT resultsFolderChecked(folder, problem);
+            m_folderOutcome = tried;
+            Q_EMIT resultsFolderChecked(folder, tried.reason());
             Q_EMIT stateChanged();
         };
     });
@@ -173,7 +173,7 @@ FileLineFacts SeriesSession::state() const {
     return {.recorder = m_status,
             .autoSave = m_autoSave,
             .resultsFolder = m_resultsFolder,
-            .folderProblem = m_folderProblem,
+            .folderOutcome = m_folderOutcome,
             .nextLabels = m_nextLabels,
             .labelClash = m_labelClash};
 }
@@ -202,6 +202,6 @@ void SeriesSession::takeWriterStatus() {
     // A file made in the chosen folder: it can be written now.
     if (m_status.rowsOutcome.ok() && !m_status.filePath.isEmpty() &&
         m_status.folder == m_resultsFolder)
-        m_folderProblem.clear();
+        m_folderOutcome = Outcome::done();
     Q_EMIT stateChanged();
 }

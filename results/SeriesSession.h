@@ -132,11 +132,11 @@ private:
     std::function<SeriesMethods()> m_methods;
     bool m_autoSave = true;
     SeriesLabels m_nextLabels;
-    SeriesMethods m_seriesMethods;         // asked at the series' first row
-    bool m_ended = false;                  // the writer has been told how this series ended
-    qsizetype m_handed = 0;                // the series' first rows, handed to the writer
-    QString m_folderProblem;               // why m_resultsFolder cannot be written, when tried
-    Outcome m_folderUse = Outcome::done(); // whether m_resultsFolder may be used at all
+    SeriesMethods m_seriesMethods;             // asked at the series' first row
+    bool m_ended = false;                      // the writer has been told how this series ended
+    qsizetype m_handed = 0;                    // the series' first rows, handed to the writer
+    Outcome m_folderOutcome = Outcome::done(); // whether m_resultsFolder can be written, when tried
+    Outcome m_folderUse = Outcome::done();     // whether m_resultsFolder may be used at all
     SeriesWriter m_writer;
     RecorderStatus m_status; // what the writer said last
     int m_writerSeries = 0;  // the writer's count of this series (RecorderStatus::series)

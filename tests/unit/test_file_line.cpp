@@ -96,7 +96,9 @@ private Q_SLOTS:
                "that are in "_q +
                    shown(file);
         QTest::newRow("a folder that cannot be written")
-            << facts([](FileLineFacts &f) { f.folderProblem = "Permission denied"_q; })
+            << facts([](FileLineFacts &f) {
+                   f.folderOutcome = Outcome::failed("Permission denied"_q);
+               })
             << "Measurements cannot be saved in "_q + shown(folder) +
                    ": Permission denied. Choose another results folder on the Options page; "
                    "until then the table holds the only copy."_q;
@@ -169,7 +171,7 @@ private Q_SLOTS:
             << facts([](FileLineFacts &f) {
                    writing(f);
                    f.resultsFolder = study;
-                   f.folderProblem = "Read-only file system"_q;
+                   f.folderOutcome = Outcome::failed("Read-only file system"_q);
                })
             << saving + "\nThe next series cannot be saved in "_q + shown(study) +
                    ": Read-only file system."_q;
