@@ -104,9 +104,9 @@ Outcome addIgnoreLine(const DatasetFolder &folder, const QByteArray &line,
                       const FileAccess &access) {
     const QString name = QStringLiteral(".bidsignore");
     const FileRead read = folder.readFile(name, bidsIgnoreLimit);
-    if (read.status == FileRead::Status::Unreadable)
-        return Outcome::failed(read.reason + QStringLiteral("; the file was left as it is"));
-    QByteArray bytes = read.bytes;
+    if (!read.ok())
+        return Outcome::failed(read.reason() + QStringLiteral("; the file was left as it is"));
+    QByteArray bytes = read.value().value_or(QByteArray());
     for (const QByteArray &existing : bytes.split('\n'))
         if (existing.trimmed() == line)
             return Outcome::done();
@@ -220,11 +220,9 @@ Outcome addParticipant(const DatasetFolder &folder, const QString &participant,
     const QString path = folder.filePath(name);
     const FileRead read = folder.readFile(name, participantsLimit);
     // The reason names the file already.
-    if (read.status == FileRead::Status::Unreadable)
-        return Outcome::failed(read.reason);
-    QByteArray bytes = read.status == FileRead::Status::Missing
-                           ? QByteArrayLiteral("participant_id\n")
-                           : read.bytes;
+    if (!read.ok())
+        return read.outcome();
+    QByteArray bytes = read.value().value_or(QByteArrayLiteral("participant_id\n"));
     const ParticipantsTable table = readParticipants(bytes);
     if (!table.problem.isEmpty())
         return Outcome::failed(
@@ -254,7 +252,7 @@ Outcome addParticipant(const DatasetFolder &folder, const QString &participant,
     // Another station that did not wait for the lock (a share whose file system does not carry
     // it) can have replaced the file at the same moment: what is there now is what counts.
     const FileRead written = folder.readFile(name, participantsLimit);
-    if (written.status != FileRead::Status::Read || !readParticipants(written.bytes).has(id))
+    if (!written.ok() || !written.value() || !readParticipants(*written.value()).has(id))
         return Outcome::failed(
             QStringLiteral("%1 was written to %2 but is not there when read back: another program "
                            "changed the file at the same time (does the folder's file system "
@@ -425,7 +423,9 @@ std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLa
         return LabelCaseClash{LabelCaseClash::Kind::Participant, *existing};
     const FileRead read = DatasetFolder::openRoot(root).readFile(QStringLiteral("participants.tsv"),
                                                                  participantsLimit);
-    if (const auto existing = participantIdInOtherCase(read.bytes, sub + participant))
+    // A table that is not there, or cannot be read, names no one.
+    const QByteArray table = read.ok() ? read.value().value_or(QByteArray()) : QByteArray();
+    if (const auto existing = participantIdInOtherCase(table, sub + participant))
         return LabelCaseClash{LabelCaseClash::Kind::Participant, existing->mid(sub.size())};
     if (labels.session.isEmpty())
         return std::nullopt;

@@ -56,10 +56,10 @@ IniFile::IniFile(const QString &path) : m_path(path) {
     if (m_path.isEmpty())
         return;
     const FileRead read = readRegularFile(m_path, maxFileSize);
-    if (read.status == FileRead::Status::Unreadable)
-        m_readOutcome = Outcome::failed(read.reason);
+    if (!read.ok())
+        m_readOutcome = read.outcome();
     else
-        parse(read.bytes);
+        parse(read.value().value_or(QByteArray()));
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes) {

@@ -100,9 +100,8 @@ private Q_SLOTS:
         QString reason;
         if (step == QLatin1String("read")) {
             const FileRead read = study.readFile(name, 1024);
-            QCOMPARE(int(read.status), int(FileRead::Status::Unreadable));
-            QCOMPARE(read.bytes, QByteArray());
-            reason = read.reason;
+            QVERIFY(!read.ok());
+            reason = read.reason();
         } else if (step == QLatin1String("replace")) {
             reason = study.replaceFile(name, "participant_id\n", FileAccess{070, true}).reason();
         } else if (step == QLatin1String("create")) {
