@@ -67,7 +67,7 @@ OptionsPage::OptionsPage(const MainFormDesign &design, CurrentSettings &settings
     connect(ui.ResultsFolderButton, &QPushButton::clicked, this,
             &OptionsPage::ResultsFolderButtonClick);
     // As tried last, at start or at the series' first row, and as each try answers.
-    showResultsFolder(m_results.state().folderProblem);
+    showResultsFolder(m_results.state().folderOutcome.reason());
     connect(&m_results, &SeriesSession::resultsFolderChecked, this,
             [this](const QString &, const QString &problem) { showResultsFolder(problem); });
     // Made while the page is in front: it missed being shown.

@@ -300,9 +300,9 @@ bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
         !written ? QStringLiteral("the disk has not answered; the last rows are still waiting to "
                                   "be written to %1")
                        .arg(QDir::toNativeSeparators(status.folder))
-        : !status.lastError.isEmpty() ? status.lastError
-        : status.allRowsSaved         ? QStringLiteral("saving was off when some were recorded")
-                                      : QStringLiteral("they could not be saved");
+        : !status.rowsOutcome.ok() ? status.rowsOutcome.reason()
+        : status.allRowsSaved      ? QStringLiteral("saving was off when some were recorded")
+                                   : QStringLiteral("they could not be saved");
     const QString fate = dropping == Dropping::NewMeasurement
                              ? QStringLiteral("is emptied by the new measurement")
                              : QStringLiteral("is lost when the window closes");

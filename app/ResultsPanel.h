@@ -4,9 +4,9 @@
 #pragma once
 
 #include "app/ResultsTable.h"
+#include "core/Outcome.h"
 #include "experiment/RecordedMeasurement.h"
 #include "results/BidsDataset.h"
-#include "storage/Outcome.h"
 
 #include <QObject>
 

@@ -136,8 +136,7 @@ void TMainForm::buildAboutPage() {
     m_timingCheckPanel.emplace(
         ui, systemScheduling(),
         [this] {
-            return m_session.resultsFolderRefused().isEmpty() ? m_session.resultsFolder()
-                                                              : QString();
+            return m_session.resultsFolderUse().ok() ? m_session.resultsFolder() : QString();
         },
         [this] { return m_settings.values().stimulus_color; });
     showContents(ui.TabItemAbout);

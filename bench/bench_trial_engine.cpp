@@ -173,7 +173,8 @@ std::vector<double> syncedRowWrites(const QString &folder, int rows) {
     std::vector<double> samples;
     for (int i = 1; i <= rows; ++i)
         samples.push_back(timed([&] {
-            recorder.append({.number = i, .stimulusMs = 312.456, .secondButtonMs = 198.77});
+            static_cast<void>(
+                recorder.append({.number = i, .stimulusMs = 312.456, .secondButtonMs = 198.77}));
         }));
     return samples;
 }

@@ -15,8 +15,6 @@
 #include <QJsonObject>
 #include <QList>
 
-#include <cerrno>
-
 namespace {
 
 // Larger than any participants table a study keeps.
@@ -68,17 +66,22 @@ QByteArray participantsSidecar() {
         .toJson(QJsonDocument::Indented);
 }
 
+// createFileWith made it whole and synced it: a close that fails loses nothing.
+void closeMadeFile(const DatasetFolder &folder, const QString &name, int fd) {
+    static_cast<void>(closeOpenFile(fd, folder.filePath(name)));
+}
+
 // Made whole or not at all, and only where nothing is: whatever takes the name first (the lab's
 // own file, another station's, a link) is left as it is.
 Outcome createIfMissing(const DatasetFolder &folder, const QString &name, const QByteArray &bytes,
                         const FileAccess &access) {
     if (folder.entry(name) != DatasetFolder::Entry::Missing)
         return Outcome::done();
-    QString why;
-    const int fd = folder.createFileWith(name, bytes, access, &why);
-    if (fd < 0)
-        return errno == EEXIST ? Outcome::done() : Outcome::failed(why);
-    closeOpenFile(fd);
+    const Result<std::optional<int>> made = folder.createFileWith(name, bytes, access);
+    if (!made.ok())
+        return made.outcome();
+    if (made.value()) // else taken meanwhile
+        closeMadeFile(folder, name, *made.value());
     return Outcome::done();
 }
 
@@ -101,9 +104,9 @@ Outcome addIgnoreLine(const DatasetFolder &folder, const QByteArray &line,
                       const FileAccess &access) {
     const QString name = QStringLiteral(".bidsignore");
     const FileRead read = folder.readFile(name, bidsIgnoreLimit);
-    if (read.status == FileRead::Status::Unreadable)
-        return Outcome::failed(read.reason + QStringLiteral("; the file was left as it is"));
-    QByteArray bytes = read.bytes;
+    if (!read.ok())
+        return Outcome::failed(read.reason() + QStringLiteral("; the file was left as it is"));
+    QByteArray bytes = read.value().value_or(QByteArray());
     for (const QByteArray &existing : bytes.split('\n'))
         if (existing.trimmed() == line)
             return Outcome::done();
@@ -124,13 +127,12 @@ SavedFile createNumberedFile(const DatasetFolder &folder, const QString &stem,
     for (int number = 1; number <= mostPerDay; ++number) {
         const QString name = (number == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(number)) +
                              QStringLiteral(".txt");
-        QString why;
-        const int fd = folder.createFileWith(name, text, access, &why);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return {Outcome::failed(why), {}};
-        closeOpenFile(fd);
+        const Result<std::optional<int>> made = folder.createFileWith(name, text, access);
+        if (!made.ok())
+            return {made.outcome(), {}};
+        if (!made.value())
+            continue; // taken
+        closeMadeFile(folder, name, *made.value());
         return {Outcome::done(), folder.filePath(name)};
     }
     return {Outcome::failed(
@@ -218,11 +220,9 @@ Outcome addParticipant(const DatasetFolder &folder, const QString &participant,
     const QString path = folder.filePath(name);
     const FileRead read = folder.readFile(name, participantsLimit);
     // The reason names the file already.
-    if (read.status == FileRead::Status::Unreadable)
-        return Outcome::failed(read.reason);
-    QByteArray bytes = read.status == FileRead::Status::Missing
-                           ? QByteArrayLiteral("participant_id\n")
-                           : read.bytes;
+    if (!read.ok())
+        return read.outcome();
+    QByteArray bytes = read.value().value_or(QByteArrayLiteral("participant_id\n"));
     const ParticipantsTable table = readParticipants(bytes);
     if (!table.problem.isEmpty())
         return Outcome::failed(
@@ -252,7 +252,7 @@ Outcome addParticipant(const DatasetFolder &folder, const QString &participant,
     // Another station that did not wait for the lock (a share whose file system does not carry
     // it) can have replaced the file at the same moment: what is there now is what counts.
     const FileRead written = folder.readFile(name, participantsLimit);
-    if (written.status != FileRead::Status::Read || !readParticipants(written.bytes).has(id))
+    if (!written.ok() || !written.value() || !readParticipants(*written.value()).has(id))
         return Outcome::failed(
             QStringLiteral("%1 was written to %2 but is not there when read back: another program "
                            "changed the file at the same time (does the folder's file system "
@@ -350,9 +350,9 @@ Outcome prepareDataset(const QString &root, const QString &participant, const Lo
     folder.removeLeftovers();
     const QString table = folder.filePath(QStringLiteral("participants.tsv"));
     return Outcome::all({
-        lock.isHeld() || lock.heldElsewhere() ? Outcome::done() : Outcome::failed(lock.error()),
+        lock.heldElsewhere() ? Outcome::done() : lock.outcome(),
         createMissingFiles(folder, access),
-        lock.isHeld()
+        lock.outcome().ok()
             ? addParticipant(folder, participant.isEmpty() ? unassignedParticipant() : participant,
                              access)
         : lock.heldElsewhere()
@@ -389,17 +389,18 @@ SavedFile saveTimingCheck(const QString &root, const QByteArray &text, const QDa
     };
     // Without the lock, a table or a .bidsignore replaced now could take another station's
     // change away: they wait for the next check or series.
-    return {Outcome::all({
-                lock.isHeld() ? Outcome::done() : Outcome::failed(lock.error()),
-                report.outcome,
-                createMissingFiles(folder, access),
-                lock.isHeld() ? createIfMissing(folder, QStringLiteral("participants.tsv"),
-                                                QByteArrayLiteral("participant_id\n"), access)
-                              : leftAsItIs(table),
-                lock.isHeld() ? addIgnoreLine(folder, timingCheckIgnoreLine().toLatin1(), access)
-                              : leftAsItIs(ignore),
-            }),
-            report.path};
+    return {
+        Outcome::all({
+            lock.outcome(),
+            report.outcome,
+            createMissingFiles(folder, access),
+            lock.outcome().ok() ? createIfMissing(folder, QStringLiteral("participants.tsv"),
+                                                  QByteArrayLiteral("participant_id\n"), access)
+                                : leftAsItIs(table),
+            lock.outcome().ok() ? addIgnoreLine(folder, timingCheckIgnoreLine().toLatin1(), access)
+                                : leftAsItIs(ignore),
+        }),
+        report.path};
 }
 
 std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLabels &labels) {
@@ -422,7 +423,9 @@ std::optional<LabelCaseClash> labelCaseClash(const QString &root, const SeriesLa
         return LabelCaseClash{LabelCaseClash::Kind::Participant, *existing};
     const FileRead read = DatasetFolder::openRoot(root).readFile(QStringLiteral("participants.tsv"),
                                                                  participantsLimit);
-    if (const auto existing = participantIdInOtherCase(read.bytes, sub + participant))
+    // A table that is not there, or cannot be read, names no one.
+    const QByteArray table = read.ok() ? read.value().value_or(QByteArray()) : QByteArray();
+    if (const auto existing = participantIdInOtherCase(table, sub + participant))
         return LabelCaseClash{LabelCaseClash::Kind::Participant, existing->mid(sub.size())};
     if (labels.session.isEmpty())
         return std::nullopt;

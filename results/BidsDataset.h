@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "storage/Outcome.h"
+#include "core/Outcome.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -46,9 +46,9 @@ QString fileLineText(const FileLineFacts &facts) {
     const QString file = QDir::toNativeSeparators(status.filePath);
     const QString folder = QDir::toNativeSeparators(facts.resultsFolder);
     QString text;
-    if (!status.lastError.isEmpty())
+    if (!status.rowsOutcome.ok())
         text = QStringLiteral("Saving failed: %1. The table still holds every measurement.")
-                   .arg(status.lastError);
+                   .arg(status.rowsOutcome.reason());
     else if (!facts.autoSave)
         text = file.isEmpty()
                    ? QStringLiteral("Measurements are not saved automatically (see Options).")
@@ -57,40 +57,40 @@ QString fileLineText(const FileLineFacts &facts) {
                          .arg(file);
     else if (!file.isEmpty())
         text = QStringLiteral("Saving each measurement to %1").arg(file);
-    else if (!facts.folderProblem.isEmpty())
+    else if (!facts.folderOutcome.ok())
         text = QStringLiteral("Measurements cannot be saved in %1: %2. Choose another results "
                               "folder on the Options page; until then the table holds the only "
                               "copy.")
-                   .arg(folder, facts.folderProblem);
+                   .arg(folder, facts.folderOutcome.reason());
     else
         text = QStringLiteral("Each measurement will be saved in %1").arg(folder);
     const QString abandoned = QDir::toNativeSeparators(status.abandonedFile);
     if (!abandoned.isEmpty() && status.abandonedFileVanished)
-        text += QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
-                               "gone%2)")
-                    .arg(abandoned == file ? QStringLiteral("the file") : abandoned,
-                         status.lastError.isEmpty()
-                             ? QStringLiteral("; the whole series was written anew")
-                             : QString());
+        text +=
+            QStringLiteral(" (%1 went away: its folder was removed or its disk or share is "
+                           "gone%2)")
+                .arg(abandoned == file ? QStringLiteral("the file") : abandoned,
+                     status.rowsOutcome.ok() ? QStringLiteral("; the whole series was written anew")
+                                             : QString());
     else if (!abandoned.isEmpty())
         text += QStringLiteral(" (%1 could not be synced to disk and may have lost rows, so the "
                                "whole series was written anew)")
                     .arg(abandoned);
-    if (!status.datasetProblem.isEmpty())
+    if (!status.datasetOutcome.ok())
         text += QStringLiteral(" (the rows are safe, but the dataset's other files are not all "
                                "written: %1)")
-                    .arg(status.datasetProblem);
+                    .arg(status.datasetOutcome.reason());
     // Under which labels the next series is filed: said before its first row, and when new
     // labels file the next one. Nothing is filed while saving is off or the folder is refused.
-    if (facts.autoSave && facts.folderProblem.isEmpty())
+    if (facts.autoSave && facts.folderOutcome.ok())
         text += nextLabelsLine(facts, !file.isEmpty());
     // The folder changed during this series, which stays where it began.
     if (status.seriesStarted && status.folder != facts.resultsFolder)
-        text += facts.folderProblem.isEmpty()
+        text += facts.folderOutcome.ok()
                     ? QStringLiteral("\nThe next series will be saved in %1; this one keeps its "
                                      "file.")
                           .arg(folder)
                     : QStringLiteral("\nThe next series cannot be saved in %1: %2.")
-                          .arg(folder, facts.folderProblem);
+                          .arg(folder, facts.folderOutcome.reason());
     return text;
 }

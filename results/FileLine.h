@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/Outcome.h"
 #include "results/BidsDataset.h"
 #include "results/RecorderStatus.h"
 
@@ -15,7 +16,8 @@ struct FileLineFacts {
     RecorderStatus recorder; // the writer's last word on the series' file
     bool autoSave = true;    // the Options page's switch
     QString resultsFolder;   // where the next series goes
-    QString folderProblem;   // why resultsFolder cannot be written, when tried; else empty
+    // Whether resultsFolder can be written, when tried; done until then.
+    Outcome folderOutcome = Outcome::done();
     SeriesLabels nextLabels; // the Participant and Session fields, for the next series
     // A label of the dataset that one of nextLabels is in another case, when the check found one.
     std::optional<LabelCaseClash> labelClash;

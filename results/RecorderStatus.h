@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/Outcome.h"
 #include "results/BidsDataset.h"
 
 #include <QString>
@@ -12,10 +13,10 @@
 struct RecorderStatus {
     QString folder;   // the dataset the series is (or was last) written to
     QString filePath; // see SeriesRecorder
-    QString lastError;
+    Outcome rowsOutcome = Outcome::done();
     QString abandonedFile;
     bool abandonedFileVanished = false;
-    QString datasetProblem;
+    Outcome datasetOutcome = Outcome::done();
     SeriesLabels labels;
     bool seriesStarted = false;
     bool allRowsSaved = true;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "storage/Outcome.h"
+#include "core/Outcome.h"
 
 #include <QString>
 

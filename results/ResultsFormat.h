@@ -3,8 +3,8 @@
 
 #pragma once
 
+#include "core/Outcome.h"
 #include "experiment/RecordedMeasurement.h"
-#include "storage/Outcome.h"
 
 #include <QByteArray>
 #include <QList>

@@ -11,7 +11,6 @@
 #include <QByteArrayView>
 #include <QDir>
 
-#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -24,19 +23,20 @@ SeriesRecorder::~SeriesRecorder() {
     startNewSeries();
 }
 
-bool SeriesRecorder::append(const RecordedMeasurement &row) {
+Outcome SeriesRecorder::append(const RecordedMeasurement &row) {
     const bool firstRow = !m_seriesStarted;
     if (firstRow)
         beginSeries();
     m_series += resultsRow(ResultsFormat::Tsv, row);
     ++m_rows;
-    const bool rowsWereFailing = !m_lastError.isEmpty();
-    if (!writePending())
-        return false;
+    const bool rowsWereFailing = !m_rowsOutcome.ok();
+    writePending();
+    if (!m_rowsOutcome.ok())
+        return m_rowsOutcome;
     // What a full disk kept from the dataset's other files gets another try once rows fit
     // again; a problem that stays (a lab's participants.tsv without its id column) costs no
     // more than a try per series.
-    if (rowsWereFailing && !datasetProblem().isEmpty()) {
+    if (rowsWereFailing && !datasetOutcome().ok()) {
         writeDatasetFilesAgain();
     } else {
         // The shared files once a new file holds its rows, which need no lock; with each row
@@ -49,7 +49,7 @@ bool SeriesRecorder::append(const RecordedMeasurement &row) {
             noteAbandonedRun();
     }
     // A sidecar found swapped for a link meanwhile has the series written anew, which can fail.
-    return allRowsSaved();
+    return m_rowsOutcome;
 }
 
 void SeriesRecorder::beginSeries() {
@@ -61,14 +61,14 @@ void SeriesRecorder::beginSeries() {
     m_series = resultsHeader(ResultsFormat::Tsv);
     m_sharedFilesDue = false;
     m_sharedFilesWaitForLock = false;
-    m_sharedFilesProblem.clear();
-    m_sidecarProblem.clear();
+    m_sharedFilesOutcome = Outcome::done();
+    m_sidecarOutcome = Outcome::done();
     // A given-up run of the last series whose note could not be written yet keeps its claim on
     // the note: it is tried again below, and said until written.
     if (m_abandonedSidecar.isEmpty()) {
         m_abandonedFile.clear();
         m_abandonedVanished = false;
-        m_abandonedNoteProblem.clear();
+        m_abandonedNoteOutcome = Outcome::done();
     }
 }
 
@@ -87,15 +87,19 @@ void SeriesRecorder::endSeries(const SeriesEnd &end) {
 }
 
 void SeriesRecorder::checkFileIsThere() {
-    if (m_fd >= 0 && !fileStillAtPath())
-        abandonFile(true);
+    if (m_fd >= 0) {
+        if (Outcome there = fileStillAtPath(); !there.ok()) {
+            m_rowsOutcome = std::move(there);
+            abandonFile(true);
+        }
+    }
     if (!allRowsSaved())
         writePending();
 }
 
 void SeriesRecorder::startNewSeries() {
     // A last try for rows a failure held back (or a file gone since the last row); if it fails
-    // too, lastError() keeps saying so.
+    // too, rowsOutcome() keeps saying so.
     checkFileIsThere();
     if (m_seriesStarted)
         finishSeries();
@@ -111,7 +115,7 @@ void SeriesRecorder::finishSeries() {
         m_end.time = m_clock();
         m_end.numberOfMeasurements = m_setup.methods.numberOfMeasurements;
     }
-    if (!m_sharedFilesProblem.isEmpty() || m_sharedFilesDue)
+    if (!m_sharedFilesOutcome.ok() || m_sharedFilesDue)
         prepareSharedFiles();
     if (!m_finalSidecarWritten && !m_sidecar.isEmpty())
         updateSidecarOrWriteAnew();
@@ -121,21 +125,21 @@ void SeriesRecorder::finishSeries() {
 // The series' own sidecar as the series stands; once written after the series ended, it is its
 // last word.
 void SeriesRecorder::updateSidecar() {
-    m_sidecarProblem = writeSidecar(m_sidecar, {}).reason();
+    m_sidecarOutcome = writeSidecar(m_sidecar, {});
     if (m_end.time.isValid())
-        m_finalSidecarWritten = m_sidecarProblem.isEmpty();
+        m_finalSidecarWritten = m_sidecarOutcome.ok();
 }
 
-// While the lock is waited for, datasetProblem() says so, for whoever stillWaiting tells.
+// While the lock is waited for, datasetOutcome() says so, for whoever stillWaiting tells.
 void SeriesRecorder::prepareSharedFiles() {
     const QString waiting = participantsWaitForLock(m_folder);
     const LockWait wait{.patience = m_lockWait.patience, .stillWaiting = [this, &waiting] {
-                            m_sharedFilesProblem = waiting;
+                            m_sharedFilesOutcome = Outcome::failed(waiting);
                             return !m_lockWait.stillWaiting || m_lockWait.stillWaiting();
                         }};
-    m_sharedFilesProblem = prepareDataset(m_folder, m_setup.labels.participant, wait).reason();
+    m_sharedFilesOutcome = prepareDataset(m_folder, m_setup.labels.participant, wait);
     m_sharedFilesDue = false;
-    m_sharedFilesWaitForLock = m_sharedFilesProblem.contains(waiting);
+    m_sharedFilesWaitForLock = m_sharedFilesOutcome.reason().contains(waiting);
 }
 
 // A link put in the sidecar's place (by anyone who may write a shared study folder) leaves the
@@ -144,20 +148,19 @@ void SeriesRecorder::prepareSharedFiles() {
 void SeriesRecorder::updateSidecarOrWriteAnew() {
     updateSidecar();
     const qsizetype slash = m_sidecar.lastIndexOf(QLatin1Char('/'));
-    if (m_sidecarProblem.isEmpty() ||
-        runFolder(m_sidecar.left(slash)).entry(m_sidecar.mid(slash + 1)) !=
-            DatasetFolder::Entry::Link)
+    if (m_sidecarOutcome.ok() || runFolder(m_sidecar.left(slash)).entry(m_sidecar.mid(slash + 1)) !=
+                                     DatasetFolder::Entry::Link)
         return;
-    const QString refused = m_sidecarProblem;
+    Outcome refused = m_sidecarOutcome;
     abandonFile(true);
     writePending();
-    m_abandonedNoteProblem = refused;
+    m_abandonedNoteOutcome = std::move(refused);
 }
 
 void SeriesRecorder::writeDatasetFilesAgain() {
     prepareSharedFiles();
     noteAbandonedRun();
-    if (!m_sidecar.isEmpty() && !m_sidecarProblem.isEmpty())
+    if (!m_sidecar.isEmpty() && !m_sidecarOutcome.ok())
         updateSidecarOrWriteAnew();
 }
 
@@ -166,13 +169,12 @@ void SeriesRecorder::writeDatasetFilesAgain() {
 void SeriesRecorder::noteAbandonedRun() {
     if (m_abandonedSidecar.isEmpty())
         return;
-    m_abandonedNoteProblem =
+    m_abandonedNoteOutcome =
         writeSidecar(m_abandonedSidecar,
                      QStringLiteral("The disk reported a failed write to this file, which may "
                                     "have lost rows: do not analyse it. The whole series was "
-                                    "written again to the next run."))
-            .reason();
-    if (m_abandonedNoteProblem.isEmpty())
+                                    "written again to the next run."));
+    if (m_abandonedNoteOutcome.ok())
         m_abandonedSidecar.clear(); // noted
 }
 
@@ -180,7 +182,7 @@ Outcome SeriesRecorder::writeSidecar(const QString &sidecar, QString note) {
     const bool ended = m_end.time.isValid();
     if (ended && !allRowsSaved() && note.isEmpty())
         note = QStringLiteral("Not every recorded trial could be saved to the TSV file (%1).")
-                   .arg(m_lastError);
+                   .arg(m_rowsOutcome.reason());
     else if (ended && m_end.trialsNotSaved > 0 && note.isEmpty())
         note = QStringLiteral("Saving was switched off during the series: %1 of its recorded "
                               "trials, the last ones, are not in the TSV file.")
@@ -207,10 +209,8 @@ DatasetFolder SeriesRecorder::runFolder(const QString &relative) const {
     return DatasetFolder::openRoot(m_folder).openFolders(relative, m_access, false);
 }
 
-QString SeriesRecorder::datasetProblem() const {
-    QStringList problems{m_sharedFilesProblem, m_sidecarProblem, m_abandonedNoteProblem};
-    problems.removeAll(QString());
-    return problems.join(QStringLiteral("; "));
+Outcome SeriesRecorder::datasetOutcome() const {
+    return Outcome::all({m_sharedFilesOutcome, m_sidecarOutcome, m_abandonedNoteOutcome});
 }
 
 int SeriesRecorder::savedRows() const {
@@ -218,120 +218,108 @@ int SeriesRecorder::savedRows() const {
     return int(qMax(qsizetype(0), QByteArrayView(m_series).first(m_synced).count('\n') - 1));
 }
 
-bool SeriesRecorder::writePending() {
+// Keeps in m_rowsOutcome whether every row is safe now.
+void SeriesRecorder::writePending() {
     // Once more after a failed sync, into a fresh file, so the rows are safe before append
     // returns; not more, so a disk that fails every sync does not get a file per try.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_fd < 0 && !createFile())
-            return false;
-        const bool written = writeRest();
+        if (m_fd < 0) {
+            if (Outcome created = createFile(); !created.ok()) {
+                m_rowsOutcome = std::move(created);
+                return;
+            }
+        }
+        Outcome written = writeRest();
         // After a short write too: the whole rows that went in are made safe. A file that lost
         // its name took them nowhere.
-        const bool synced = syncWritten();
-        const bool vanished = synced && !fileStillAtPath();
-        if (!synced || vanished) {
-            abandonFile(vanished);
+        const Outcome synced = syncWritten();
+        const Outcome there = synced.ok() ? fileStillAtPath() : Outcome::done();
+        if (!synced.ok() || !there.ok()) {
+            m_rowsOutcome = synced.ok() ? there : synced;
+            abandonFile(synced.ok());
             continue;
         }
-        if (!written)
-            return false;
-        m_lastError.clear();
-        return true;
+        m_rowsOutcome = std::move(written);
+        return;
     }
-    return false;
 }
 
-bool SeriesRecorder::writeRest() {
+Outcome SeriesRecorder::writeRest() {
     while (m_written < m_series.size()) {
-        const qint64 written = writeOpenFileAt(m_fd, m_series.constData() + m_written,
-                                               m_series.size() - m_written, m_written);
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            m_lastError = QStringLiteral("cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(error));
-            cutToWholeRows();
-            return false;
+        const Result<qint64> written =
+            writeOpenFileAt(m_fd, m_filePath, m_series.constData() + m_written,
+                            m_series.size() - m_written, m_written);
+        if (!written.ok()) {
+            const Outcome cut = cutToWholeRows();
+            return cut.ok()
+                       ? written.outcome()
+                       : Outcome::failed(
+                             written.reason() +
+                             QStringLiteral(" (its last row is cut short: %1)").arg(cut.reason()));
         }
-        m_written += written;
+        m_written += written.value();
     }
-    return true;
+    return Outcome::done();
 }
 
 // A row the disk took only part of ("222,1") would read as a real time: it goes, and is written
-// whole with the rest later.
-void SeriesRecorder::cutToWholeRows() {
+// whole with the rest later. When it cannot go, the system's words say why.
+Outcome SeriesRecorder::cutToWholeRows() {
     const qint64 whole = QByteArrayView(m_series).first(m_written).lastIndexOf('\n') + 1;
     if (whole == m_written)
-        return;
-    if (truncateOpenFile(m_fd, whole) != 0) {
-        // The part stays; the next write goes on right after it and makes the row whole.
-        m_lastError +=
-            QStringLiteral(" (its last row is cut short: %1)").arg(systemErrorText(errno));
-        return;
-    }
-    m_written = whole;
+        return Outcome::done();
+    // The part stays; the next write goes on right after it and makes the row whole.
+    Outcome cut = truncateOpenFile(m_fd, whole);
+    if (cut.ok())
+        m_written = whole;
+    return cut;
 }
 
-bool SeriesRecorder::syncWritten() {
+Outcome SeriesRecorder::syncWritten() {
     if (m_synced == m_written)
-        return true;
-    if (syncOpenFile(m_fd) != 0) {
-        m_lastError = QStringLiteral("cannot sync %1: %2")
-                          .arg(QDir::toNativeSeparators(m_filePath), systemErrorText(errno));
-        return false;
-    }
-    m_synced = m_written;
-    return true;
+        return Outcome::done();
+    Outcome synced = syncOpenFile(m_fd, m_filePath);
+    if (synced.ok())
+        m_synced = m_written;
+    return synced;
 }
 
-bool SeriesRecorder::fileStillAtPath() {
+Outcome SeriesRecorder::fileStillAtPath() {
     if (runFolder(m_runFolder).holdsOpenFile(m_fd, m_fileName))
-        return true;
-    m_lastError = QStringLiteral("%1 went away (its folder was removed or its disk or share is "
-                                 "gone)")
-                      .arg(QDir::toNativeSeparators(m_filePath));
-    return false;
+        return Outcome::done();
+    return Outcome::failed(fileWentAway(m_filePath));
 }
 
-bool SeriesRecorder::createFile() {
-    if (!m_setup.folderRefused.isEmpty()) {
-        m_lastError = m_setup.folderRefused;
-        return false;
-    }
-    if (m_folder.isEmpty()) {
-        m_lastError = QStringLiteral("no results folder");
-        return false;
-    }
+Outcome SeriesRecorder::createFile() {
+    if (!m_setup.folderUse.ok())
+        return m_setup.folderUse;
+    if (m_folder.isEmpty())
+        return Outcome::failed(QStringLiteral("no results folder"));
     // On a disk that does not tell case apart, "ann" would go into the folder of "Ann".
     if (const std::optional<LabelCaseClash> clash = labelCaseClash(m_folder, m_setup.labels)) {
         const bool participant = clash->kind == LabelCaseClash::Kind::Participant;
-        m_lastError =
+        return Outcome::failed(
             QStringLiteral("the dataset %1 has the %2 \"%3\", which differs from \"%4\" "
                            "only by case (the two would share one folder on some disks)")
                 .arg(QDir::toNativeSeparators(m_folder),
                      participant ? QStringLiteral("participant") : QStringLiteral("session"),
                      clash->existing,
-                     participant ? m_setup.labels.participant : m_setup.labels.session);
-        return false;
+                     participant ? m_setup.labels.participant : m_setup.labels.session));
     }
     // What is made in a study folder a lab shares with a group can be written by the group.
     m_access = accessInside(m_folder);
-    if (const Outcome made = createPrivateFolders(m_folder); !made.ok()) {
-        m_lastError = made.reason();
-        return false;
-    }
+    if (Outcome made = createPrivateFolders(m_folder); !made.ok())
+        return made;
     const QString relative = seriesFolderInDataset(m_setup.labels);
     const DatasetFolder folder =
         DatasetFolder::openRoot(m_folder).openFolders(relative, m_access, true);
-    if (!folder.isOpen()) {
-        m_lastError = folder.outcome().reason();
-        return false;
-    }
+    if (!folder.isOpen())
+        return folder.outcome();
     folder.removeLeftovers();
     return createRun(folder, relative);
 }
 
-bool SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relative) {
+Outcome SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relative) {
     // The header is in the file from the moment it has its name: a crash never leaves an empty
     // one, which no reader takes for a table.
     const QByteArray header = resultsHeader(ResultsFormat::Tsv);
@@ -344,11 +332,9 @@ bool SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relat
         // A sidecar without its TSV still belongs to a run someone made.
         if (folder.entry(sidecar) != DatasetFolder::Entry::Missing)
             continue;
-        QString why;
-        const int fd = folder.createFileWith(name, header, m_access, &why);
-        const int error = errno;
-        if (fd >= 0) {
-            m_fd = fd;
+        const Result<std::optional<int>> made = folder.createFileWith(name, header, m_access);
+        if (made.ok() && made.value()) {
+            m_fd = *made.value();
             m_runFolder = relative;
             m_fileName = name;
             m_filePath = folder.filePath(name);
@@ -359,18 +345,15 @@ bool SeriesRecorder::createRun(const DatasetFolder &folder, const QString &relat
             m_sharedFilesDue = true;
             // The series may have ended before its file could be made.
             updateSidecar();
-            return true;
+            return Outcome::done();
         }
-        // Windows says "access denied", not "exists", for a folder of that name.
-        if (error != EEXIST && folder.entry(name) == DatasetFolder::Entry::Missing) {
-            m_lastError = why;
-            return false;
-        }
+        // Taken; or so when Windows says "access denied", not "exists", for a folder of that name.
+        if (!made.ok() && folder.entry(name) == DatasetFolder::Entry::Missing)
+            return made.outcome();
     }
-    m_lastError = QStringLiteral("cannot create a file in %1: runs 1 to %2 are taken")
-                      .arg(QDir::toNativeSeparators(folder.path()))
-                      .arg(maxRun);
-    return false;
+    return Outcome::failed(QStringLiteral("cannot create a file in %1: runs 1 to %2 are taken")
+                               .arg(QDir::toNativeSeparators(folder.path()))
+                               .arg(maxRun));
 }
 
 // The user's data stays where it is; the series is written anew from memory.
@@ -381,7 +364,7 @@ void SeriesRecorder::abandonFile(bool vanished) {
     // of a sidecar alone.
     if (m_abandonedVanished) {
         m_abandonedSidecar.clear();
-        m_abandonedNoteProblem.clear();
+        m_abandonedNoteOutcome = Outcome::done();
     } else {
         m_abandonedSidecar = m_sidecar;
         noteAbandonedRun();
@@ -390,8 +373,9 @@ void SeriesRecorder::abandonFile(bool vanished) {
 }
 
 void SeriesRecorder::closeFile() {
+    // Every row in it was synced, or is written anew: a close that fails loses nothing.
     if (m_fd >= 0)
-        closeOpenFile(m_fd);
+        static_cast<void>(closeOpenFile(m_fd, m_filePath));
     m_fd = -1;
     m_filePath.clear();
     m_runFolder.clear();

@@ -22,9 +22,9 @@ struct SeriesSetup {
     SeriesMethods methods;
     QDateTime start; // the series began (window opened, "Start new measurement"): onsets count
                      // from here
-    // Why the folder may not be used at all (nothing is made or written there, and every row is
-    // told unsaved with this reason); empty when it may.
-    QString folderRefused;
+    // Whether the folder may be used at all: when refused, nothing is made or written there, and
+    // every row is told unsaved with its reason.
+    Outcome folderUse = Outcome::done();
 };
 
 // How a series ended, as the window knows it then.
@@ -60,8 +60,8 @@ struct SeriesEnd {
 // from its root. A participant or session label that differs only by case from one in the dataset
 // is refused.
 //
-// A failure never stops the series: append returns false and says why, and the rows stay with the
-// recorder until they are safe. What it promises on every fault:
+// A failure never stops the series: append says why, and the rows stay with the recorder until
+// they are safe. What it promises on every fault:
 // - A short write (a full disk) is cut back to the end of the last whole row before append
 //   returns, so the file never ends in a broken row that would read as a real time. The rows not
 //   in the file are written with the next append (or when the series ends), right after the last
@@ -72,14 +72,14 @@ struct SeriesEnd {
 //   whole series, header and every row so far, is written and synced to a fresh run at once.
 //   Should that fail too, each later append tries again.
 // - The sidecar and the dataset's shared files are not rows: when they cannot be written the
-//   rows still are, and datasetProblem() says what is missing. They are tried again when rows
+//   rows still are, and datasetOutcome() says what is missing. They are tried again when rows
 //   are saved again after a failure, and when the series ends; while another station holds the
 //   dataset's lock, with every row too.
 class SeriesRecorder {
 public:
     // describeSeries is asked at each series' first row; clock gives the series' end time;
     // lockWait is how long participants.tsv waits for the dataset's lock each time it is tried
-    // (its stillWaiting is asked with datasetProblem() saying that it waits).
+    // (its stillWaiting is asked with datasetOutcome() saying that it waits).
     SeriesRecorder(QString folder, std::function<SeriesSetup()> describeSeries,
                    std::function<QDateTime()> clock = &QDateTime::currentDateTime,
                    LockWait lockWait = {});
@@ -89,9 +89,9 @@ public:
     SeriesRecorder &operator=(const SeriesRecorder &) = delete;
 
     // Writes and syncs the row (and any rows an earlier failure left unwritten). The folders are
-    // created with their parents at the series' first row. True only when every row of the
-    // series is on disk; else false, with lastError().
-    bool append(const RecordedMeasurement &row);
+    // created with their parents at the series' first row. Done only when every row of the
+    // series is on disk; else why not, as rowsOutcome() says it.
+    Outcome append(const RecordedMeasurement &row);
 
     // The series is over: its sidecar gets its last word (end time, completion, the number of
     // measurements in force and the lowest priority held). Rows are no longer expected.
@@ -108,12 +108,12 @@ public:
     // The file being written; empty until the series' file has been created, and after a failed
     // sync until a fresh file has been created.
     QString filePath() const { return m_filePath; }
-    // Empty when the last append (or the last try of startNewSeries) saved every row; else a short
+    // Done when the last append (or the last try of startNewSeries) saved every row; else a short
     // reason why rows are not safe now ("cannot write ...: No space left on device").
-    QString lastError() const { return m_lastError; }
+    const Outcome &rowsOutcome() const { return m_rowsOutcome; }
     // The file given up after a failed sync in this series (or in the series just ended, until the
     // next one's first row); empty if none. It holds only part of the series and cannot be
-    // trusted; filePath() has all of it once lastError() is empty.
+    // trusted; filePath() has all of it once rowsOutcome() is done.
     QString abandonedFile() const { return m_abandonedFile; }
     // The file given up went away from its path rather than failing a sync.
     bool abandonedFileVanished() const { return m_abandonedVanished; }
@@ -127,18 +127,18 @@ public:
     QString folder() const { return m_folder; }
     // The labels the current series is filed under (those of the last one between series).
     SeriesLabels labels() const { return m_setup.labels; }
-    // Empty when the sidecar and the dataset's shared files of this series are written; else
-    // what is missing and why. The rows' own safety is lastError()'s.
-    QString datasetProblem() const;
+    // Done when the sidecar and the dataset's shared files of this series are written; else
+    // what is missing and why. The rows' own safety is rowsOutcome()'s.
+    Outcome datasetOutcome() const;
 
 private:
-    bool writePending();
-    bool writeRest();
-    void cutToWholeRows();
-    bool syncWritten();
-    bool fileStillAtPath();
-    bool createFile();
-    bool createRun(const DatasetFolder &folder, const QString &relative);
+    void writePending();
+    Outcome writeRest();
+    Outcome cutToWholeRows();
+    Outcome syncWritten();
+    Outcome fileStillAtPath();
+    Outcome createFile();
+    Outcome createRun(const DatasetFolder &folder, const QString &relative);
     Outcome writeSidecar(const QString &sidecar, QString note);
     DatasetFolder runFolder(const QString &relative) const;
     void prepareSharedFiles();
@@ -173,11 +173,11 @@ private:
     qint64 m_synced = 0;  // of those, the ones a sync has put on disk
     QString m_abandonedFile;
     bool m_abandonedVanished = false;
-    QString m_lastError;
+    Outcome m_rowsOutcome = Outcome::done();
     bool m_sharedFilesDue = false; // a file was made since they were last tried
     bool m_sharedFilesWaitForLock = false;
-    QString m_sharedFilesProblem;
-    QString m_sidecarProblem;
+    Outcome m_sharedFilesOutcome = Outcome::done();
+    Outcome m_sidecarOutcome = Outcome::done();
     QString m_abandonedSidecar; // the sidecar of abandonedFile() while it lacks its note
-    QString m_abandonedNoteProblem;
+    Outcome m_abandonedNoteOutcome = Outcome::done();
 };

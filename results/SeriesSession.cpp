@@ -35,7 +35,7 @@ void SeriesSession::hand(const RecordedMeasurement &measurement) {
                     {.labels = m_nextLabels,
                      .methods = m_seriesMethods,
                      .start = m_series.start(),
-                     .folderRefused = m_folderRefused},
+                     .folderUse = m_folderUse},
                     measurement);
     ++m_handed;
 }
@@ -114,33 +114,33 @@ void SeriesSession::setNextLabels(const SeriesLabels &labels) {
 
 void SeriesSession::setResultsFolder(const QString &folder) {
     m_resultsFolder = folder;
-    m_folderProblem.clear();
-    m_folderRefused.clear();
+    m_folderOutcome = Outcome::done();
+    m_folderUse = Outcome::done();
     checkNextLabels();
     Q_EMIT stateChanged();
 }
 
 void SeriesSession::refuseResultsFolder(const QString &why) {
-    m_folderRefused = why;
-    m_folderProblem = why;
+    m_folderUse = Outcome::failed(why);
+    m_folderOutcome = m_folderUse;
     Q_EMIT stateChanged();
 }
 
 void SeriesSession::checkResultsFolder() {
     // Trying would make the folder: a refused one is answered at once, without a disk.
-    if (!m_folderRefused.isEmpty()) {
-        m_folderProblem = m_folderRefused;
-        Q_EMIT resultsFolderChecked(m_resultsFolder, m_folderRefused);
+    if (!m_folderUse.ok()) {
+        m_folderOutcome = m_folderUse;
+        Q_EMIT resultsFolderChecked(m_resultsFolder, m_folderUse.reason());
         Q_EMIT stateChanged();
         return;
     }
     m_folderQuestion.ask([this, folder = m_resultsFolder]() -> std::function<void()> {
-        const QString problem = tryResultsFolder(folder).reason();
-        return [this, folder, problem] {
-            if (folder != m_resultsFolder || !m_folderRefused.isEmpty())
+        Outcome tried = tryResultsFolder(folder);
+        return [this, folder, tried = std::move(tried)] {
+            if (folder != m_resultsFolder || !m_folderUse.ok())
                 return; // another folder was set meanwhile, and is tried on its own
-            m_folderProblem = problem;
-            Q_EMIT resultsFolderChecked(folder, problem);
+            m_folderOutcome = tried;
+            Q_EMIT resultsFolderChecked(folder, tried.reason());
             Q_EMIT stateChanged();
         };
     });
@@ -182,7 +182,7 @@ FileLineFacts SeriesSession::state() const {
     return {.recorder = m_status,
             .autoSave = m_autoSave,
             .resultsFolder = m_resultsFolder,
-            .folderProblem = m_folderProblem,
+            .folderOutcome = m_folderOutcome,
             .nextLabels = m_nextLabels,
             .labelClash = m_labelClash};
 }
@@ -209,8 +209,8 @@ void SeriesSession::abandonWriting() {
 void SeriesSession::takeWriterStatus() {
     m_status = m_writer.status();
     // A file made in the chosen folder: it can be written now.
-    if (m_status.lastError.isEmpty() && !m_status.filePath.isEmpty() &&
+    if (m_status.rowsOutcome.ok() && !m_status.filePath.isEmpty() &&
         m_status.folder == m_resultsFolder)
-        m_folderProblem.clear();
+        m_folderOutcome = Outcome::done();
     Q_EMIT stateChanged();
 }

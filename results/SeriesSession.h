@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/Outcome.h"
 #include "results/DiskQuestion.h"
 #include "results/FileLine.h"
 #include "results/Series.h"
@@ -70,8 +71,8 @@ public:
     // which folder is meant): nothing is made or written there, and rows are told unsaved, with
     // why, until another folder is set.
     void refuseResultsFolder(const QString &why);
-    // Why the folder set may not be used; empty when it may.
-    QString resultsFolderRefused() const { return m_folderRefused; }
+    // Whether the folder set may be used, and why not.
+    const Outcome &resultsFolderUse() const { return m_folderUse; }
     // Tries, on a thread of its own, whether a results file can be created there now
     // (tryResultsFolder): resultsFolderChecked() answers. The state says why not until a row is
     // saved there or another folder is set.
@@ -132,11 +133,11 @@ private:
     std::function<SeriesMethods()> m_methods;
     bool m_autoSave = true;
     SeriesLabels m_nextLabels;
-    SeriesMethods m_seriesMethods; // asked at the series' first row
-    bool m_ended = false;          // the writer has been told how this series ended
-    qsizetype m_handed = 0;        // the series' first rows, handed to the writer
-    QString m_folderProblem;       // why m_resultsFolder cannot be written, when tried
-    QString m_folderRefused;       // why m_resultsFolder may not be used at all
+    SeriesMethods m_seriesMethods;             // asked at the series' first row
+    bool m_ended = false;                      // the writer has been told how this series ended
+    qsizetype m_handed = 0;                    // the series' first rows, handed to the writer
+    Outcome m_folderOutcome = Outcome::done(); // whether m_resultsFolder can be written, when tried
+    Outcome m_folderUse = Outcome::done();     // whether m_resultsFolder may be used at all
     SeriesWriter m_writer;
     RecorderStatus m_status; // what the writer said last
     int m_writerSeries = 0;  // the writer's count of this series (RecorderStatus::series)

@@ -78,10 +78,10 @@ void SeriesWriter::Shared::publish(bool stepDone) {
         now = {
             .folder = recorder->folder(),
             .filePath = recorder->filePath(),
-            .lastError = recorder->lastError(),
+            .rowsOutcome = recorder->rowsOutcome(),
             .abandonedFile = recorder->abandonedFile(),
             .abandonedFileVanished = recorder->abandonedFileVanished(),
-            .datasetProblem = recorder->datasetProblem(),
+            .datasetOutcome = recorder->datasetOutcome(),
             .labels = recorder->labels(),
             .seriesStarted = recorder->seriesStarted(),
             .allRowsSaved = recorder->allRowsSaved(),
@@ -139,7 +139,8 @@ void SeriesWriter::append(const QString &folder, const SeriesSetup &setup,
         }
         if (!shared.recorder->seriesStarted())
             shared.setup = setup;
-        shared.recorder->append(row);
+        // Told through the status published after each step, not here.
+        static_cast<void>(shared.recorder->append(row));
     });
 }
 

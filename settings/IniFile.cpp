@@ -56,10 +56,10 @@ IniFile::IniFile(const QString &path) : m_path(path) {
     if (m_path.isEmpty())
         return;
     const FileRead read = readRegularFile(m_path, maxFileSize);
-    if (read.status == FileRead::Status::Unreadable)
-        m_readError = read.reason;
+    if (!read.ok())
+        m_readOutcome = read.outcome();
     else
-        parse(read.bytes);
+        parse(read.value().value_or(QByteArray()));
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes) {
@@ -193,8 +193,8 @@ Outcome IniFile::save() {
     if (m_path.isEmpty())
         return Outcome::failed(QStringLiteral("no file to write to"));
     // Its content is unknown: writing the copy would put defaults over what the user wrote.
-    if (!m_readError.isEmpty())
-        return Outcome::failed(m_readError);
+    if (!m_readOutcome.ok())
+        return m_readOutcome;
     const QByteArray bytes = serialized();
     // Else the next start would refuse to read what was written.
     if (bytes.size() > maxFileSize)

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "storage/Outcome.h"
+#include "core/Outcome.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,9 +38,9 @@ public:
     // A copy held in memory only, made from a file's bytes; its writes reach no file.
     static IniFile fromBytes(const QByteArray &bytes);
 
-    // Why the file could not be read, for the user ("cannot read <path>: not a regular file");
-    // empty when it was read or is not there at all (a first start).
-    QString readError() const { return m_readError; }
+    // Done when the file was read or is not there at all (a first start); else why it could not
+    // be read, for the user ("cannot read <path>: not a regular file").
+    const Outcome &readOutcome() const { return m_readOutcome; }
 
     // The value of key in section, blanks around it removed and one enclosing pair of double or
     // single quotes stripped; defaultValue when the section or the key is missing.
@@ -88,7 +88,7 @@ private:
     qsizetype findKey(qsizetype sectionLine, QByteArrayView key) const;
 
     QString m_path;
-    QString m_readError;
+    Outcome m_readOutcome = Outcome::done();
     bool m_byteOrderMark = false;
     QList<Line> m_lines; // blank lines are not kept
 };

@@ -10,20 +10,20 @@
 
 SettingsFile::SettingsFile() : m_location(locateSettings()) {
     const IniFile file(m_location.file);
-    m_problem = m_location.file.isEmpty() ? m_location.error : file.readError();
+    m_readOutcome = m_location.made.ok() ? file.readOutcome() : m_location.made;
     m_read = loadSettings(file);
     // A file name made of the text as read would name another folder than the one meant.
     if (textIsNotUtf8(file, "results_folder"))
-        m_resultsFolderProblem =
+        m_resultsFolderUse = Outcome::failed(
             QStringLiteral("results_folder in %1 is not UTF-8 text, so the folder it names is not "
                            "known (it reads as \"%2\")")
-                .arg(QDir::toNativeSeparators(m_location.file), m_read.results_folder);
+                .arg(QDir::toNativeSeparators(m_location.file), m_read.results_folder));
 }
 
 Outcome SettingsFile::save(const Settings &values) const {
     // Without a folder there is nowhere to write, and a file that could not be read is left as
     // the user wrote it: the About page has said so since the start.
-    if (!m_problem.isEmpty())
+    if (!m_readOutcome.ok())
         return Outcome::done();
     IniFile programinifile(m_location.file);
     // The folder made at start may have gone since (removed in a file dialog, say): made again,

@@ -20,11 +20,11 @@ public:
     // The file's full path; empty when its folder could not be made.
     QString path() const { return m_location.file; }
     // Why the settings could not be read (then they are never written); empty when they were
-    // read or there was no file yet.
-    QString problem() const { return m_problem; }
+    // read or there was no file yet. As the window's texts take it.
+    QString problem() const { return m_readOutcome.reason(); }
     // Why the results folder the file names cannot be used (its text is not UTF-8, so no one can
-    // tell which folder it names); empty when it can.
-    QString resultsFolderProblem() const { return m_resultsFolderProblem; }
+    // tell which folder it names); empty when it can. As the window's texts take it.
+    QString resultsFolderProblem() const { return m_resultsFolderUse.reason(); }
 
     // Writes the values that changed in one atomic rewrite. Nothing is written, and that is no
     // failure (the About page has told), when the file could not be read at start.
@@ -32,7 +32,7 @@ public:
 
 private:
     SettingsLocation m_location;
-    QString m_problem;
-    QString m_resultsFolderProblem;
+    Outcome m_readOutcome = Outcome::done();
+    Outcome m_resultsFolderUse = Outcome::done();
     Settings m_read;
 };

@@ -16,9 +16,8 @@ SettingsLocation locateSettings(const QString &configRoot, const QString &execut
     const QString folder = root + QStringLiteral("/Tarnwell/Quillon/");
     SettingsLocation location;
     location.folder = QDir::toNativeSeparators(folder);
-    const Outcome made = createPrivateFolders(folder);
-    location.error = made.reason();
-    if (made.ok())
+    location.made = createPrivateFolders(folder);
+    if (location.made.ok())
         location.file = QDir::toNativeSeparators(folder + QStringLiteral("Quillon.ini"));
     return location;
 }

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QString>
 
 // Where the settings file lives: the per-user configuration root, then the maker's and the
@@ -11,7 +13,8 @@
 struct SettingsLocation {
     QString folder; // with a trailing separator, in the platform's notation
     QString file;   // the full path; empty when the folder could not be created
-    QString error;  // why the folder could not be created, for the user; empty when it was
+    // Whether the folder was created, and why not, for the user.
+    Outcome made = Outcome::done();
 };
 
 // configRoot is the per-user configuration root; when the platform has none, the caller passes

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <utility>
 
 // What every system shares; each system's steps are in a file of their own
@@ -28,6 +29,18 @@ DatasetFolder &DatasetFolder::operator=(DatasetFolder &&other) noexcept {
 
 Outcome DatasetFolder::outcome() const {
     return isOpen() ? Outcome::done() : Outcome::failed(m_problem);
+}
+
+Result<std::optional<int>> DatasetFolder::createFileWith(const QString &name,
+                                                         const QByteArray &bytes,
+                                                         const FileAccess &access) const {
+    QString why;
+    const int fd = createFileAt(name, bytes, access, &why);
+    if (fd >= 0)
+        return std::optional<int>(fd);
+    if (errno == EEXIST)
+        return std::optional<int>();
+    return Result<std::optional<int>>::failed(why);
 }
 
 QString DatasetFolder::filePath(const QString &name) const {

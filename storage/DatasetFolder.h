@@ -3,11 +3,14 @@
 
 #pragma once
 
-#include "storage/Outcome.h"
+#include "core/Outcome.h"
+#include "core/Result.h"
 #include "storage/SafeFile.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // A folder inside a dataset, opened from the dataset's root without following a link, and the
 // file steps of SafeFile.h done in it the same way.
@@ -58,10 +61,10 @@ public:
     // Makes name exclusively with bytes in it from the moment it has its name: written and
     // synced under a temporary name, then moved to name only if nothing is there (a file system
     // that can do neither that nor a hard link gets name made exclusively, then written), and
-    // the folder synced. Returns the file's descriptor, open for writing, or -1 with errno set
-    // (EEXIST when name is taken, by anything) and *why in words for the user; nothing is left.
-    int createFileWith(const QString &name, const QByteArray &bytes, const FileAccess &access,
-                       QString *why) const;
+    // the folder synced. Done with the file's descriptor, open for writing; done with none when
+    // name is taken, by anything (nothing is touched then); or failed, with nothing left.
+    Result<std::optional<int>> createFileWith(const QString &name, const QByteArray &bytes,
+                                              const FileAccess &access) const;
     // The descriptor writes into the file name is in this folder (not a link to it).
     bool holdsOpenFile(int fd, const QString &name) const;
     bool removeFile(const QString &name) const;
@@ -73,6 +76,11 @@ public:
     void removeLeftovers() const;
 
 private:
+    // Each system's createFileWith: the descriptor, or -1 with errno set (EEXIST when name is
+    // taken) and *why in words for the user.
+    int createFileAt(const QString &name, const QByteArray &bytes, const FileAccess &access,
+                     QString *why) const;
+
     qintptr m_handle = -1;
     QString m_path;
     QString m_problem;

@@ -185,13 +185,9 @@ DatasetFolder::Entry DatasetFolder::entry(const QString &name) const {
 }
 
 FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
-    FileRead result;
+    const FileRead missing = std::optional<QByteArray>();
     const QString path = filePath(name);
-    const auto unreadable = [&](const QString &reason) {
-        result.status = FileRead::Status::Unreadable;
-        result.reason = reason;
-        return result;
-    };
+    const auto unreadable = [](const QString &reason) { return FileRead::failed(reason); };
     const auto cannotRead = [&](const QString &why) {
         return unreadable(QStringLiteral("cannot read %1: %2").arg(native(path), why));
     };
@@ -202,7 +198,7 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
     // Looked at before it is opened: opening a FIFO or a device can block or act by itself.
     struct stat status {};
     if (!look(folder, entryName, &status))
-        return errno == ENOENT ? result : cannotRead(systemErrorText(errno));
+        return errno == ENOENT ? missing : cannotRead(systemErrorText(errno));
     if (S_ISLNK(status.st_mode))
         return unreadable(linkRefused(path));
     if (!S_ISREG(status.st_mode))
@@ -216,7 +212,7 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
                             O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT)
-            return result;
+            return missing;
         return errno == ELOOP ? unreadable(linkRefused(path)) : cannotRead(systemErrorText(errno));
     }
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -230,9 +226,7 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
         return cannotRead(systemErrorText(readError));
     if (bytes.size() > maxBytes)
         return cannotRead(tooLarge);
-    result.status = FileRead::Status::Read;
-    result.bytes = bytes;
-    return result;
+    return std::optional<QByteArray>(std::move(bytes));
 }
 
 Outcome DatasetFolder::replaceFile(const QString &name, const QByteArray &bytes,
@@ -285,8 +279,8 @@ Outcome DatasetFolder::replaceFile(const QString &name, const QByteArray &bytes,
     return Outcome::done();
 }
 
-int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes,
-                                  const FileAccess &access, QString *why) const {
+int DatasetFolder::createFileAt(const QString &name, const QByteArray &bytes,
+                                const FileAccess &access, QString *why) const {
     const QString path = filePath(name);
     const auto fail = [&](int error, const QString &reason) {
         *why = reason;

@@ -164,13 +164,9 @@ DatasetFolder::Entry DatasetFolder::entry(const QString &name) const {
 }
 
 FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
-    FileRead result;
+    const FileRead missing = std::optional<QByteArray>();
     const QString path = filePath(name);
-    const auto unreadable = [&](const QString &reason) {
-        result.status = FileRead::Status::Unreadable;
-        result.reason = reason;
-        return result;
-    };
+    const auto unreadable = [](const QString &reason) { return FileRead::failed(reason); };
     const auto cannotRead = [&](const QString &why) {
         return unreadable(QStringLiteral("cannot read %1: %2").arg(native(path), why));
     };
@@ -178,7 +174,7 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
         return unreadable(m_problem);
     switch (entry(name)) {
     case Entry::Missing:
-        return result;
+        return missing;
     case Entry::Link:
         return unreadable(linkRefused(path));
     case Entry::File:
@@ -190,7 +186,7 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? result : cannotRead(lastErrorText());
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? missing : cannotRead(lastErrorText());
     const DWORD attributes = attributesOf(file);
     LARGE_INTEGER size{};
     QString problem;
@@ -226,9 +222,7 @@ FileRead DatasetFolder::readFile(const QString &name, qint64 maxBytes) const {
     CloseHandle(file);
     if (!problem.isEmpty())
         return unreadable(problem);
-    result.status = FileRead::Status::Read;
-    result.bytes = bytes;
-    return result;
+    return std::optional<QByteArray>(std::move(bytes));
 }
 
 Outcome DatasetFolder::replaceFile(const QString &name, const QByteArray &bytes,
@@ -269,8 +263,8 @@ Outcome DatasetFolder::replaceFile(const QString &name, const QByteArray &bytes,
     return Outcome::done();
 }
 
-int DatasetFolder::createFileWith(const QString &name, const QByteArray &bytes, const FileAccess &,
-                                  QString *why) const {
+int DatasetFolder::createFileAt(const QString &name, const QByteArray &bytes, const FileAccess &,
+                                QString *why) const {
     const QString path = filePath(name);
     if (!isOpen()) {
         *why = m_problem;

@@ -24,7 +24,8 @@ FileLock::FileLock(const QString &lockPath, const FileAccess &access,
     : m_threads(processLock(), std::defer_lock) {
     using namespace std::chrono_literals;
     const auto failed = [&](const QString &why) {
-        m_error = QStringLiteral("cannot lock %1: %2").arg(QDir::toNativeSeparators(lockPath), why);
+        m_outcome = Outcome::failed(
+            QStringLiteral("cannot lock %1: %2").arg(QDir::toNativeSeparators(lockPath), why));
     };
     const auto deadline = std::chrono::steady_clock::now() + patience;
     // Soon after a short change, not too often on a share while a station keeps it.

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/Outcome.h"
 #include "storage/SafeFile.h"
 
 #include <QString>
@@ -39,11 +40,10 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    bool isHeld() const { return m_handle != -1; }
+    // Done while the lock is held; else why not: "cannot lock <path>: <the system's words>".
+    const Outcome &outcome() const { return m_outcome; }
     // Not held because someone else held it all the time it was waited for.
     bool heldElsewhere() const { return m_heldElsewhere; }
-    // Why the lock is not held: "cannot lock <path>: <the system's words>".
-    QString error() const { return m_error; }
 
 private:
     // Each system's calls: the lock file opened for locking (-1 and *why when it cannot be), the
@@ -56,5 +56,5 @@ private:
     std::unique_lock<std::mutex> m_threads;
     qintptr m_handle = -1;
     bool m_heldElsewhere = false;
-    QString m_error;
+    Outcome m_outcome = Outcome::done();
 };

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "storage/OpenFile.h"
+#include "storage/OpenFileCalls.h"
 
 #include <QFile>
 
@@ -11,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-qint64 writeOpenFileAt(int fd, const char *data, qint64 size, qint64 offset) {
+qint64 OpenFileCalls::writeAt(int fd, const char *data, qint64 size, qint64 offset) {
     for (;;) {
         const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(size), offset);
         if (written >= 0 || errno != EINTR)
@@ -19,7 +20,7 @@ qint64 writeOpenFileAt(int fd, const char *data, qint64 size, qint64 offset) {
     }
 }
 
-int truncateOpenFile(int fd, qint64 size) {
+int OpenFileCalls::truncate(int fd, qint64 size) {
     for (;;) {
         const int result = ::ftruncate(fd, size);
         if (result == 0 || errno != EINTR)
@@ -27,10 +28,10 @@ int truncateOpenFile(int fd, qint64 size) {
     }
 }
 
-int syncOpenFile(int fd) {
+int OpenFileCalls::sync(int fd) {
     return ::fsync(fd);
 }
-int closeOpenFile(int fd) {
+int OpenFileCalls::close(int fd) {
     return ::close(fd);
 }
 // The descriptor still writes into the file its path names: not unlinked (its folder removed

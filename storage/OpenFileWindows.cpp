@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "storage/OpenFile.h"
+#include "storage/OpenFileCalls.h"
 #include "storage/WindowsFiles.h"
 
 #include <cerrno>
@@ -11,7 +12,7 @@
 // The descriptor is the C runtime's; every step goes to the Windows handle behind it, so no C
 // runtime buffer or shared file position stands between a row and the disk.
 
-qint64 writeOpenFileAt(int fd, const char *data, qint64 size, qint64 offset) {
+qint64 OpenFileCalls::writeAt(int fd, const char *data, qint64 size, qint64 offset) {
     const HANDLE file = handleOf(fd);
     if (file == INVALID_HANDLE_VALUE) {
         errno = EBADF;
@@ -27,7 +28,7 @@ qint64 writeOpenFileAt(int fd, const char *data, qint64 size, qint64 offset) {
     return qint64(written);
 }
 
-int truncateOpenFile(int fd, qint64 size) {
+int OpenFileCalls::truncate(int fd, qint64 size) {
     const HANDLE file = handleOf(fd);
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
@@ -37,14 +38,14 @@ int truncateOpenFile(int fd, qint64 size) {
     return 0;
 }
 
-int syncOpenFile(int fd) {
+int OpenFileCalls::sync(int fd) {
     const HANDLE file = handleOf(fd);
     if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file))
         return failWithLastError();
     return 0;
 }
 
-int closeOpenFile(int fd) {
+int OpenFileCalls::close(int fd) {
     return _close(fd); // closes the handle too
 }
 

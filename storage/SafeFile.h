@@ -3,10 +3,13 @@
 
 #pragma once
 
-#include "storage/Outcome.h"
+#include "core/Outcome.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The few file-system steps that keep a user's file whole and private, whatever the disk does.
 //
@@ -38,17 +41,9 @@ struct FileAccess {
 // root has. A root that is the user's alone (0700), or that is missing, gives the user alone.
 FileAccess accessInside(const QString &root);
 
-// What reading a file that is to be trusted found.
-struct FileRead {
-    enum class Status {
-        Read,      // bytes hold the whole file
-        Missing,   // nothing at path
-        Unreadable // something is there but could not be read whole; reason says why
-    };
-    Status status = Status::Missing;
-    QByteArray bytes;
-    QString reason;
-};
+// What reading a file that is to be trusted found: its bytes, whole; none when nothing is there;
+// or, failed, why what is there could not be read whole.
+using FileRead = Result<std::optional<QByteArray>>;
 
 // Reads path whole when it is a regular file (a link to one counts) of at most maxBytes. A FIFO,
 // device or folder is not opened for reading at all, so nothing blocks and nothing reads without

@@ -65,11 +65,9 @@ int createNewFile(const QString &path, const FileAccess &access) {
 }
 
 FileRead readRegularFile(const QString &path, qint64 maxBytes) {
-    FileRead result;
+    const FileRead missing = std::optional<QByteArray>();
     const auto unreadable = [&](const QString &why) {
-        result.status = FileRead::Status::Unreadable;
-        result.reason = QStringLiteral("cannot read %1: %2").arg(native(path), why);
-        return result;
+        return FileRead::failed(QStringLiteral("cannot read %1: %2").arg(native(path), why));
     };
     const auto tooLarge = [&] {
         return unreadable(QStringLiteral("larger than %1 bytes").arg(maxBytes));
@@ -78,7 +76,7 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes) {
     struct stat status {};
     if (::stat(encoded(path).constData(), &status) != 0) {
         if (errno == ENOENT)
-            return result;
+            return missing;
         return unreadable(systemErrorText(errno));
     }
     if (!S_ISREG(status.st_mode))
@@ -89,7 +87,7 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes) {
     // writer.
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return errno == ENOENT ? result : unreadable(systemErrorText(errno));
+        return errno == ENOENT ? missing : unreadable(systemErrorText(errno));
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return unreadable(QStringLiteral("not a regular file"));
@@ -101,9 +99,7 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes) {
         return unreadable(systemErrorText(readError));
     if (bytes.size() > maxBytes)
         return tooLarge();
-    result.status = FileRead::Status::Read;
-    result.bytes = bytes;
-    return result;
+    return std::optional<QByteArray>(std::move(bytes));
 }
 
 Outcome replaceFileAtomically(const QString &path, const QByteArray &bytes,

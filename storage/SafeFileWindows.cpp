@@ -53,34 +53,24 @@ int creationErrno(const QString &path, DWORD error) {
 } // namespace
 
 FileRead readRegularFile(const QString &path, qint64 maxBytes) {
-    FileRead result;
     const QFileInfo info(path);
     if (!info.exists())
-        return result;
-    result.status = FileRead::Status::Unreadable;
-    if (!info.isFile()) {
-        result.reason = QStringLiteral("cannot read %1: not a regular file").arg(native(path));
-        return result;
-    }
-    if (info.size() > maxBytes) {
-        result.reason =
-            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes);
-        return result;
-    }
+        return std::optional<QByteArray>();
+    if (!info.isFile())
+        return FileRead::failed(
+            QStringLiteral("cannot read %1: not a regular file").arg(native(path)));
+    if (info.size() > maxBytes)
+        return FileRead::failed(
+            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.reason = QStringLiteral("cannot read %1: %2").arg(native(path), file.errorString());
-        return result;
-    }
-    result.bytes = file.read(maxBytes + 1);
-    if (result.bytes.size() > maxBytes) {
-        result.bytes.clear();
-        result.reason =
-            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes);
-        return result;
-    }
-    result.status = FileRead::Status::Read;
-    return result;
+    if (!file.open(QIODevice::ReadOnly))
+        return FileRead::failed(
+            QStringLiteral("cannot read %1: %2").arg(native(path), file.errorString()));
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return FileRead::failed(
+            QStringLiteral("cannot read %1: larger than %2 bytes").arg(native(path)).arg(maxBytes));
+    return std::optional<QByteArray>(std::move(bytes));
 }
 
 FileAccess accessInside(const QString &) {

@@ -29,18 +29,17 @@ QByteArray scratchRow(int bytes) {
     return row;
 }
 
-// The whole row at offset, as the writer does: a short write goes on with the rest. Returns the
-// errno of a failure, 0 when all went in.
-int writeWhole(int fd, const QByteArray &row, qint64 offset) {
+// The whole row at offset, as the writer does: a short write goes on with the rest.
+Outcome writeWhole(int fd, const QString &path, const QByteArray &row, qint64 offset) {
     qint64 done = 0;
     while (done < row.size()) {
-        const qint64 written =
-            writeOpenFileAt(fd, row.constData() + done, row.size() - done, offset + done);
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        done += written;
+        const Result<qint64> written =
+            writeOpenFileAt(fd, path, row.constData() + done, row.size() - done, offset + done);
+        if (!written.ok())
+            return written.outcome();
+        done += written.value();
     }
-    return 0;
+    return Outcome::done();
 }
 
 } // namespace
@@ -64,42 +63,34 @@ SyncTimes timeRowSyncs(const QString &folder, int rows, int rowBytes) {
                                 .arg(QDir::toNativeSeparators(folder), systemErrorText(errno)));
         return times;
     }
-    const QString shown = QDir::toNativeSeparators(path);
     const QByteArray row = scratchRow(rowBytes);
     times.ms.reserve(static_cast<size_t>(qMax(rows, 0)));
     for (int i = 0; i < rows; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (const int error = writeWhole(fd, row, qint64(i) * row.size()); error != 0) {
-            times.outcome = Outcome::failed(
-                QStringLiteral("cannot write %1: %2").arg(shown, systemErrorText(error)));
+        if (Outcome written = writeWhole(fd, path, row, qint64(i) * row.size()); !written.ok()) {
+            times.outcome = std::move(written);
             break;
         }
-        if (syncOpenFile(fd) != 0) {
-            times.outcome = Outcome::failed(
-                QStringLiteral("cannot sync %1: %2").arg(shown, systemErrorText(errno)));
+        if (Outcome synced = syncOpenFile(fd, path); !synced.ok()) {
+            times.outcome = std::move(synced);
             break;
         }
         if (!isOpenFileAt(fd, path)) {
-            times.outcome = Outcome::failed(
-                QStringLiteral("%1 went away (its folder was removed or its disk or share is "
-                               "gone)")
-                    .arg(shown));
+            times.outcome = Outcome::failed(fileWentAway(path));
             break;
         }
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         times.ms.push_back(took.count());
     }
-    const bool closed = closeOpenFile(fd) == 0;
-    const int closeError = errno;
+    Outcome closed = closeOpenFile(fd, path);
     // A file that went away has nothing left to remove.
     const bool removed = QFile::remove(path) || !QFile::exists(path);
-    if (times.outcome.ok() && !closed)
-        times.outcome = Outcome::failed(
-            QStringLiteral("cannot close %1: %2").arg(shown, systemErrorText(closeError)));
+    if (times.outcome.ok())
+        times.outcome = std::move(closed);
     if (!removed)
         times.outcome = Outcome::all(
-            {times.outcome,
-             Outcome::failed(QStringLiteral("cannot remove the scratch file %1").arg(shown))});
+            {times.outcome, Outcome::failed(QStringLiteral("cannot remove the scratch file %1")
+                                                .arg(QDir::toNativeSeparators(path)))});
     return times;
 }

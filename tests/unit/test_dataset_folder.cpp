@@ -100,25 +100,26 @@ private Q_SLOTS:
         QString reason;
         if (step == QLatin1String("read")) {
             const FileRead read = study.readFile(name, 1024);
-            QCOMPARE(int(read.status), int(FileRead::Status::Unreadable));
-            QCOMPARE(read.bytes, QByteArray());
-            reason = read.reason;
+            QVERIFY(!read.ok());
+            reason = read.reason();
         } else if (step == QLatin1String("replace")) {
             reason = study.replaceFile(name, "participant_id\n", FileAccess{070, true}).reason();
         } else if (step == QLatin1String("create")) {
-            QString why;
-            QCOMPARE(study.createFileWith(name, "participant_id\n", {}, &why), -1);
+            const Result<std::optional<int>> made =
+                study.createFileWith(name, "participant_id\n", {});
             // Taken, as by any file: the next name is tried.
-            QCOMPARE(errno, EEXIST);
+            QVERIFY2(made.ok(), qPrintable(made.reason()));
+            QCOMPARE(made.value(), std::nullopt);
         } else if (folderStep) {
             const DatasetFolder inside = study.openFolders(name + QStringLiteral("/beh"), {},
                                                            step != QLatin1String("enter"));
             QVERIFY(!inside.isOpen());
             reason = inside.outcome().reason();
         } else {
-            QString why;
-            const int fd = study.createFileWith(name, "participant_id\n", {}, &why);
-            QVERIFY2(fd >= 0, qPrintable(why));
+            const Result<std::optional<int>> made =
+                study.createFileWith(name, "participant_id\n", {});
+            QVERIFY2(made.ok() && made.value(), qPrintable(made.reason()));
+            const int fd = *made.value();
             QVERIFY(study.holdsOpenFile(fd, name));
             QVERIFY(QFile::rename(path, home.secret + QStringLiteral(".moved")));
             QVERIFY(QFile::link(home.secret + QStringLiteral(".moved"), path));
@@ -179,32 +180,34 @@ private Q_SLOTS:
         const DatasetFolder folder = DatasetFolder::openRoot(dir.path());
         const QString name = QStringLiteral("run-1_beh.tsv");
         const QByteArray header("trial_number\tstimulus_ms\n");
-        int fd = -1;
-        QString why;
+        std::optional<Result<std::optional<int>>> made;
         holdSyncs();
-        std::thread making([&] { fd = folder.createFileWith(name, header, {}, &why); });
+        std::thread making([&] { made = folder.createFileWith(name, header, {}); });
         QTRY_VERIFY2_WITH_TIMEOUT(syncsWaiting() > 0, "the new file's sync", 60'000);
         const QStringList whileSyncing = entries(dir.path());
         releaseSyncs();
         making.join();
         QCOMPARE(whileSyncing.size(), 1);
         QVERIFY2(isTemporaryName(whileSyncing.first()), qPrintable(whileSyncing.first()));
-        QVERIFY2(fd >= 0, qPrintable(why));
+        QVERIFY2(made->ok() && made->value(), qPrintable(made->reason()));
+        const int fd = *made->value();
         QCOMPARE(entries(dir.path()), QStringList{name});
         QCOMPARE(contents(folder.filePath(name)), header);
         // The descriptor writes on after the first bytes.
-        QCOMPARE(writeOpenFileAt(fd, "1\t250\n", 6, header.size()), qint64(6));
-        QCOMPARE(closeOpenFile(fd), 0);
+        const Result<qint64> written =
+            writeOpenFileAt(fd, folder.filePath(name), "1\t250\n", 6, header.size());
+        QVERIFY2(written.ok(), qPrintable(written.reason()));
+        QCOMPARE(written.value(), qint64(6));
+        QVERIFY(closeOpenFile(fd, folder.filePath(name)).ok());
 
         // Passed over before anything is written or synced: a series looking for its run on a
         // slow share pays nothing for the runs that are taken.
         const int failedBefore = failedSyncs();
         failNextSyncs(1);
-        const int again = folder.createFileWith(name, "other\n", {}, &why);
-        const int againError = errno;
+        const Result<std::optional<int>> again = folder.createFileWith(name, "other\n", {});
         failNextSyncs(0);
-        QCOMPARE(again, -1);
-        QCOMPARE(againError, EEXIST);
+        QVERIFY2(again.ok(), qPrintable(again.reason()));
+        QCOMPARE(again.value(), std::nullopt);
         QCOMPARE(failedSyncs(), failedBefore);
         QCOMPARE(contents(folder.filePath(name)), header + "1\t250\n");
         QCOMPARE(entries(dir.path()), QStringList{name});

@@ -96,14 +96,17 @@ private Q_SLOTS:
                "that are in "_q +
                    shown(file);
         QTest::newRow("a folder that cannot be written")
-            << facts([](FileLineFacts &f) { f.folderProblem = "Permission denied"_q; })
+            << facts([](FileLineFacts &f) {
+                   f.folderOutcome = Outcome::failed("Permission denied"_q);
+               })
             << "Measurements cannot be saved in "_q + shown(folder) +
                    ": Permission denied. Choose another results folder on the Options page; "
                    "until then the table holds the only copy."_q;
         QTest::newRow("rows failing")
             << facts([](FileLineFacts &f) {
                    writing(f);
-                   f.recorder.lastError = "cannot write x: No space left on device"_q;
+                   f.recorder.rowsOutcome =
+                       Outcome::failed("cannot write x: No space left on device"_q);
                })
             << "Saving failed: cannot write x: No space left on device. The table "
                "still holds every measurement."_q;
@@ -135,7 +138,8 @@ private Q_SLOTS:
         QTest::newRow("gone, and its folder cannot be made again")
             << facts([](FileLineFacts &f) {
                    f.recorder.seriesStarted = true;
-                   f.recorder.lastError = "cannot create folder /lab: Not a directory"_q;
+                   f.recorder.rowsOutcome =
+                       Outcome::failed("cannot create folder /lab: Not a directory"_q);
                    f.recorder.abandonedFile = given;
                    f.recorder.abandonedFileVanished = true;
                })
@@ -147,7 +151,8 @@ private Q_SLOTS:
         QTest::newRow("the dataset's other files")
             << facts([](FileLineFacts &f) {
                    writing(f);
-                   f.recorder.datasetProblem = "participants.tsv: Permission denied"_q;
+                   f.recorder.datasetOutcome =
+                       Outcome::failed("participants.tsv: Permission denied"_q);
                })
             << saving + " (the rows are safe, but the dataset's other files are not all written: "
                         "participants.tsv: Permission denied)"_q;
@@ -166,7 +171,7 @@ private Q_SLOTS:
             << facts([](FileLineFacts &f) {
                    writing(f);
                    f.resultsFolder = study;
-                   f.folderProblem = "Read-only file system"_q;
+                   f.folderOutcome = Outcome::failed("Read-only file system"_q);
                })
             << saving + "\nThe next series cannot be saved in "_q + shown(study) +
                    ": Read-only file system."_q;

@@ -358,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(before.size(), IniFile::maxFileSize);
         const QString path = fixture(before);
         IniFile ini(path);
-        QCOMPARE(ini.readError(), QString());
+        QCOMPARE(ini.readOutcome().reason(), QString());
         QCOMPARE(ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QString()),
                  QString::fromLatin1(value));
 
@@ -444,16 +444,16 @@ private Q_SLOTS:
         QVERIFY(::lstat(name.constData(), &before) == 0);
 
         IniFile ini(path);
-        QVERIFY2(ini.readError().contains(QDir::toNativeSeparators(path)) &&
-                     ini.readError().contains(reason),
-                 qPrintable(ini.readError()));
+        QVERIFY2(ini.readOutcome().reason().contains(QDir::toNativeSeparators(path)) &&
+                     ini.readOutcome().reason().contains(reason),
+                 qPrintable(ini.readOutcome().reason()));
         QCOMPARE(
             ini.readString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("d")),
             QStringLiteral("d"));
         const Outcome written =
             ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"));
         QVERIFY(!written.ok());
-        QCOMPARE(written.reason(), ini.readError());
+        QCOMPARE(written.reason(), ini.readOutcome().reason());
 
         struct stat after {};
         QVERIFY(::lstat(name.constData(), &after) == 0);
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Quillon.ini"));
         IniFile ini(path);
-        QCOMPARE(ini.readError(), QString());
+        QCOMPARE(ini.readOutcome().reason(), QString());
         QVERIFY(ini.writeString(QStringLiteral("Quillon"), QStringLiteral("k"), QStringLiteral("1"))
                     .ok());
         QCOMPARE(contents(path), QByteArray("[Quillon]\r\nk=1\r\n"));

@@ -25,6 +25,12 @@
 
 namespace {
 
+// What a read found, as the tables spell it.
+enum class Found { Read, Missing, Unreadable };
+Found found(const FileRead &read) {
+    return !read.ok() ? Found::Unreadable : read.value() ? Found::Read : Found::Missing;
+}
+
 // The outcome as a flag with its reason in error, so each case reads as the steps it takes.
 bool done(const Outcome &outcome, QString *error) {
     *error = outcome.reason();
@@ -121,9 +127,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason"); // after "cannot read <path>: "
-        const int read = int(FileRead::Status::Read);
-        const int missing = int(FileRead::Status::Missing);
-        const int unreadable = int(FileRead::Status::Unreadable);
+        const int read = int(Found::Read);
+        const int missing = int(Found::Missing);
+        const int unreadable = int(Found::Unreadable);
         QTest::newRow("a regular file")
             << QStringLiteral("file") << read << QByteArray("key=value\n") << QString();
         QTest::newRow("an empty file")
@@ -156,10 +162,10 @@ private Q_SLOTS:
         QVERIFY(makeAt(path, kind));
 
         const FileRead result = readRegularFile(path, limit);
-        QTEST(int(result.status), "status");
-        QTEST(result.bytes, "bytes");
+        QTEST(int(found(result)), "status");
+        QTEST(result.ok() ? result.value().value_or(QByteArray()) : QByteArray(), "bytes");
         QCOMPARE(
-            result.reason,
+            result.reason(),
             reason.isEmpty()
                 ? QString()
                 : QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(path), reason));

@@ -120,8 +120,8 @@ private Q_SLOTS:
         };
         QByteArray expected = header;
         for (const auto &[row, rowLine] : rows) {
-            QVERIFY(recorder.append(row));
-            QCOMPARE(recorder.lastError(), QString());
+            QVERIFY(recorder.append(row).ok());
+            QCOMPARE(recorder.rowsOutcome().reason(), QString());
             expected += rowLine;
             QCOMPARE(contents(recorder.filePath()), expected);
         }
@@ -139,8 +139,8 @@ private Q_SLOTS:
         recorder.startNewSeries();
         QVERIFY(!QFileInfo::exists(folder));
 
-        QVERIFY(recorder.append(trial(1, 250, 120)));
-        QVERIFY(recorder.append(trial(2, 260, 130)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
+        QVERIFY(recorder.append(trial(2, 260, 130)).ok());
         QCOMPARE(recorder.filePath(), unassignedRun(folder, 1));
         recorder.startNewSeries();
         QCOMPARE(recorder.filePath(), QString());
@@ -173,10 +173,10 @@ private Q_SLOTS:
 
         SeriesRecorder recorder(folder, describe(), clock());
         SeriesRecorder otherWindow(folder, describe(), clock());
-        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
         recorder.startNewSeries();
-        QVERIFY(recorder.append(trial(1, 260, 130)));
-        QVERIFY(otherWindow.append(trial(1, 270, 140)));
+        QVERIFY(recorder.append(trial(1, 260, 130)).ok());
+        QVERIFY(otherWindow.append(trial(1, 270, 140)).ok());
 
         QStringList expected = before;
         for (int run : {5, 6, 7})
@@ -217,13 +217,13 @@ private Q_SLOTS:
         };
         for (const auto &[participant, session, file] : series) {
             m_setup.labels = {QString::fromLatin1(participant), QString::fromLatin1(session)};
-            QVERIFY(recorder.append(trial(1, 250, 120)));
+            QVERIFY(recorder.append(trial(1, 250, 120)).ok());
             QCOMPARE(QDir(folder).relativeFilePath(recorder.filePath()), QLatin1String(file));
             QCOMPARE(recorder.labels().participant, m_setup.labels.participant);
             QCOMPARE(recorder.labels().session, m_setup.labels.session);
             // New labels apply from the next series' first row.
             m_setup.labels = {QStringLiteral("later"), QStringLiteral("later")};
-            QVERIFY(recorder.append(trial(2, 260, 130)));
+            QVERIFY(recorder.append(trial(2, 260, 130)).ok());
             QCOMPARE(QDir(folder).relativeFilePath(recorder.filePath()), QLatin1String(file));
             QCOMPARE(contents(recorder.filePath()), header + line(1, 250, 120) + line(2, 260, 130));
             recorder.startNewSeries();
@@ -248,16 +248,16 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("results"));
         SeriesRecorder recorder(folder, describe(), clock());
-        QVERIFY(recorder.append(trial(1, 250, 120)));
-        QVERIFY(recorder.append(trial(2, 260, 130)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
+        QVERIFY(recorder.append(trial(2, 260, 130)).ok());
         const QString first = recorder.filePath();
         if (wholeDataset)
             REMOVE_FOLDER_BEING_WRITTEN(folder);
         else
             QVERIFY(QFile::rename(first, dir.filePath(QStringLiteral("moved.tsv"))));
 
-        QVERIFY(recorder.append(trial(3, 270, 140)));
-        QCOMPARE(recorder.lastError(), QString());
+        QVERIFY(recorder.append(trial(3, 270, 140)).ok());
+        QCOMPARE(recorder.rowsOutcome().reason(), QString());
         QVERIFY(recorder.allRowsSaved());
         QCOMPARE(recorder.abandonedFile(), first);
         QVERIFY(recorder.abandonedFileVanished());
@@ -280,8 +280,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("results"));
         SeriesRecorder recorder(folder, describe(), clock());
-        QVERIFY(recorder.append(trial(1, 250, 120)));
-        QVERIFY(recorder.append(trial(2, 260, 130)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
+        QVERIFY(recorder.append(trial(2, 260, 130)).ok());
         REMOVE_FOLDER_BEING_WRITTEN(folder);
         recorder.endSeries({.time = m_now,
                             .completed = true,
@@ -300,17 +300,18 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("results"));
         SeriesRecorder recorder(folder, describe(), clock());
-        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
         REMOVE_FOLDER_BEING_WRITTEN(folder);
         QVERIFY(setContents(folder, "a file where the dataset was\n"));
 
-        QVERIFY(!recorder.append(trial(2, 260, 130)));
+        QVERIFY(!recorder.append(trial(2, 260, 130)).ok());
         QVERIFY(!recorder.allRowsSaved());
-        QVERIFY2(recorder.lastError().contains(folder), qPrintable(recorder.lastError()));
+        QVERIFY2(recorder.rowsOutcome().reason().contains(folder),
+                 qPrintable(recorder.rowsOutcome().reason()));
         QVERIFY(recorder.abandonedFileVanished());
 
         QVERIFY(QFile::remove(folder));
-        QVERIFY(recorder.append(trial(3, 270, 140)));
+        QVERIFY(recorder.append(trial(3, 270, 140)).ok());
         QVERIFY(recorder.allRowsSaved());
         QCOMPARE(contents(recorder.filePath()),
                  header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140));
@@ -331,21 +332,22 @@ private Q_SLOTS:
         const QString folder = blocker + below;
         SeriesRecorder recorder(folder, describe(), clock());
 
-        QVERIFY(!recorder.append(trial(1, 250, 120)));
+        QVERIFY(!recorder.append(trial(1, 250, 120)).ok());
         const QRegularExpression reason(
             QStringLiteral("^cannot create folder %1: %2 is not a folder$")
                 .arg(QRegularExpression::escape(QDir::toNativeSeparators(folder)),
                      QRegularExpression::escape(QDir::toNativeSeparators(blocker))));
-        QVERIFY2(reason.match(recorder.lastError()).hasMatch(), qPrintable(recorder.lastError()));
+        QVERIFY2(reason.match(recorder.rowsOutcome().reason()).hasMatch(),
+                 qPrintable(recorder.rowsOutcome().reason()));
         QCOMPARE(recorder.filePath(), QString());
-        QVERIFY(!recorder.append(trial(2, 260, 130)));
+        QVERIFY(!recorder.append(trial(2, 260, 130)).ok());
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("blocker")});
         QCOMPARE(contents(blocker), QByteArray("x"));
 
         QVERIFY(QFile::remove(blocker));
-        QVERIFY(recorder.append(trial(3, 270, 140)));
-        QCOMPARE(recorder.lastError(), QString());
-        QCOMPARE(recorder.datasetProblem(), QString());
+        QVERIFY(recorder.append(trial(3, 270, 140)).ok());
+        QCOMPARE(recorder.rowsOutcome().reason(), QString());
+        QCOMPARE(recorder.datasetOutcome().reason(), QString());
         QCOMPARE(recorder.filePath(), unassignedRun(folder, 1));
         QCOMPARE(contents(recorder.filePath()),
                  header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140));
@@ -365,7 +367,7 @@ private Q_SLOTS:
         QFETCH(bool, nextRow);
         QTemporaryDir dir;
         SeriesRecorder recorder(dir.path(), describe(), clock());
-        QVERIFY(recorder.append(trial(1, 312.456, 198.77)));
+        QVERIFY(recorder.append(trial(1, 312.456, 198.77)).ok());
         const QString path = recorder.filePath();
         const QByteArray before = contents(path);
         const QByteArray two = before + line(2, 250, 100);
@@ -374,30 +376,30 @@ private Q_SLOTS:
         bool appended = true;
         {
             const FileSizeLimit limit(static_cast<rlim_t>(before.size() + 4));
-            appended = recorder.append(trial(2, 250, 100));
+            appended = recorder.append(trial(2, 250, 100)).ok();
         }
         QVERIFY(!appended);
-        QVERIFY2(recorder.lastError().startsWith(
+        QVERIFY2(recorder.rowsOutcome().reason().startsWith(
                      QStringLiteral("cannot write %1: ").arg(QDir::toNativeSeparators(path))),
-                 qPrintable(recorder.lastError()));
+                 qPrintable(recorder.rowsOutcome().reason()));
         QCOMPARE(contents(path), before);
         QVERIFY(!recorder.allRowsSaved());
         {
             // Room for row 2 and part of row 3.
             const FileSizeLimit limit(static_cast<rlim_t>(two.size() + 3));
-            appended = recorder.append(trial(3, 99.999, 0.001));
+            appended = recorder.append(trial(3, 99.999, 0.001)).ok();
         }
         QVERIFY(!appended);
         QCOMPARE(contents(path), two);
 
         if (nextRow) {
-            QVERIFY(recorder.append(trial(4, 1, 2)));
+            QVERIFY(recorder.append(trial(4, 1, 2)).ok());
             QCOMPARE(recorder.filePath(), path);
             QVERIFY(recorder.allRowsSaved());
         } else {
             recorder.startNewSeries();
         }
-        QCOMPARE(recorder.lastError(), QString());
+        QCOMPARE(recorder.rowsOutcome().reason(), QString());
         QCOMPARE(contents(path), all);
         QCOMPARE(entries(unassignedFolder(dir.path())),
                  (QStringList{QFileInfo(unassignedRun(dir.path(), 1, "_beh.json")).fileName(),
@@ -423,7 +425,7 @@ private Q_SLOTS:
         SKIP_UNLESS_MOUNTED(disk);
         auto recorder = std::make_unique<SeriesRecorder>(disk.filePath(QStringLiteral("results")),
                                                          describe(), clock());
-        QVERIFY(recorder->append(trial(1, 222.125, 100.5)));
+        QVERIFY(recorder->append(trial(1, 222.125, 100.5)).ok());
         const QString path = recorder->filePath();
         QVERIFY(disk.fill());
 
@@ -431,27 +433,28 @@ private Q_SLOTS:
         int number = 1;
         while (saved.size() < 3 * 4096) {
             ++number;
-            if (!recorder->append(trial(number, 222.125, 100.5)))
+            if (!recorder->append(trial(number, 222.125, 100.5)).ok())
                 break;
             saved += line(number, 222.125, 100.5);
         }
         const QByteArray heldBack = line(number, 222.125, 100.5);
-        QVERIFY2(recorder->lastError() == QStringLiteral("cannot write %1: No space left on device")
-                                              .arg(QDir::toNativeSeparators(path)),
-                 qPrintable(recorder->lastError()));
+        QVERIFY2(recorder->rowsOutcome().reason() ==
+                     QStringLiteral("cannot write %1: No space left on device")
+                         .arg(QDir::toNativeSeparators(path)),
+                 qPrintable(recorder->rowsOutcome().reason()));
         QCOMPARE(contents(path), saved);
         QVERIFY(!recorder->allRowsSaved());
 
         if (then == QLatin1String("room")) {
             disk.makeRoom();
-            QVERIFY(recorder->append(trial(number + 1, 1, 2)));
+            QVERIFY(recorder->append(trial(number + 1, 1, 2)).ok());
             QVERIFY(recorder->allRowsSaved());
             QCOMPARE(contents(path), saved + heldBack + line(number + 1, 1, 2));
             return;
         }
         if (then == QLatin1String("new series")) {
             recorder->startNewSeries();
-            QVERIFY(!recorder->lastError().isEmpty());
+            QVERIFY(!recorder->rowsOutcome().reason().isEmpty());
         } else {
             recorder.reset();
         }
@@ -473,28 +476,28 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.path();
         SeriesRecorder recorder(folder, describe(), clock());
-        QVERIFY(recorder.append(trial(1, 250, 120)));
-        QVERIFY(recorder.append(trial(2, 260, 130)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
+        QVERIFY(recorder.append(trial(2, 260, 130)).ok());
         const QString first = recorder.filePath();
         QCOMPARE(first, unassignedRun(folder, 1));
         const QString fresh = unassignedRun(folder, 2);
         const QByteArray three = header + line(1, 250, 120) + line(2, 260, 130) + line(3, 270, 140);
 
         failNextSyncs(failingSyncs);
-        const bool appended = recorder.append(trial(3, 270, 140));
+        const bool appended = recorder.append(trial(3, 270, 140)).ok();
         failNextSyncs(0);
         QCOMPARE(recorder.abandonedFile(), first);
         if (failingSyncs == 1) {
             QVERIFY(appended);
-            QCOMPARE(recorder.lastError(), QString());
+            QCOMPARE(recorder.rowsOutcome().reason(), QString());
             QVERIFY(recorder.allRowsSaved());
             QCOMPARE(recorder.filePath(), fresh);
             QCOMPARE(contents(fresh), three);
         } else {
             QVERIFY(!appended);
-            QVERIFY2(recorder.lastError().startsWith(
+            QVERIFY2(recorder.rowsOutcome().reason().startsWith(
                          QStringLiteral("cannot write %1: ").arg(QDir::toNativeSeparators(fresh))),
-                     qPrintable(recorder.lastError()));
+                     qPrintable(recorder.rowsOutcome().reason()));
             QVERIFY(!recorder.allRowsSaved());
             QCOMPARE(recorder.filePath(), QString());
             QCOMPARE(entries(unassignedFolder(folder)),
@@ -502,8 +505,8 @@ private Q_SLOTS:
                                   QFileInfo(first).fileName()}));
         }
 
-        QVERIFY(recorder.append(trial(4, 280, 150)));
-        QCOMPARE(recorder.lastError(), QString());
+        QVERIFY(recorder.append(trial(4, 280, 150)).ok());
+        QCOMPARE(recorder.rowsOutcome().reason(), QString());
         QVERIFY(recorder.allRowsSaved());
         QCOMPARE(recorder.filePath(), fresh);
         QCOMPARE(contents(fresh), three + line(4, 280, 150));
@@ -514,7 +517,7 @@ private Q_SLOTS:
         // Still told once the series has ended; forgotten when the next one begins.
         recorder.startNewSeries();
         QCOMPARE(recorder.abandonedFile(), first);
-        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
         QCOMPARE(recorder.abandonedFile(), QString());
         QCOMPARE(recorder.filePath(), unassignedRun(folder, 3));
     }
@@ -532,16 +535,17 @@ private Q_SLOTS:
         SeriesRecorder recorder(folder, describe(), clock());
         const int failedBefore = failedSyncs();
         failNextSyncs(1);
-        const bool appended = recorder.append(trial(1, 250, 120));
+        const bool appended = recorder.append(trial(1, 250, 120)).ok();
         failNextSyncs(0);
         QCOMPARE(failedSyncs() - failedBefore, 1);
         QVERIFY(!appended);
-        QVERIFY2(recorder.lastError().startsWith(QStringLiteral("cannot sync folder %1: ")
-                                                     .arg(QDir::toNativeSeparators(dir.path()))),
-                 qPrintable(recorder.lastError()));
+        QVERIFY2(recorder.rowsOutcome().reason().startsWith(
+                     QStringLiteral("cannot sync folder %1: ")
+                         .arg(QDir::toNativeSeparators(dir.path()))),
+                 qPrintable(recorder.rowsOutcome().reason()));
         QVERIFY(!recorder.allRowsSaved());
-        QVERIFY(recorder.append(trial(2, 260, 130)));
-        QCOMPARE(recorder.datasetProblem(), QString());
+        QVERIFY(recorder.append(trial(2, 260, 130)).ok());
+        QCOMPARE(recorder.datasetOutcome().reason(), QString());
         QCOMPARE(entries(folder), sharedFiles + QStringList{QStringLiteral("sub-unassigned")});
         QCOMPARE(contents(unassignedRun(folder, 1)),
                  header + line(1, 250, 120) + line(2, 260, 130));
@@ -566,7 +570,7 @@ private Q_SLOTS:
                 SeriesRecorder recorder(folder, describe(), clock());
                 // A byte after each series; bounded, should the parent be gone.
                 for (int series = 0; series < 10'000; ++series) {
-                    (void)recorder.append(trial(1, 250, 120));
+                    (void)recorder.append(trial(1, 250, 120)).ok();
                     recorder.startNewSeries();
                     const char byte = 's';
                     (void)!::write(ready[1], &byte, 1);
@@ -618,7 +622,7 @@ private Q_SLOTS:
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(leftover).constData(), times, 0), 0);
         }
         SeriesRecorder recorder(folder, describe(), clock());
-        QVERIFY(recorder.append(trial(1, 250, 120)));
+        QVERIFY(recorder.append(trial(1, 250, 120)).ok());
         for (const QString &leftover : std::as_const(leftovers))
             QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
 #else
@@ -635,7 +639,7 @@ private Q_SLOTS:
         const mode_t savedMask = ::umask(022);
         const QString folder = dir.filePath(QStringLiteral("Quillon/results"));
         SeriesRecorder recorder(folder, describe(), clock());
-        const bool appended = recorder.append(trial(1, 250, 120));
+        const bool appended = recorder.append(trial(1, 250, 120)).ok();
         ::umask(savedMask);
         QVERIFY(appended);
         for (const char *made :
@@ -665,9 +669,9 @@ private Q_SLOTS:
         m_setup.labels = {QStringLiteral("p1"), QStringLiteral("s1")};
         const mode_t savedMask = ::umask(077);
         SeriesRecorder recorder(folder, describe(), clock());
-        const bool appended = recorder.append(trial(1, 250, 120));
+        const bool appended = recorder.append(trial(1, 250, 120)).ok();
         ::umask(savedMask);
-        QVERIFY2(appended, qPrintable(recorder.lastError()));
+        QVERIFY2(appended, qPrintable(recorder.rowsOutcome().reason()));
         for (const char *made : {"sub-p1", "sub-p1/ses-s1", "sub-p1/ses-s1/beh"})
             QVERIFY2(modeOf(QDir(folder).filePath(QLatin1String(made))) == 02770, made);
         for (const QString &file :
@@ -687,10 +691,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub-Ann/beh"))));
         m_setup.labels = {QStringLiteral("ann"), {}};
         SeriesRecorder recorder(dir.path(), describe(), clock());
-        QVERIFY(!recorder.append(trial(1, 250, 120)));
+        QVERIFY(!recorder.append(trial(1, 250, 120)).ok());
         QVERIFY(!recorder.allRowsSaved());
-        QVERIFY2(recorder.lastError().contains(QStringLiteral("\"Ann\"")),
-                 qPrintable(recorder.lastError()));
+        QVERIFY2(recorder.rowsOutcome().reason().contains(QStringLiteral("\"Ann\"")),
+                 qPrintable(recorder.rowsOutcome().reason()));
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("sub-Ann")});
     }
 

@@ -95,7 +95,7 @@ private Q_SLOTS:
     void firstRowLeavesAnUnfinishedSidecar() {
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         QJsonObject sidecar;
         SIDECAR(series->filePath(), sidecar);
         QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
@@ -115,7 +115,7 @@ private Q_SLOTS:
         // Rows before the last leave it as it is.
         const QByteArray first = contents(sidecarPath(series->filePath()));
         m_now = m_now.addSecs(5);
-        QVERIFY(series->append(trial(2)));
+        QVERIFY(series->append(trial(2)).ok());
         QCOMPARE(contents(sidecarPath(series->filePath())), first);
     }
 
@@ -136,10 +136,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
         for (int number = 1; number <= 2; ++number)
-            QVERIFY(series->append(trial(number)));
+            QVERIFY(series->append(trial(number)).ok());
         m_now =
             QDateTime(QDate(2026, 12, 16), QTime(9, 45, 0, 250), Qt::OffsetFromUTC, offsetSeconds);
-        QVERIFY(series->append(trial(3)));
+        QVERIFY(series->append(trial(3)).ok());
         series->endSeries(completed());
         const QString tsv = series->filePath();
         QJsonObject sidecar;
@@ -166,8 +166,8 @@ private Q_SLOTS:
         QFETCH(bool, closing);
         QTemporaryDir dir;
         auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
-        QVERIFY(series->append(trial(2)));
+        QVERIFY(series->append(trial(1)).ok());
+        QVERIFY(series->append(trial(2)).ok());
         const QString tsv = series->filePath();
         m_now = QDateTime(QDate(2026, 12, 16), QTime(9, 40), Qt::OffsetFromUTC, 3600);
         if (closing)
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
         for (int number = 1; number <= rows; ++number)
-            QVERIFY(series->append(trial(number)));
+            QVERIFY(series->append(trial(number)).ok());
         SeriesEnd end = completed(atEnd);
         end.schedulingLevel = QStringLiteral("normal (real-time dropped after 150 ms busy)");
         series->endSeries(end);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         };
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         QJsonObject timing = evidence(series->filePath());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(spread(timing, "TimerLatenessMs").value(QStringLiteral("Median")),
@@ -245,7 +245,7 @@ private Q_SLOTS:
         record.paints = {{1.5, 1}, {2.25, 2}};
         SeriesEnd end = completed(2);
         end.timing = summarizeTiming(record);
-        QVERIFY(series->append(trial(2)));
+        QVERIFY(series->append(trial(2)).ok());
         series->endSeries(end);
         timing = evidence(series->filePath());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -268,20 +268,20 @@ private Q_SLOTS:
     void givenUpRunsNoteOutlivesItsSeries() {
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         const QString abandoned = series->filePath();
         // A folder where its sidecar was: the note cannot replace it.
         QVERIFY(QFile::remove(sidecarPath(abandoned)));
         QVERIFY(QDir().mkdir(sidecarPath(abandoned)));
         failNextSyncs(1);
-        QVERIFY(series->append(trial(2)));
+        QVERIFY(series->append(trial(2)).ok());
         failNextSyncs(0);
         series->startNewSeries();
-        QVERIFY2(!series->datasetProblem().isEmpty(), "the missing note is not told");
+        QVERIFY2(!series->datasetOutcome().reason().isEmpty(), "the missing note is not told");
 
         QVERIFY(QDir().rmdir(sidecarPath(abandoned)));
-        QVERIFY(series->append(trial(1)));
-        QCOMPARE(series->datasetProblem(), QString());
+        QVERIFY(series->append(trial(1)).ok());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
         QJsonObject sidecar;
         SIDECAR(abandoned, sidecar);
         QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
@@ -336,7 +336,7 @@ private Q_SLOTS:
         m_setup.methods.frameFlags = flags;
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         QString problem;
         const QJsonObject timing = sidecarOf(series->filePath(), &problem)
                                        .value(QStringLiteral("TimingEvidence"))
@@ -378,7 +378,7 @@ private Q_SLOTS:
         m_setup.methods.presentation = summarizePresentation({trial(1)});
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         QCOMPARE(
             frames(series->filePath()),
             (QJsonObject{
@@ -407,8 +407,8 @@ private Q_SLOTS:
         SeriesEnd end = completed(3);
         end.presentation =
             summarizePresentation({row(100, 1650.0, 16.7), row(220, 3650.0, 16.68333), discarded});
-        QVERIFY(series->append(trial(2)));
-        QVERIFY(series->append(trial(3)));
+        QVERIFY(series->append(trial(2)).ok());
+        QVERIFY(series->append(trial(3)).ok());
         series->endSeries(end);
         QJsonObject figures = frames(series->filePath());
         QCOMPARE(figures.value(QStringLiteral("Trials")), QJsonValue(3));
@@ -435,7 +435,7 @@ private Q_SLOTS:
     void everyColumnIsDescribed() {
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         QJsonObject sidecar;
         SIDECAR(series->filePath(), sidecar);
         const QByteArray firstLine = contents(series->filePath()).split('\n').first();
@@ -465,10 +465,10 @@ private Q_SLOTS:
     void givenUpRunSaysSo() {
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         const QString abandoned = series->filePath();
         failNextSyncs(1);
-        const bool appended = series->append(trial(2));
+        const bool appended = series->append(trial(2)).ok();
         failNextSyncs(0);
         QVERIFY(appended);
         QCOMPARE(series->abandonedFile(), abandoned);
@@ -481,7 +481,7 @@ private Q_SLOTS:
 
         const QString next = series->filePath();
         QVERIFY(next.endsWith(QStringLiteral("_run-2_beh.tsv")));
-        QVERIFY(series->append(trial(3)));
+        QVERIFY(series->append(trial(3)).ok());
         series->endSeries(completed());
         SIDECAR(next, sidecar);
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
@@ -497,20 +497,20 @@ private Q_SLOTS:
     void givenUpRunGetsItsNoteLater() {
         QTemporaryDir dir;
         const auto series = recorder(dir.path());
-        QVERIFY(series->append(trial(1)));
+        QVERIFY(series->append(trial(1)).ok());
         const QString abandoned = series->filePath();
         failNextSyncs(2); // the TSV's sync, then the note's
-        QVERIFY(series->append(trial(2)));
+        QVERIFY(series->append(trial(2)).ok());
         failNextSyncs(0);
         QCOMPARE(series->abandonedFile(), abandoned);
-        QVERIFY2(!series->datasetProblem().isEmpty(), "the missing note is not told");
+        QVERIFY2(!series->datasetOutcome().reason().isEmpty(), "the missing note is not told");
         QJsonObject sidecar;
         SIDECAR(abandoned, sidecar);
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
 
-        QVERIFY(series->append(trial(3)));
+        QVERIFY(series->append(trial(3)).ok());
         series->endSeries(completed());
-        QCOMPARE(series->datasetProblem(), QString());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
         SIDECAR(abandoned, sidecar);
         QVERIFY2(text(sidecar, "RecordingNote").contains(QStringLiteral("do not analyse")),
                  qPrintable(text(sidecar, "RecordingNote")));
@@ -523,16 +523,17 @@ private Q_SLOTS:
         SmallTmpfs disk(64 * 1024);
         SKIP_UNLESS_MOUNTED(disk);
         const auto series = recorder(disk.filePath(QStringLiteral("results")));
-        QVERIFY(series->append(trial(1)));
-        QVERIFY(series->append(trial(2)));
+        QVERIFY(series->append(trial(1)).ok());
+        QVERIFY(series->append(trial(2)).ok());
         const QString tsv = series->filePath();
         QVERIFY(disk.fill());
         m_now = QDateTime(QDate(2026, 12, 16), QTime(9, 45), Qt::OffsetFromUTC, 3600);
-        QVERIFY(series->append(trial(3)));
+        QVERIFY(series->append(trial(3)).ok());
         series->endSeries(completed());
-        QCOMPARE(series->lastError(), QString());
-        QVERIFY2(series->datasetProblem().contains(QStringLiteral("No space left on device")),
-                 qPrintable(series->datasetProblem()));
+        QCOMPARE(series->rowsOutcome().reason(), QString());
+        QVERIFY2(
+            series->datasetOutcome().reason().contains(QStringLiteral("No space left on device")),
+            qPrintable(series->datasetOutcome().reason()));
         QJsonObject sidecar;
         SIDECAR(tsv, sidecar);
         QCOMPARE(sidecar.value(QStringLiteral("Completed")), QJsonValue(false));
@@ -546,7 +547,7 @@ private Q_SLOTS:
         QCOMPARE(text(sidecar, "EndTime"), QStringLiteral("2026-12-16T09:45:00.000+01:00"));
         QCOMPARE(sidecar.value(QStringLiteral("RecordedTrials")), QJsonValue(3));
         QVERIFY(!sidecar.contains(QStringLiteral("RecordingNote")));
-        QCOMPARE(series->datasetProblem(), QString());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
     }
 
     // A series begun on a full disk gets neither its rows nor its sidecar nor the dataset's
@@ -558,17 +559,17 @@ private Q_SLOTS:
         const QString root = disk.filePath(QStringLiteral("results"));
         const auto series = recorder(root);
         QVERIFY(disk.fill());
-        QVERIFY(!series->append(trial(1)));
+        QVERIFY(!series->append(trial(1)).ok());
         // The dataset's files wait for a file that holds the rows: nothing of them is tried yet.
-        QCOMPARE(series->datasetProblem(), QString());
-        QVERIFY2(series->lastError().contains(QStringLiteral("No space left on device")),
-                 qPrintable(series->lastError()));
+        QCOMPARE(series->datasetOutcome().reason(), QString());
+        QVERIFY2(series->rowsOutcome().reason().contains(QStringLiteral("No space left on device")),
+                 qPrintable(series->rowsOutcome().reason()));
         QCOMPARE(series->filePath(), QString());
         QCOMPARE(entries(QDir(root).filePath(QStringLiteral("sub-unassigned/beh"))), QStringList());
 
         disk.makeRoom();
-        QVERIFY(series->append(trial(2)));
-        QCOMPARE(series->datasetProblem(), QString());
+        QVERIFY(series->append(trial(2)).ok());
+        QCOMPARE(series->datasetOutcome().reason(), QString());
         const QString tsv = series->filePath();
         QJsonObject sidecar;
         SIDECAR(tsv, sidecar);

@@ -118,7 +118,7 @@ private Q_SLOTS:
         const QString waiting =
             QStringLiteral("participants.tsv waits for another station's lock on %1")
                 .arg(QDir::toNativeSeparators(lockFile));
-        QTRY_COMPARE_WITH_TIMEOUT(writer.status().datasetProblem, waiting, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(writer.status().datasetOutcome.reason(), waiting, 30000);
         QCOMPARE(writer.pending(), 1); // still waiting
         QVERIFY(writer.status().allRowsSaved);
         const QString file = writer.status().filePath;
@@ -130,7 +130,7 @@ private Q_SLOTS:
 
         otherStation.release();
         QVERIFY(writer.waitUntilDone(30s));
-        QCOMPARE(writer.status().datasetProblem, QString());
+        QCOMPARE(writer.status().datasetOutcome.reason(), QString());
         QVERIFY(writer.status().allRowsSaved);
         QCOMPARE(contents(participants), QByteArray("participant_id\nsub-ann\n"));
 #endif

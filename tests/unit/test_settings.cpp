@@ -355,9 +355,9 @@ private Q_SLOTS:
         // A folder that cannot be made: no file at all, and the reason.
         const SettingsLocation blocked = locateSettings(regularFileIn(dir), QString());
         QCOMPARE(blocked.file, QString());
-        QVERIFY2(blocked.error.contains(QStringLiteral("is not a folder")),
-                 qPrintable(blocked.error));
-        QCOMPARE(here.error, QString());
+        QVERIFY2(blocked.made.reason().contains(QStringLiteral("is not a folder")),
+                 qPrintable(blocked.made.reason()));
+        QVERIFY2(here.made.ok(), qPrintable(here.made.reason()));
     }
 
     void aboutText() {

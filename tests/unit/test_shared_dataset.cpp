@@ -638,7 +638,7 @@ private Q_SLOTS:
                 if (!sidecar)
                     return true;
                 startRecorder();
-                return recorder->append(trial(1));
+                return recorder->append(trial(1)).ok();
             },
             [&]() -> QByteArray {
                 if (link == QLatin1String("participants.tsv") || link == datasetLockName())
@@ -649,17 +649,18 @@ private Q_SLOTS:
                         .toUtf8();
                 if (!sidecar) {
                     startRecorder();
-                    return recorder->append(trial(1)) ? QByteArray("saved")
-                                                      : recorder->lastError().toUtf8();
+                    return recorder->append(trial(1)).ok()
+                               ? QByteArray("saved")
+                               : recorder->rowsOutcome().reason().toUtf8();
                 }
-                const bool saved = recorder->append(trial(2));
+                const bool saved = recorder->append(trial(2)).ok();
                 recorder->endSeries({.time = start.addSecs(60),
                                      .completed = true,
                                      .numberOfMeasurements = 2,
                                      .schedulingLevel = {},
                                      .timing = {}});
                 return (saved && recorder->allRowsSaved() ? QByteArray() : "rows not saved; ") +
-                       recorder->datasetProblem().toUtf8();
+                       recorder->datasetOutcome().reason().toUtf8();
             }));
         QVERIFY(station.firstDone());
         Children other;

@@ -523,7 +523,7 @@ private Q_SLOTS:
         QCOMPARE(session.series().measurements().size(), 1);
 
         share.release();
-        QVERIFY2(QTest::qWaitFor([&] { return !session.state().folderProblem.isEmpty(); }, 30000),
+        QVERIFY2(QTest::qWaitFor([&] { return !session.state().folderOutcome.ok(); }, 30000),
                  "the folder's try did not answer once the share did");
         QCoreApplication::processEvents();
         QCOMPARE(answerer.messages, QStringList());

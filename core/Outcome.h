@@ -11,7 +11,8 @@
 
 // What a step that can fail did, in the one shape every such step of the program returns: done,
 // or failed with the reason in words a user can read ("cannot write /home/ann/a.csv: No space
-// left on device"). It must be looked at: a failure is told, never dropped by accident.
+// left on device"). It must be looked at: a failure is told, never dropped by accident. A step
+// that makes something returns it in the same shape, as a Result (Result.h).
 class [[nodiscard]] Outcome {
 public:
     static Outcome done() { return Outcome(); }
