@@ -24,21 +24,16 @@ installs them, it fails instead).
 Usage: test_compositing_x.py --program PATH [--artifacts DIR] [unittest options]
 """
 
-import csv
 import ctypes
-import glob
-import json
 import os
 import shutil
 import subprocess
 import sys
 import threading
 import time
-import unittest
 
-from quillon import (SETTLE_TIMEOUT, STIMULUS_TIMEOUT, MainWindow, QuillonTest, main,
-                     results_folder)
-from test_frame_presentation import WHITE, Watch
+from frame_log import WHITE, FrameLog, changes_to, play_trials, series_rows
+from quillon import SETTLE_TIMEOUT, MainWindow, QuillonTest, main
 from xsession import START_TIMEOUT, E2EError, SettingsFolder, XSession, wait_until
 
 TRIALS = 6
@@ -167,41 +162,18 @@ class CompositingX(QuillonTest):
                                lambda: x.frame_timings_seen("watching"), SETTLE_TIMEOUT,
                                program.check_running)
                 cx, cy = window.disc_centre()
-                watch = Watch(x, cx + 60, cy, window.window)
+                watch = FrameLog(x, "QUILLON_FRAME_WATCH", str(cx + 60), str(cy),
+                                 window.window)
                 try:
-                    wait_until("the observer's first look", lambda: watch.seen("ready"),
-                               SETTLE_TIMEOUT, watch.check_running)
-                    for trial in range(1, TRIALS + 1):
-                        x.press(*window.quiet_spot(), button=1)
-                        wait_until(f"the circle's pixel on screen in trial {trial}",
-                                   lambda: len(self.changes_to(watch, WHITE)) >= trial,
-                                   STIMULUS_TIMEOUT, watch.check_running)
-                        x.xdotool("sleep", 0.15, "mouseup", 1, "sleep", 0.1, "mousedown", 3,
-                                  "mouseup", 3)
-                        wait_until(f"the circle's pixel gone after trial {trial}",
-                                   lambda: len(self.changes_to(watch, 0)) >= trial,
-                                   STIMULUS_TIMEOUT, watch.check_running)
-                    files = glob.glob(os.path.join(results_folder(settings.data_home), "**",
-                                                   "*_beh.tsv"), recursive=True)
-                    self.assertEqual(len(files), 1, files)
-
-                    def rows():
-                        with open(files[0], newline="") as tsv:
-                            return list(csv.DictReader(tsv, delimiter="\t"))
-
-                    wait_until(f"{TRIALS} rows in {files[0]}", lambda: len(rows()) == TRIALS,
-                               SETTLE_TIMEOUT, program.check_running)
+                    play_trials(x, window, watch, TRIALS, lambda: x.xdotool("mouseup", 1),
+                                lambda: x.xdotool("mousedown", 3, "mouseup", 3))
+                    rows, presentation = series_rows(self, settings, program, TRIALS)
                     # The frames of the last trial reach the log a frame or two after its pixel.
                     time.sleep(0.2)
                 finally:
                     watch.stop()
-                with open(files[0][:-len(".tsv")] + ".json") as sidecar:
-                    presentation = json.load(sidecar)["TimingEvidence"]["FramePresentation"]
-                check(rows(), presentation, watch, x, window)
+                check(rows, presentation, watch, x, window)
 
-    @staticmethod
-    def changes_to(watch, value):
-        return [change for change in watch.seen("pixel") if int(change[0], 16) == value]
 
     def assert_not_reported(self, rows, presentation, why):
         self.assertEqual(presentation["Reported"], False, presentation)
@@ -217,7 +189,7 @@ class CompositingX(QuillonTest):
             self.assertIn("_NET_WM_FRAME_TIMINGS", presentation["Source"])
             frames = {int(msc): int(ust) for msc, ust in watch.seen("frame")}
             told = [(int(msc), int(ust)) for _value, msc, ust in x.frame_timings_seen("told")]
-            shown = self.changes_to(watch, WHITE)[:TRIALS]
+            shown = changes_to(watch, WHITE)[:TRIALS]
             self.assertEqual(len(told), TRIALS, f"the frames the compositor told: {told}")
             starts = []
             for trial, (row, (msc, ust), change) in enumerate(zip(rows, told, shown), start=1):

@@ -30,23 +30,17 @@ are worked out again from the rows, and the Data page shows them.
 Usage: test_frame_presentation.py --program PATH [--artifacts DIR] [unittest options]
 """
 
-import csv
-import glob
-import json
 import math
 import os
-import subprocess
 import sys
-import threading
 import time
 
-from quillon import (SETTLE_TIMEOUT, STIMULUS_TIMEOUT, MainWindow, QuillonTest, main,
-                     results_folder)
-from xsession import E2EError, SettingsFolder, XTestInput, wait_until
+from frame_log import WHITE, FrameLog, changes_to, play_trials, series_rows
+from quillon import MainWindow, QuillonTest, main
+from xsession import SettingsFolder, XTestInput
 
 TRIALS = 8
 READING = 0x80000000  # the serials of the frame counter's readings, asked for as a paint begins
-WHITE = 0xffffff
 CLOSER = 4  # how many times closer stimulus_presented_ms is to the outside reaction time
 
 
@@ -75,46 +69,7 @@ def release_from_outside(xtest):
         os.sched_setscheduler(0, *before)
 
 
-class Watch:
-    """frame_watch on the session's display, its lines collected on a thread of their own."""
-
-    def __init__(self, session, x, y, window):
-        program = os.environ.get("QUILLON_FRAME_WATCH")
-        if not program or not os.access(program, os.X_OK):
-            raise E2EError(f"no frame_watch at {program!r} (QUILLON_FRAME_WATCH)")
-        self.process = subprocess.Popen([program, str(x), str(y), window], env=session.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        self.lines = []
-        self.lock = threading.Lock()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            with self.lock:
-                self.lines.append(line.split())
-
-    def seen(self, kind):
-        with self.lock:
-            return [line[1:] for line in self.lines if line and line[0] == kind]
-
-    def check_running(self):
-        if self.process.poll() is not None:
-            raise E2EError(f"frame_watch ended: {self.process.stderr.read()}")
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=SETTLE_TIMEOUT)
-        self.reader.join(timeout=SETTLE_TIMEOUT)
-        self.process.stdout.close()
-        self.process.stderr.close()
-
-
 class FramePresentation(QuillonTest):
-    def changes_to(self, watch, value):
-        return [change for change in watch.seen("pixel") if int(change[0], 16) == value]
-
     def test_each_trial_takes_the_frame_that_showed_its_circle(self):
         with SettingsFolder() as settings, self.session() as x:
             settings.write("[Quillon]", f"number_of_measurements={TRIALS}",
@@ -123,54 +78,27 @@ class FramePresentation(QuillonTest):
             with self.start(x, settings) as program, XTestInput(x.display) as xtest:
                 window = MainWindow(x, program).open()
                 cx, cy = window.disc_centre()
-                watch = Watch(x, cx + 60, cy, window.window)
+                watch = FrameLog(x, "QUILLON_FRAME_WATCH", str(cx + 60), str(cy),
+                                 window.window)
                 releases = []
                 try:
-                    wait_until("the observer's first look", lambda: watch.seen("ready"),
-                               SETTLE_TIMEOUT, watch.check_running)
-                    for trial in range(1, TRIALS + 1):
-                        x.press(*window.quiet_spot(), button=1)
-                        wait_until(f"the circle's pixel on screen in trial {trial}",
-                                   lambda: len(self.changes_to(watch, WHITE)) >= trial,
-                                   STIMULUS_TIMEOUT, watch.check_running)
-                        time.sleep(0.15)
-                        releases.append(release_from_outside(xtest))
-                        time.sleep(0.1)
+                    def press_right():
                         xtest.button(3, True)
                         xtest.button(3, False)
                         xtest.sync()
-                        wait_until(f"the circle's pixel gone after trial {trial}",
-                                   lambda: len(self.changes_to(watch, 0)) >= trial,
-                                   STIMULUS_TIMEOUT, watch.check_running)
-                    files = glob.glob(os.path.join(results_folder(settings.data_home), "**",
-                                                   "*_beh.tsv"), recursive=True)
-                    self.assertEqual(len(files), 1, files)
 
-                    def rows():
-                        with open(files[0], newline="") as tsv:
-                            return list(csv.DictReader(tsv, delimiter="\t"))
-
-                    wait_until(f"{TRIALS} rows in {files[0]}", lambda: len(rows()) == TRIALS,
-                               SETTLE_TIMEOUT, program.check_running)
+                    play_trials(x, window, watch, TRIALS,
+                                lambda: releases.append(release_from_outside(xtest)), press_right)
+                    rows, presentation = series_rows(self, settings, program, TRIALS)
                     # The frames of the last trial reach the log a frame or two after its pixel.
                     time.sleep(0.2)
                 finally:
                     watch.stop()
-                sidecar_path = files[0][:-len(".tsv")] + ".json"
-
-                def sidecar():
-                    with open(sidecar_path) as file:
-                        return json.load(file)
-
-                # The sidecar's last word comes after the last row.
-                wait_until(f"the completed series in {sidecar_path}",
-                           lambda: sidecar()["Completed"], SETTLE_TIMEOUT, program.check_running)
-                presentation = sidecar()["TimingEvidence"]["FramePresentation"]
                 self.assertEqual(presentation["Reported"], True, presentation)
                 self.assertIn("Present", presentation["Source"])
-                self.check_figures(rows(), watch, presentation)
+                self.check_figures(rows, watch, presentation)
                 self.check_data_page(window, presentation)
-                self.check(rows(), watch, releases)
+                self.check(rows, watch, releases)
 
     def check(self, rows, watch, releases):
         frames = {int(msc): int(ust) for msc, ust in watch.seen("frame")}
@@ -181,7 +109,7 @@ class FramePresentation(QuillonTest):
         told = [(msc, ust) for serial, msc, ust in everything if serial < READING]
         self.assertEqual(len(readings), TRIALS, f"the readings told to the program: {everything}")
         # The Data page that follows the series is light there too: the trials' are the first.
-        shown = self.changes_to(watch, WHITE)[:TRIALS]
+        shown = changes_to(watch, WHITE)[:TRIALS]
         self.assertEqual(len(told), TRIALS, f"the frames told to the program: {told}")
         starts = []
         skews = []

@@ -30,20 +30,15 @@ Where a compositor or its tools are missing the tests skip and say why (under CI
 Usage: test_wayland_presentation.py --program PATH [--artifacts DIR] [unittest options]
 """
 
-import csv
-import glob
-import json
 import os
-import subprocess
 import sys
-import threading
 import time
 import unittest
 
-from quillon import (DISC, SETTLE_TIMEOUT, STIMULUS_TIMEOUT, MainWindow, QuillonTest, main,
-                     results_folder)
+from frame_log import FrameLog, series_rows
+from quillon import DISC, SETTLE_TIMEOUT, STIMULUS_TIMEOUT, MainWindow, QuillonTest, main
 from wlsession import MutterSession, WaylandSession
-from xsession import E2EError, SettingsFolder, wait_until
+from xsession import SettingsFolder, wait_until
 
 TRIALS = 6
 SETTINGS = ("[Quillon]", f"number_of_measurements={TRIALS}",
@@ -51,42 +46,6 @@ SETTINGS = ("[Quillon]", f"number_of_measurements={TRIALS}",
 MATCH_US = 100
 HELD_FRAMES = 8
 CLOCK_MONOTONIC = 1
-
-
-class Watch:
-    """wayland_frame_watch on the session's compositor, its lines collected on a thread."""
-
-    def __init__(self, session):
-        program = os.environ.get("QUILLON_WAYLAND_FRAME_WATCH")
-        if not program or not os.access(program, os.X_OK):
-            raise E2EError(f"no wayland_frame_watch at {program!r} (QUILLON_WAYLAND_FRAME_WATCH)")
-        self.process = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, **session.account)
-        self.lines = []
-        self.lock = threading.Lock()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            with self.lock:
-                self.lines.append(line.split())
-
-    def seen(self, kind):
-        with self.lock:
-            return [line[1:] for line in self.lines if line and line[0] == kind]
-
-    def check_running(self):
-        if self.process.poll() is not None:
-            raise E2EError(f"wayland_frame_watch ended: {self.process.stderr.read()}")
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=SETTLE_TIMEOUT)
-        self.reader.join(timeout=SETTLE_TIMEOUT)
-        self.process.stdout.close()
-        self.process.stderr.close()
 
 
 def skip_without(session_class):
@@ -124,19 +83,7 @@ class PresentationSeries(QuillonTest):
             time.sleep(0.1)
             x.press(*window.quiet_spot(), button=3)
             x.release(3)
-        files = glob.glob(os.path.join(results_folder(settings.data_home), "**", "*_beh.tsv"),
-                          recursive=True)
-        self.assertEqual(len(files), 1, files)
-
-        def rows():
-            with open(files[0], newline="") as tsv:
-                return list(csv.DictReader(tsv, delimiter="\t"))
-
-        wait_until(f"{TRIALS} rows in {files[0]}", lambda: len(rows()) == TRIALS,
-                   SETTLE_TIMEOUT, program.check_running)
-        with open(files[0][:-len(".tsv")] + ".json") as sidecar:
-            presentation = json.load(sidecar)["TimingEvidence"]["FramePresentation"]
-        return rows(), presentation
+        return series_rows(self, settings, program, TRIALS)
 
 
 class ObservedMutter(MutterSession):
@@ -158,7 +105,7 @@ class MutterPresentation(PresentationSeries):
             settings.write(*SETTINGS)
             with self.start(x, settings) as program:
                 window = MainWindow(x, program).open()
-                watch = Watch(x)
+                watch = FrameLog(x, "QUILLON_WAYLAND_FRAME_WATCH", **x.account)
                 try:
                     wait_until("the observer's first frames", lambda: len(watch.seen("frame"))
                                >= 3, SETTLE_TIMEOUT, watch.check_running)
