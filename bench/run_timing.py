@@ -126,7 +126,7 @@ PROGRAM_TITLE = "Quillon"
 REFERENCE_TITLE = "Quillon reference window"
 FIRST_PAGE_TITLE = "Quillon first page"
 
-CHECK_TIMEOUT = 120  # quillon --check-timing measures for about 10 s
+CHECK_TIMEOUT = 120  # quillon --check-timing measures for about 15 s
 
 # Goals.
 P95_WITHIN = 0.10
@@ -891,7 +891,7 @@ def report_check(figures, log):
     log(f"  Timing check in the same condition (quillon --check-timing): "
         f"{result.group(1) if result else 'no result; it printed:' + chr(10) + figures.check}")
     for title in ("20 ms timer", "Wake-up of the window's thread", "Paint to display",
-                  "Priority"):
+                  "Frame reports", "Priority"):
         line = check_line(figures.check, title)
         log(f"    [{line[0]}] {title}: {line[1]}" if line else f"    {title}: not in the report")
     for evidence in figures.evidence:
