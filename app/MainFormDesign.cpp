@@ -16,7 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -122,7 +122,7 @@ void MainFormDesign::build(QMainWindow *window) {
 }
 
 void MainFormDesign::buildDataPage() {
-    DataStringGrid = place<QTableWidget>("DataStringGrid", TabItemData, 8, 56, 248, 366);
+    DataStringGrid = place<QTableView>("DataStringGrid", TabItemData, 8, 56, 248, 366);
     ClearDataTableButton = place<QPushButton>("ClearDataTableButton", TabItemData, 8, 16, 192, 33);
     ClearDataTableButton->setText(QStringLiteral("Start new measurement"));
     CopyDataToClipboardButton =

@@ -12,7 +12,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class QWidget;
 class SLHColorPicker;
@@ -42,7 +42,7 @@ struct MainFormDesign {
     QLabel *FixationPointImage = nullptr;
 
     QWidget *TabItemData = nullptr;
-    QTableWidget *DataStringGrid = nullptr;
+    QTableView *DataStringGrid = nullptr;
     QPushButton *ClearDataTableButton = nullptr;
     QPushButton *CopyDataToClipboardButton = nullptr;
 

@@ -4,6 +4,7 @@
 #include "app/ResultsPanel.h"
 
 #include "app/ReactionTimePlot.h"
+#include "app/ResultsTable.h"
 #include "results/BidsDataset.h"
 #include "results/FileLine.h"
 #include "results/LabelFromText.h"
@@ -12,6 +13,7 @@
 #include "results/Series.h"
 #include "results/SeriesSession.h"
 #include "results/SeriesSummary.h"
+#include "results/SeriesTableModel.h"
 #include "results/TimingSummary.h"
 #include "storage/SafeFile.h"
 
@@ -45,16 +47,18 @@ constexpr int labelFieldWidth = 110;
 constexpr int maxLabelLength = 32;
 } // namespace
 
-ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTable table,
-                           const QString &decimalSeparator, QObject *parent)
-    : QObject(parent), m_session(session), m_page(dataPage), m_table(table),
+ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, QTableView *table,
+                           int rowsShown, const QString &decimalSeparator, QObject *parent)
+    : QObject(parent), m_session(session), m_page(dataPage),
+      m_rows(new SeriesTableModel(session.series(), rowsShown, this)),
       m_decimalSeparator(decimalSeparator) {
+    new ResultsTable(m_rows, table);
     const Series &series = session.series();
-    connect(&series, &Series::added, this, &ResultsPanel::showMeasurement);
+    connect(&series, &Series::added, this, &ResultsPanel::showSeriesChange);
     connect(&series, &Series::completed, this, &ResultsPanel::showSummary);
-    connect(&series, &Series::cleared, this, &ResultsPanel::showNewSeries);
+    connect(&series, &Series::cleared, this, &ResultsPanel::showSeriesChange);
     connect(&session, &SeriesSession::stateChanged, this, [this] {
-        showRowsOnDisk();
+        m_rows->setRowsOnDisk(m_session.rowsOnDisk());
         showFileLine();
     });
     connect(&session, &SeriesSession::summaryChanged, this, &ResultsPanel::showSummary);
@@ -115,42 +119,16 @@ ResultsPanel::ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTab
     m_fileLine->setWordWrap(true);
 
     // Rows recorded before the page was built.
-    for (const RecordedMeasurement &measurement : series.measurements())
-        showRow(measurement);
-    showRowsOnDisk();
+    m_rows->setRowsOnDisk(session.rowsOnDisk());
     showSummary();
     showFileLine();
     dataPage->installEventFilter(this);
     layOut();
 }
 
-void ResultsPanel::showMeasurement(const RecordedMeasurement &measurement) {
-    showRow(measurement);
+void ResultsPanel::showSeriesChange() {
     showSummary();
     showFileLine();
-}
-
-void ResultsPanel::showRow(const RecordedMeasurement &measurement) {
-    const int row = measurement.number;
-    m_table.setCell(0, row, QString::number(measurement.number));
-    m_table.setCell(1, row, measurement.stimulusText);
-    m_table.setCell(2, row, measurement.secondButtonText);
-    if (isAnticipation(measurement.stimulusMs))
-        m_table.markRow(row, QStringLiteral("Stimulus time below 100 ms: too fast to be a reaction "
-                                            "to the stimulus (anticipation). It is kept and "
-                                            "exported as measured."));
-    // On its way to the disk, until the writer says it is there.
-    m_table.markOnDisk(row, row <= m_rowsShownOnDisk);
-}
-
-// Only the rows whose state changed: at most rows the writer finished since it last said.
-void ResultsPanel::showRowsOnDisk() {
-    const int rows = int(m_session.series().measurements().size());
-    const int onDisk = qMin(m_session.rowsOnDisk(), rows);
-    for (int row = qMin(onDisk, m_rowsShownOnDisk) + 1;
-         row <= qMin(rows, qMax(onDisk, m_rowsShownOnDisk)); ++row)
-        m_table.markOnDisk(row, row <= onDisk);
-    m_rowsShownOnDisk = onDisk;
 }
 
 bool ResultsPanel::finishWriting(std::chrono::milliseconds timeout) {
@@ -279,13 +257,6 @@ void ResultsPanel::showLabelMessage() {
     layOut(); // the message takes its room, or gives it back
 }
 
-void ResultsPanel::showNewSeries() {
-    m_table.clearMeasurements();
-    m_rowsShownOnDisk = 0;
-    showSummary();
-    showFileLine();
-}
-
 bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
     m_session.checkFileIsThere();
     const bool written = waitForDisk();
@@ -335,7 +306,7 @@ Outcome ResultsPanel::saveDataTo(const QString &path) {
             QStringLiteral("%1 is inside the results folder %2, where a file of its own would make "
                            "the dataset invalid. Choose a place outside it.")
                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dataset)));
-    return writeSeriesFile(path, m_session.series().measurements());
+    return writeSeriesFile(path, m_rows->measurements());
 }
 
 QString ResultsPanel::datasetHolding(const QString &path) const {
@@ -376,7 +347,7 @@ bool ResultsPanel::chooseFileAndSave() {
 }
 
 void ResultsPanel::showSummary() {
-    const SeriesSummary summary = summarizeSeries(m_session.series().measurements());
+    const SeriesSummary summary = summarizeSeries(m_rows->measurements());
     QStringList lines = summaryLines(summary, m_decimalSeparator);
     if (const QString level = m_session.schedulingLevel(); !level.isEmpty())
         lines << QStringLiteral("Input thread while measuring: %1").arg(level);

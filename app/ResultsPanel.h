@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include "app/ResultsTable.h"
 #include "core/Outcome.h"
 #include "experiment/RecordedMeasurement.h"
 #include "results/BidsDataset.h"
@@ -15,11 +14,13 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QWidget;
 class ReactionTimePlot;
 class SeriesSession;
+class SeriesTableModel;
 
-// The Data page's view of the series session: each measurement written into the table
+// The Data page's view of the series session: each measurement shown in the table
 // (anticipations marked, and greyed until it is on disk) as it is recorded, a line saying where it
 // is saved (or why saving failed), "Save data..." for a copy anywhere, and a live summary and a
 // plot beside the table. It follows the session's changes; the series itself is the session's.
@@ -42,8 +43,8 @@ class ResultsPanel : public QObject {
     Q_OBJECT
 
 public:
-    // Shows what session holds already, and follows it.
-    ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTable table,
+    // Shows what session holds already, and follows it; table shows rowsShown rows at least.
+    ResultsPanel(SeriesSession &session, QWidget *dataPage, QTableView *table, int rowsShown,
                  const QString &decimalSeparator, QObject *parent = nullptr);
     // Before the series is dropped (new measurement, closing): true when every row is safe on
     // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
@@ -64,6 +65,8 @@ public:
     QLabel *fileLine() const { return m_fileLine; }
     QLabel *summary() const { return m_summary; }
     ReactionTimePlot *plot() const { return m_plot; }
+    // The series' rows, as the table shows them and the clipboard takes them.
+    const SeriesTableModel &rows() const { return *m_rows; }
 
     // "Save data...": the series as CSV, or as TSV for a name ending in ".tsv", written whole or
     // not at all. The dialog starts in the folder last saved to, else the user's documents.
@@ -76,12 +79,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The series' changes: the new row in the table, or the table emptied.
-    void showMeasurement(const RecordedMeasurement &measurement);
-    void showRow(const RecordedMeasurement &measurement);
-    // Greys the rows not on disk, and no others.
-    void showRowsOnDisk();
-    void showNewSeries();
+    // The series' changes: a new row, or the series emptied; the table follows by itself.
+    void showSeriesChange();
     // Waits for every row handed over, telling the user when the disk is slow; false when the
     // user stopped waiting.
     bool waitForDisk();
@@ -109,10 +108,9 @@ private:
 
     SeriesSession &m_session;
     QWidget *m_page;
-    ResultsTable m_table;
+    SeriesTableModel *m_rows;
     QString m_decimalSeparator;
     bool m_diskStalled = false; // the user stopped waiting for the disk
-    int m_rowsShownOnDisk = 0;  // the series' first rows, shown as on disk
     QString m_lastSaveFolder;   // where "Save data..." last saved
     QString m_refusal;          // of the text last typed, until the field is left
 

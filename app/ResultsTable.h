@@ -3,42 +3,24 @@
 
 #pragma once
 
-#include <QString>
+#include <QColor>
+#include <QIdentityProxyModel>
 
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
+class SeriesTableModel;
 
-// The results table addressed as cells (column, row), with row 0 the header "Number",
-// "Stimulus", "2nd button" and rows 1..N the measurements. Row 0 is the grid's own header, so it
-// never scrolls away; data row r is the grid's row r - 1.
-class ResultsTable {
+// The Data page's table: the series' rows as the model has them, each anticipation set apart in
+// a light amber and each row not on disk yet greyed (their tooltips say why). It shows the rows
+// and keeps none of them.
+class ResultsTable : public QIdentityProxyModel {
+    Q_OBJECT
+
 public:
-    explicit ResultsTable(QTableWidget *grid) : m_grid(grid) {}
+    // Shows rows in view: three columns 60, 80 and 80 wide, read-only, no row numbers.
+    ResultsTable(SeriesTableModel *rows, QTableView *view);
 
-    // Three columns 60, 80 and 80 wide, the header, and rows for numberOfMeasurements.
-    void setUp(int numberOfMeasurements);
-
-    // Rows including the header row.
-    int rowCount() const;
-    QString cell(int column, int row) const;
-    // Writing past the last row grows the table, so a measurement is never refused. Columns
-    // outside 0..2 and negative rows are ignored.
-    void setCell(int column, int row, const QString &text);
-
-    // Empties every measurement row (marks included); the header stays and the row count does not
-    // change.
-    void clearMeasurements();
-    // Sets a measurement row apart, saying why in its tooltip; its texts stay as they are.
-    void markRow(int row, const QString &why);
-    // A measurement row not on disk is greyed, and its tooltip says so; its texts stay as they
-    // are.
-    void markOnDisk(int row, bool onDisk);
-
-    static constexpr int columnCount = 3;
+    QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    // The row's item in column, made when missing.
-    QTableWidgetItem *itemAt(int column, int row);
-
-    QTableWidget *m_grid;
+    QColor m_notOnDisk;
 };

@@ -14,6 +14,7 @@
 #include "platform/SystemScheduling.h"
 #include "results/ClipboardText.h"
 #include "results/ResultsFolder.h"
+#include "results/SeriesTableModel.h"
 #include "results/TimingSummary.h"
 
 #include <QApplication>
@@ -105,10 +106,10 @@ ResultsPanel &TMainForm::dataPage() {
             &TMainForm::ClearDataTableButtonClick);
     connect(ui.CopyDataToClipboardButton, &QPushButton::clicked, this,
             &TMainForm::CopyDataToClipboardButtonClick);
-    resultsTable().setUp(m_state.number_of_measurements);
-    m_experimentPage->applyLayout(); // the table's height
     // It shows the rows recorded so far.
-    m_resultsPanel.emplace(m_session, ui.TabItemData, resultsTable(), m_decimalSeparator);
+    m_resultsPanel.emplace(m_session, ui.TabItemData, ui.DataStringGrid,
+                           m_state.number_of_measurements, m_decimalSeparator);
+    m_experimentPage->applyLayout(); // the table's height
     showContents(ui.TabItemData);
     return *m_resultsPanel;
 }
@@ -181,12 +182,6 @@ SeriesMethods TMainForm::seriesMethods() const {
     methods.physicalSizeMm = shownOn->physicalSize();
     methods.timing = summarizeTiming(m_experimentPage->engine().timingRecord());
     return methods;
-}
-
-ResultsTable TMainForm::resultsTable() {
-    if (!ui.DataStringGrid)
-        dataPage();
-    return ResultsTable(ui.DataStringGrid);
 }
 
 void TMainForm::FormCreate() {
@@ -280,10 +275,10 @@ void TMainForm::ClearDataTableButtonClick() {
 }
 
 void TMainForm::CopyDataToClipboardButtonClick() {
-    const ResultsTable table = resultsTable();
+    const SeriesTableModel &rows = dataPage().rows();
     QGuiApplication::clipboard()->setText(
-        clipboardText(m_state.step_data_point,
-                      [&table](int column, int row) { return table.cell(column, row); }));
+        clipboardText(int(rows.measurements().size()) + 1,
+                      [&rows](int column, int row) { return rows.text(row - 1, column); }));
 }
 
 void TMainForm::Timer1Timer() {

@@ -22,7 +22,6 @@
 #include "app/MainFormDesign.h"
 #include "app/OptionsPage.h"
 #include "app/ResultsPanel.h"
-#include "app/ResultsTable.h"
 #include "app/TimingCheckPanel.h"
 #include "experiment/StateRecord.h"
 #include "experiment/TimeText.h"
@@ -55,7 +54,6 @@ public:
     // How the series is measured, for its results' sidecar; its scheduling level is the lowest
     // held since the series started.
     SeriesMethods seriesMethods() const;
-    ResultsTable resultsTable();
     ResultsPanel *resultsPanel() { return &dataPage(); }
     SeriesSession &seriesSession() { return m_session; }
     ExperimentPage *experimentPage() { return &*m_experimentPage; }

@@ -3,11 +3,11 @@
 
 #include "results/ClipboardText.h"
 
-QString clipboardText(int stepDataPoint, const std::function<QString(int column, int row)> &cell) {
+QString clipboardText(int endRow, const std::function<QString(int column, int row)> &cell) {
     QString text;
     // " \r\n" on every platform, after the last line too: it is the export format's line end,
     // not the system's.
-    for (int row = 1; row < stepDataPoint; ++row) {
+    for (int row = 1; row < endRow; ++row) {
         text += cell(0, row) + QLatin1Char('\t') + cell(1, row) + QLatin1Char('\t') + cell(2, row) +
                 QLatin1String(" \r\n");
     }

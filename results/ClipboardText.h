@@ -7,8 +7,8 @@
 
 #include <functional>
 
-// The export text of the results table: one line per recorded measurement, rows 1 to
-// stepDataPoint - 1, each "number TAB stimulus TAB 2nd button" followed by " \r\n" (the last line
-// too). The header row is never exported; with nothing recorded the text is empty. Cell texts go
-// out as the table holds them, decimal separator included. cell(column, row) reads the table.
-QString clipboardText(int stepDataPoint, const std::function<QString(int column, int row)> &cell);
+// The export text of the series' rows: one line per recorded measurement, rows 1 to
+// endRow - 1, each "number TAB stimulus TAB 2nd button" followed by " \r\n" (the last line
+// too). The header row is never exported; with nothing recorded the text is empty. Texts go out
+// as recorded, decimal separator included. cell(column, row) gives measurement row's text.
+QString clipboardText(int endRow, const std::function<QString(int column, int row)> &cell);

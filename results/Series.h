@@ -11,9 +11,8 @@
 
 // The measurements of the current series, kept here and nowhere else. The window adds each one
 // the engine records, says when the engine has completed the series, and clears the series for
-// "Start new measurement"; whatever shows or keeps the series (the table and the results file
-// through the ResultsPanel, the summary, the plot) reads it here and is told of every change
-// through the signals.
+// "Start new measurement"; whatever shows the series (the table through SeriesTableModel, the
+// summary, the plot) reads it here and is told of every change through the signals.
 class Series : public QObject {
     Q_OBJECT
 

@@ -17,9 +17,28 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+// The Data page's table as the user sees it (the page built when missing): row 0 its header,
+// rows 1..N the measurement rows, as the cells used to be addressed.
+struct ShownTable {
+    explicit ShownTable(TMainForm &form) {
+        form.resultsPanel();
+        view = form.controls().DataStringGrid;
+    }
+    // The header row included.
+    int rowCount() const { return view->model()->rowCount() + 1; }
+    QVariant data(int column, int row, int role = Qt::DisplayRole) const {
+        const QAbstractItemModel *model = view->model();
+        return row == 0 ? model->headerData(column, Qt::Horizontal, role)
+                        : model->index(row - 1, column).data(role);
+    }
+    QString cell(int column, int row) const { return data(column, row).toString(); }
+
+    QTableView *view;
+};
 
 // The real window on a clock the test moves; every trial's delay is 300 ms.
 struct TestWindow {
@@ -42,13 +61,14 @@ struct TestWindow {
              {ui().TabItemData, ui().TabItemOptions, ui().TabItemAbout, ui().TabItemExperiment})
             open(page);
     }
+    ShownTable table() { return ShownTable(form); }
     QWidget *control(const QString &name) const { return form.findChild<QWidget *>(name); }
     void tickAfter(std::chrono::nanoseconds after) {
         clock.advance(after);
         form.Timer1Timer();
     }
     QStringList row(int r) {
-        const ResultsTable table = form.resultsTable();
+        const ShownTable table(form);
         return {table.cell(0, r), table.cell(1, r), table.cell(2, r)};
     }
     // One whole trial on the black panel: press, onset, release after visual, right press after

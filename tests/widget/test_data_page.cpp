@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(w.row(1), (QStringList{QString(), QString(), QString()}));
         QCOMPARE(w.row(2), (QStringList{QString(), QString(), QString()}));
         QCOMPARE(w.row(0).first(), QStringLiteral("Number")); // titles stay
-        QCOMPARE(w.form.resultsTable().rowCount(), 31);
+        QCOMPARE(w.table().rowCount(), 31);
         QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemExperiment);
         QCOMPARE(w.ui().InstructionsLabel->text(), InstructionTexts::newSeries());
 

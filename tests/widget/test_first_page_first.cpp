@@ -5,6 +5,7 @@
 #include "app/TMainForm.h"
 #include "tests/support/ConfigRoot.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/TestWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -66,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(ui.StimulurSLHColorPicker->selectedColor(), QColor(255, 0, 0));
         QVERIFY(!built(form, "DataStringGrid"));
         ui.PageControl1->setCurrentWidget(ui.TabItemData);
-        QCOMPARE(form.resultsTable().rowCount(), 4);
+        QCOMPARE(ShownTable(form).rowCount(), 4);
         ui.PageControl1->setCurrentWidget(ui.TabItemAbout);
         QCOMPARE(ui.AboutMemo->toPlainText().split(QLatin1Char('\n')).last(),
                  QDir::toNativeSeparators(root.path()));

@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -167,12 +167,13 @@ private Q_SLOTS:
 
     void resultsTableStructure() {
         TestWindow w;
-        const ResultsTable table = w.form.resultsTable();
+        const ShownTable table = w.table();
         QCOMPARE(table.rowCount(), 31);
         QCOMPARE(w.row(0), (QStringList{QStringLiteral("Number"), QStringLiteral("Stimulus"),
                                         QStringLiteral("2nd button")}));
-        QTableWidget *grid = w.ui().DataStringGrid;
-        QCOMPARE(grid->columnCount(), 3);
+        QTableView *grid = w.ui().DataStringGrid;
+        QCOMPARE(grid->model()->columnCount(), 3);
+        QVERIFY(grid->verticalHeader()->isHidden());
         QCOMPARE(grid->columnWidth(0), 60);
         QCOMPARE(grid->columnWidth(1), 80);
         QCOMPARE(grid->columnWidth(2), 80);
@@ -298,14 +299,14 @@ private Q_SLOTS:
     // A series longer than the table was made for: the table grows, nothing is refused.
     void tableGrowsForMeasurementsBeyondItsRows() {
         TestWindow w;
-        QCOMPARE(w.form.resultsTable().rowCount(), 31); // made for the settings' 30
-        StateRecord &s = w.form.state();
-        s.number_of_measurements = 40;
-        s.step_data_point = 31; // rows 1..30 recorded
-        w.trial(200ms, 100ms);
-        QCOMPARE(w.row(31).first(), QStringLiteral("31"));
-        QCOMPARE(w.form.resultsTable().rowCount(), 32);
-        QCOMPARE(s.step_data_point, 32);
+        w.form.settings().setNumberOfMeasurements(2);
+        QCOMPARE(w.table().rowCount(), 3); // made for 2
+        w.form.settings().setNumberOfMeasurements(3);
+        for (int trial = 0; trial < 3; ++trial)
+            w.trial(200ms, 100ms);
+        QCOMPARE(w.row(3).first(), QStringLiteral("3"));
+        QCOMPARE(w.table().rowCount(), 4);
+        QCOMPARE(w.form.state().step_data_point, 4);
     }
 
     void completionShowsTheDataPage() {

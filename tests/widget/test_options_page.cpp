@@ -5,6 +5,7 @@
 #include "app/TMainForm.h"
 #include "tests/support/ConfigRoot.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/TestWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -636,7 +637,7 @@ private Q_SLOTS:
         w.trial();
         QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemData);
         QVERIFY(!w.ui().Timer1->isActive());
-        QCOMPARE(w.form.resultsTable().cell(0, 2), QStringLiteral("2"));
+        QCOMPARE(ShownTable(w.form).cell(0, 2), QStringLiteral("2"));
     }
 
     // Any change of the picker's colour redraws the disc, once, on a cleared bitmap.

@@ -179,19 +179,17 @@ struct ModalAnswer {
 // tooltip saying so), '?' for anything between.
 QString diskMarks(TestWindow &w) {
     QString marks;
-    const QTableWidget *grid = w.ui().DataStringGrid;
-    for (int row = 0; row < grid->rowCount() && grid->item(row, 0); ++row) {
+    const ShownTable table = w.table();
+    constexpr int columns = 3;
+    for (int row = 1; row < table.rowCount() && !table.cell(0, row).isEmpty(); ++row) {
         int greyed = 0;
-        for (int column = 0; column < ResultsTable::columnCount; ++column) {
-            const QTableWidgetItem *item = grid->item(row, column);
-            greyed += item->data(Qt::ForegroundRole).isValid() &&
-                      item->toolTip().contains(QStringLiteral("Not on disk yet"));
-            greyed -= !item->data(Qt::ForegroundRole).isValid() &&
-                      !item->toolTip().contains(QStringLiteral("Not on disk"));
+        for (int column = 0; column < columns; ++column) {
+            const bool grey = table.data(column, row, Qt::ForegroundRole).isValid();
+            const QString tip = table.data(column, row, Qt::ToolTipRole).toString();
+            greyed += grey && tip.contains(QStringLiteral("Not on disk yet"));
+            greyed -= !grey && !tip.contains(QStringLiteral("Not on disk"));
         }
-        marks += greyed == ResultsTable::columnCount    ? u'#'
-                 : greyed == -ResultsTable::columnCount ? u'-'
-                                                        : u'?';
+        marks += greyed == columns ? u'#' : greyed == -columns ? u'-' : u'?';
     }
     return marks;
 }
@@ -487,7 +485,7 @@ private Q_SLOTS:
         QTest::mousePress(panel, Qt::RightButton);
         QVERIFY(form.resultsPanel()->finishWriting());
 
-        QCOMPARE(form.resultsTable().cell(1, 1), QStringLiteral("312,456"));
+        QCOMPARE(ShownTable(form).cell(1, 1), QStringLiteral("312,456"));
         form.controls().CopyDataToClipboardButton->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1\t312,456\t198,77 \r\n"));
         QCOMPARE(root.onlyFile(), QByteArray("1,312.456,198.77\n"));
@@ -697,16 +695,20 @@ private Q_SLOTS:
         TestWindow w;
         w.buildDataPage();
         w.trial(std::chrono::microseconds(stimulusUs), 100ms);
-        const QTableWidgetItem *item = w.ui().DataStringGrid->item(0, 1);
-        QCOMPARE(!item->toolTip().isEmpty(), marked);
-        QCOMPARE(item->text(), marked ? QStringLiteral("99.999") : QStringLiteral("100"));
+        QVERIFY(w.form.resultsPanel()->finishWriting()); // on disk: a tooltip is the mark's alone
+        const ShownTable table = w.table();
+        QCOMPARE(!table.data(1, 1, Qt::ToolTipRole).toString().isEmpty(), marked);
+        QCOMPARE(table.data(1, 1, Qt::BackgroundRole).isValid(), marked);
+        QCOMPARE(table.cell(1, 1), marked ? QStringLiteral("99.999") : QStringLiteral("100"));
         QVERIFY(w.form.resultsPanel()->summary()->text().contains(
             QStringLiteral("Anticipations (stimulus below 100 ms): %1").arg(marked ? 1 : 0)));
 
         // A new series leaves no mark behind.
         w.ui().ClearDataTableButton->click();
         w.trial(300ms, 100ms);
-        QVERIFY(w.ui().DataStringGrid->item(0, 1)->toolTip().isEmpty());
+        QVERIFY(w.form.resultsPanel()->finishWriting());
+        QVERIFY(table.data(1, 1, Qt::ToolTipRole).toString().isEmpty());
+        QVERIFY(!table.data(1, 1, Qt::BackgroundRole).isValid());
     }
 
     void summaryAndPlotFollowTheSeries() {

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(w.ui().LeftButtonRoundImage->isVisible());
         QVERIFY(w.ui().RightButtonRoundImage->isVisible());
         QCOMPARE(w.ui().CircleImage->pixmap().toImage().pixelColor(100, 100), QColor(255, 0, 0));
-        QCOMPARE(w.form.resultsTable().rowCount(), 4);
+        QCOMPARE(w.table().rowCount(), 4);
         w.openOptions();
         QVERIFY(!w.ui().ShowInstructionsCheckBox->isChecked());
         QVERIFY(w.ui().ShowVirtualMouseButtonsCheckBox->isChecked());
