@@ -7,6 +7,7 @@
 #include "core/Outcome.h"
 #include "experiment/RecordedMeasurement.h"
 #include "results/BidsDataset.h"
+#include "results/SeriesSession.h"
 
 #include <QObject>
 
@@ -17,7 +18,6 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class ReactionTimePlot;
-class SeriesSession;
 
 // The Data page's view of the series session: each measurement written into the table
 // (anticipations marked, and greyed until it is on disk) as it is recorded, a line saying where it
@@ -36,8 +36,9 @@ class SeriesSession;
 // in progress keeps its file, and the change applies from the next series' first row.
 //
 // The disk work is the session's writer's, on a thread of its own; what the disk said comes back
-// and the file line shows it. Before a series is dropped (a new measurement, closing) every row
-// handed over is waited for, and the user is told while the disk keeps them waiting.
+// and the file line shows it. Before a series is dropped (a new measurement, closing) the session
+// waits for every row handed over, while this page tells the user the disk keeps them waiting,
+// and asks what the session finds to ask.
 class ResultsPanel : public QObject {
     Q_OBJECT
 
@@ -45,10 +46,10 @@ public:
     // Shows what session holds already, and follows it.
     ResultsPanel(SeriesSession &session, QWidget *dataPage, ResultsTable table,
                  const QString &decimalSeparator, QObject *parent = nullptr);
-    // Before the series is dropped (new measurement, closing): true when every row is safe on
-    // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
-    enum class Dropping { NewMeasurement, Closing };
-    bool mayDiscardSeries(Dropping dropping);
+    // Before the series is dropped (new measurement, closing): true when the session finds every
+    // row safe on disk, or the user has saved the rows elsewhere or chosen to discard them; false
+    // to cancel.
+    bool mayDiscardSeries(SeriesSession::Dropping dropping);
     // The window closes: the series ends as it stands, and its last word reaches the disk (or
     // the user stops waiting for a disk that does not answer).
     void closeSeries();
@@ -82,7 +83,7 @@ private:
     // Greys the rows not on disk, and no others.
     void showRowsOnDisk();
     void showNewSeries();
-    // Waits for every row handed over, telling the user when the disk is slow; false when the
+    // Waits for every row handed over, telling the user while the disk is slow; false when the
     // user stopped waiting.
     bool waitForDisk();
     // A label field was edited: kept when it is a label (or empty), else taken without what a
@@ -111,10 +112,9 @@ private:
     QWidget *m_page;
     ResultsTable m_table;
     QString m_decimalSeparator;
-    bool m_diskStalled = false; // the user stopped waiting for the disk
-    int m_rowsShownOnDisk = 0;  // the series' first rows, shown as on disk
-    QString m_lastSaveFolder;   // where "Save data..." last saved
-    QString m_refusal;          // of the text last typed, until the field is left
+    int m_rowsShownOnDisk = 0; // the series' first rows, shown as on disk
+    QString m_lastSaveFolder;  // where "Save data..." last saved
+    QString m_refusal;         // of the text last typed, until the field is left
 
     QPushButton *m_saveDataButton;
     QLabel *m_participantCaption;
