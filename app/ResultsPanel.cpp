@@ -137,15 +137,10 @@ bool ResultsPanel::finishWriting(std::chrono::milliseconds timeout) {
 
 bool ResultsPanel::waitForDisk() {
     using namespace std::chrono_literals;
-    if (finishWriting(250ms))
+    if (m_session.waitForDisk(250ms))
         return true;
-    const QString folder = m_session.recorderStatus().folder;
-    QMessageBox box(
-        QMessageBox::Information, m_page->window()->windowTitle(),
-        QStringLiteral("Waiting for the disk: measurements are still being written to "
-                       "%1.")
-            .arg(QDir::toNativeSeparators(folder.isEmpty() ? m_session.resultsFolder() : folder)),
-        QMessageBox::NoButton, m_page->window());
+    QMessageBox box(QMessageBox::Information, m_page->window()->windowTitle(),
+                    m_session.waitingText(), QMessageBox::NoButton, m_page->window());
     box.addButton(QStringLiteral("Stop waiting"), QMessageBox::RejectRole);
     QTimer poll;
     connect(&poll, &QTimer::timeout, &box, [this, &box] {
@@ -154,16 +149,12 @@ bool ResultsPanel::waitForDisk() {
     });
     poll.start(50);
     box.exec();
-    const bool done = finishWriting(0ms);
-    m_diskStalled = !done;
-    return done;
+    return m_session.waitForDisk(0ms);
 }
 
 void ResultsPanel::closeSeries() {
-    m_session.close();
-    // A disk the user has given up on already is not waited for again.
-    if (m_diskStalled || !waitForDisk())
-        m_session.abandonWriting();
+    if (m_session.close())
+        waitForDisk();
 }
 
 QString &ResultsPanel::labelOf(QLineEdit *field, SeriesLabels &labels) const {
@@ -257,30 +248,13 @@ void ResultsPanel::showLabelMessage() {
     layOut(); // the message takes its room, or gives it back
 }
 
-bool ResultsPanel::mayDiscardSeries(Dropping dropping) {
+bool ResultsPanel::mayDiscardSeries(SeriesSession::Dropping dropping) {
     m_session.checkFileIsThere();
-    const bool written = waitForDisk();
-    const RecorderStatus status = m_session.recorderStatus();
-    // With saving on, every row counts: some may have been recorded while it was off, and the
-    // series ended before it came on again.
-    const bool everyRow = !m_session.state().autoSave ||
-                          m_session.rowsOnDisk() == m_session.series().measurements().size();
-    if (written && status.allRowsSaved && everyRow)
+    waitForDisk();
+    const std::optional<QString> question = m_session.unsavedQuestion(dropping);
+    if (!question)
         return true;
-    const QString reason =
-        !written ? QStringLiteral("the disk has not answered; the last rows are still waiting to "
-                                  "be written to %1")
-                       .arg(QDir::toNativeSeparators(status.folder))
-        : !status.rowsOutcome.ok() ? status.rowsOutcome.reason()
-        : status.allRowsSaved      ? QStringLiteral("saving was off when some were recorded")
-                                   : QStringLiteral("they could not be saved");
-    const QString fate = dropping == Dropping::NewMeasurement
-                             ? QStringLiteral("is emptied by the new measurement")
-                             : QStringLiteral("is lost when the window closes");
-    QMessageBox box(QMessageBox::Warning, m_page->window()->windowTitle(),
-                    QStringLiteral("Measurements of this series are not saved on disk (%1). The "
-                                   "table holds the only copy and %2.")
-                        .arg(reason, fate),
+    QMessageBox box(QMessageBox::Warning, m_page->window()->windowTitle(), *question,
                     QMessageBox::NoButton, m_page->window());
     QPushButton *saveElsewhere =
         box.addButton(QStringLiteral("Save elsewhere..."), QMessageBox::AcceptRole);

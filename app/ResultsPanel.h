@@ -6,6 +6,7 @@
 #include "core/Outcome.h"
 #include "experiment/RecordedMeasurement.h"
 #include "results/BidsDataset.h"
+#include "results/SeriesSession.h"
 
 #include <QObject>
 
@@ -17,7 +18,6 @@ class QPushButton;
 class QTableView;
 class QWidget;
 class ReactionTimePlot;
-class SeriesSession;
 class SeriesTableModel;
 
 // The Data page's view of the series session: each measurement shown in the table
@@ -37,8 +37,9 @@ class SeriesTableModel;
 // in progress keeps its file, and the change applies from the next series' first row.
 //
 // The disk work is the session's writer's, on a thread of its own; what the disk said comes back
-// and the file line shows it. Before a series is dropped (a new measurement, closing) every row
-// handed over is waited for, and the user is told while the disk keeps them waiting.
+// and the file line shows it. Before a series is dropped (a new measurement, closing) the session
+// waits for every row handed over, while this page tells the user the disk keeps them waiting,
+// and asks what the session finds to ask.
 class ResultsPanel : public QObject {
     Q_OBJECT
 
@@ -46,10 +47,10 @@ public:
     // Shows what session holds already, and follows it; table shows rowsShown rows at least.
     ResultsPanel(SeriesSession &session, QWidget *dataPage, QTableView *table, int rowsShown,
                  const QString &decimalSeparator, QObject *parent = nullptr);
-    // Before the series is dropped (new measurement, closing): true when every row is safe on
-    // disk, or the user has saved the rows elsewhere or chosen to discard them; false to cancel.
-    enum class Dropping { NewMeasurement, Closing };
-    bool mayDiscardSeries(Dropping dropping);
+    // Before the series is dropped (new measurement, closing): true when the session finds every
+    // row safe on disk, or the user has saved the rows elsewhere or chosen to discard them; false
+    // to cancel.
+    bool mayDiscardSeries(SeriesSession::Dropping dropping);
     // The window closes: the series ends as it stands, and its last word reaches the disk (or
     // the user stops waiting for a disk that does not answer).
     void closeSeries();
@@ -81,7 +82,7 @@ protected:
 private:
     // The series' changes: a new row, or the series emptied; the table follows by itself.
     void showSeriesChange();
-    // Waits for every row handed over, telling the user when the disk is slow; false when the
+    // Waits for every row handed over, telling the user while the disk is slow; false when the
     // user stopped waiting.
     bool waitForDisk();
     // A label field was edited: kept when it is a label (or empty), else taken without what a
@@ -110,9 +111,8 @@ private:
     QWidget *m_page;
     SeriesTableModel *m_rows;
     QString m_decimalSeparator;
-    bool m_diskStalled = false; // the user stopped waiting for the disk
-    QString m_lastSaveFolder;   // where "Save data..." last saved
-    QString m_refusal;          // of the text last typed, until the field is left
+    QString m_lastSaveFolder; // where "Save data..." last saved
+    QString m_refusal;        // of the text last typed, until the field is left
 
     QPushButton *m_saveDataButton;
     QLabel *m_participantCaption;

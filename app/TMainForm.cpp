@@ -267,7 +267,7 @@ void TMainForm::ClearDataTableButtonClick() {
     // A row still waiting for its frame is recorded: it goes on first, to be saved or asked about.
     m_experimentPage->engine().releaseHeldRow();
     // Rows that could not be saved are in the table only: the user decides before they go.
-    if (!dataPage().mayDiscardSeries(ResultsPanel::Dropping::NewMeasurement))
+    if (!dataPage().mayDiscardSeries(SeriesSession::Dropping::NewMeasurement))
         return;
     m_experimentPage->startNewSeries();
     startSeries();
@@ -306,7 +306,7 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 void TMainForm::closeEvent(QCloseEvent *event) {
     m_experimentPage->engine().releaseHeldRow();
     // The Data page asks about rows not saved.
-    if (!dataPage().mayDiscardSeries(ResultsPanel::Dropping::Closing)) {
+    if (!dataPage().mayDiscardSeries(SeriesSession::Dropping::Closing)) {
         event->ignore();
         return;
     }

@@ -5,6 +5,8 @@
 
 #include "results/ResultsFolder.h"
 
+#include <QDir>
+
 #include <utility>
 
 SeriesSession::SeriesSession(QString resultsFolder, std::function<SeriesMethods()> methods,
@@ -70,10 +72,15 @@ void SeriesSession::startNew(const QDateTime &start) {
     m_series.clear(start);
 }
 
-void SeriesSession::close() {
+bool SeriesSession::close() {
     end(false);
     m_writer.startNewSeries();
     ++m_writerSeries;
+    m_closed = true;
+    // A disk the user has given up on already is not waited for again.
+    if (m_diskGivenUp)
+        m_writer.abandon();
+    return !m_diskGivenUp;
 }
 
 void SeriesSession::end(bool completed) {
@@ -202,8 +209,37 @@ bool SeriesSession::finishWriting(std::chrono::milliseconds timeout) {
     return done;
 }
 
-void SeriesSession::abandonWriting() {
-    m_writer.abandon();
+bool SeriesSession::waitForDisk(std::chrono::milliseconds timeout) {
+    m_diskGivenUp = !finishWriting(timeout);
+    // The window goes without the rest: what is pending is left to the writer's thread.
+    if (m_diskGivenUp && m_closed)
+        m_writer.abandon();
+    return !m_diskGivenUp;
+}
+
+QString SeriesSession::waitingText() const {
+    const QString folder = m_status.folder.isEmpty() ? m_resultsFolder : m_status.folder;
+    return QStringLiteral("Waiting for the disk: measurements are still being written to %1.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+std::optional<QString> SeriesSession::unsavedQuestion(Dropping dropping) const {
+    const bool everyRow = !m_autoSave || rowsOnDisk() == m_series.measurements().size();
+    if (!m_diskGivenUp && m_status.allRowsSaved && everyRow)
+        return std::nullopt;
+    const QString reason =
+        m_diskGivenUp ? QStringLiteral("the disk has not answered; the last rows are still "
+                                       "waiting to be written to %1")
+                            .arg(QDir::toNativeSeparators(m_status.folder))
+        : !m_status.rowsOutcome.ok() ? m_status.rowsOutcome.reason()
+        : m_status.allRowsSaved      ? QStringLiteral("saving was off when some were recorded")
+                                     : QStringLiteral("they could not be saved");
+    const QString fate = dropping == Dropping::NewMeasurement
+                             ? QStringLiteral("is emptied by the new measurement")
+                             : QStringLiteral("is lost when the window closes");
+    return QStringLiteral("Measurements of this series are not saved on disk (%1). The table "
+                          "holds the only copy and %2.")
+        .arg(reason, fate);
 }
 
 void SeriesSession::takeWriterStatus() {

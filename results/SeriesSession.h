@@ -19,8 +19,9 @@
 
 // The series being measured and everything that keeps it: its measurements (Series), the labels
 // and results folder it is filed under, how it is measured, and the writer that puts it on disk
-// from a thread of its own. No widget: the Data page shows state() and the series, and asks
-// before the series is dropped.
+// from a thread of its own. No widget: the Data page shows state() and the series; whether the
+// series may be dropped (a new measurement, closing the window) and the wait for the disk before
+// are decided here, and the Data page asks the user what the session tells it to.
 //
 //   record(row)  -> the writer (when saving) -> the Series (the table, summary and plot follow);
 //                saving switched on during a series hands the writer the rows before first
@@ -53,8 +54,10 @@ public:
     void complete();
     // The series is emptied; the next one started at start (the zero of its onsets).
     void startNew(const QDateTime &start);
-    // The window closes: the series ends as it stands and rows are no longer expected.
-    void close();
+    // The window closes: the series ends as it stands and rows are no longer expected. True when
+    // its last word is to be waited for (waitForDisk): not when the user has given up on the disk
+    // already. A wait that fails from now on leaves what is pending to the writer's thread.
+    bool close();
 
     // Each measurement saved to the results folder as it is recorded, or not. Switched on during
     // a series, it saves the rows recorded so far first.
@@ -102,9 +105,20 @@ public:
     int pending() const { return m_writer.pending(); }
     // Until every row handed over is written (or timeout); true when none is left.
     bool finishWriting(std::chrono::milliseconds timeout);
-    // The disk does not answer and the user has given up on it: what is pending is left to the
-    // writer's thread, and nothing more is waited for.
-    void abandonWriting();
+
+    // Dropping the series as it stands: emptied for a new measurement, or lost with the window.
+    enum class Dropping { NewMeasurement, Closing };
+    // Before the series is dropped, every row handed over is waited for: up to timeout, then
+    // again each time the page that tells the user of the wait asks, until the disk is done or
+    // the user stops waiting. False when the disk has not answered: the disk is given up on.
+    bool waitForDisk(std::chrono::milliseconds timeout);
+    // What the user is told while the rows wait for the disk.
+    QString waitingText() const;
+    // Whether the series may be dropped once the disk has been waited for: nothing when every
+    // row is safe on disk (or none was recorded), else what to ask the user before the rows go.
+    // With saving on, every row counts: some may have been recorded while it was off, and the
+    // series ended before it came on again.
+    std::optional<QString> unsavedQuestion(Dropping dropping) const;
 
 Q_SIGNALS:
     // state() changed: the writer finished a step, or a setting the file line tells of changed.
@@ -133,9 +147,11 @@ private:
     std::function<SeriesMethods()> m_methods;
     bool m_autoSave = true;
     SeriesLabels m_nextLabels;
-    SeriesMethods m_seriesMethods;             // asked at the series' first row
-    bool m_ended = false;                      // the writer has been told how this series ended
-    qsizetype m_handed = 0;                    // the series' first rows, handed to the writer
+    SeriesMethods m_seriesMethods; // asked at the series' first row
+    bool m_ended = false;          // the writer has been told how this series ended
+    bool m_diskGivenUp = false;    // the last wait for the disk ended with rows still pending
+    bool m_closed = false;         // the window closes: nothing waits for the writer any more
+    qsizetype m_handed = 0;        // the series' first rows, handed to the writer
     Outcome m_folderOutcome = Outcome::done(); // whether m_resultsFolder can be written, when tried
     Outcome m_folderUse = Outcome::done();     // whether m_resultsFolder may be used at all
     SeriesWriter m_writer;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "results/SeriesSession.h"
+#include "tests/support/FailingSync.h"
 #include "tests/support/MadeUpTrial.h"
 #include "tests/support/SeriesFiles.h"
 #include "tests/support/StalledShare.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +160,89 @@ private Q_SLOTS:
         QVERIFY(session.series().isCompleted());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(session.state().recorder.filePath.isEmpty());
+    }
+
+    // Before a series is dropped the disk is waited for; the session then tells whether its rows
+    // may go as they are, and what to ask the user when they may not: the same for a new
+    // measurement and for closing, but for what becomes of the table.
+    void mayTheSeriesBeDropped_data() {
+        // off, on: the switch; 1..3: a row; complete; hold, release: every sync waits, or no
+        // more; stalled: until a sync waits; fail: the next syncs fail; refuse: the folder may
+        // not be used
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("written");   // what the wait for the disk says
+        QTest::addColumn<QString>("reason"); // in the question; empty: nothing to ask
+        QTest::newRow("nothing recorded") << QString() << true << QString();
+        QTest::newRow("rows on disk") << QStringLiteral("1 2 complete") << true << QString();
+        QTest::newRow("saving off throughout: nothing to lose that was kept")
+            << QStringLiteral("off 1 2") << true << QString();
+        QTest::newRow("rows not on disk: saving was off for some")
+            << QStringLiteral("1 off 2 complete on") << true
+            << QStringLiteral("saving was off when some were recorded");
+        QTest::newRow("writer still busy")
+            << QStringLiteral("hold 1 stalled") << false
+            << QStringLiteral("the disk has not answered; the last rows are still waiting to be "
+                              "written to ");
+        QTest::newRow("writer busy, then the disk answers")
+            << QStringLiteral("hold 1 stalled release") << true << QString();
+        QTest::newRow("a failed disk")
+            << QStringLiteral("fail 1") << true << QStringLiteral("cannot sync folder ");
+        QTest::newRow("a folder that may not be used")
+            << QStringLiteral("refuse 1") << true << QStringLiteral("no folder for you");
+    }
+    void mayTheSeriesBeDropped() {
+        QFETCH(QString, steps);
+        QFETCH(bool, written);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("results"));
+        SeriesSession session(folder, [] { return SeriesMethods{}; });
+        // Before the session goes, which waits for its writer's thread.
+        const auto released = qScopeGuard([] {
+            releaseSyncs();
+            failNextSyncs(0);
+        });
+        for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("off") || step == QLatin1String("on"))
+                session.setAutoSave(step == QLatin1String("on"));
+            else if (step == QLatin1String("complete"))
+                session.complete();
+            else if (step == QLatin1String("hold"))
+                holdSyncs();
+            else if (step == QLatin1String("stalled"))
+                QVERIFY2(QTest::qWaitFor([] { return syncsWaiting() > 0; }, 30000),
+                         "the row's sync never reached the disk");
+            else if (step == QLatin1String("release"))
+                releaseSyncs();
+            else if (step == QLatin1String("fail"))
+                failNextSyncs(1000);
+            else if (step == QLatin1String("refuse"))
+                session.refuseResultsFolder(QStringLiteral("no folder for you"));
+            else
+                session.record(madeUpTrial(step.toInt()));
+        }
+        // Held syncs never finish: a short wait is certain to fail, a long one bounds the others.
+        QCOMPARE(session.waitForDisk(written ? 30s : 100ms), written);
+        const std::optional<QString> emptied =
+            session.unsavedQuestion(SeriesSession::Dropping::NewMeasurement);
+        const std::optional<QString> lost =
+            session.unsavedQuestion(SeriesSession::Dropping::Closing);
+        QCOMPARE(emptied.has_value(), !reason.isEmpty());
+        QCOMPARE(lost.has_value(), !reason.isEmpty());
+        if (emptied) {
+            QVERIFY2(emptied->startsWith(QStringLiteral("Measurements of this series are not "
+                                                        "saved on disk (")) &&
+                         emptied->contains(reason),
+                     qPrintable(*emptied));
+            QVERIFY2(emptied->endsWith(QStringLiteral(". The table holds the only copy and is "
+                                                      "emptied by the new measurement.")),
+                     qPrintable(*emptied));
+            QVERIFY2(lost->endsWith(QStringLiteral(". The table holds the only copy and is lost "
+                                                   "when the window closes.")),
+                     qPrintable(*lost));
+        }
+        // Closing waits for the series' last word, unless the disk was given up on already.
+        QCOMPARE(session.close(), written);
     }
 
     // The disk answers on the session's threads, late when a share stalls: an answer about the
