@@ -185,8 +185,10 @@ private Q_SLOTS:
                               "written to ");
         QTest::newRow("writer busy, then the disk answers")
             << QStringLiteral("hold 1 stalled release") << true << QString();
+        // The step that fails is the system's (a folder's sync on Linux, the file's on Windows);
+        // the disk's own words are in the question either way.
         QTest::newRow("a failed disk")
-            << QStringLiteral("fail 1") << true << QStringLiteral("cannot sync folder ");
+            << QStringLiteral("fail 1") << true << QStringLiteral("Input/output error");
         QTest::newRow("a folder that may not be used")
             << QStringLiteral("refuse 1") << true << QStringLiteral("no folder for you");
     }
