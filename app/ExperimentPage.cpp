@@ -50,7 +50,7 @@ ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &stat
                                const CurrentSettings &settings, const Clock &clock,
                                const QString &decimalSeparator)
     : ui(controls), m_state(state), m_settings(settings),
-      m_engine(state, *this, clock, decimalSeparator) {
+      m_engine(state, settings, *this, clock, decimalSeparator) {
     using Handler =
         void (ExperimentPage::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
     const struct {
@@ -83,20 +83,6 @@ ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &stat
 void ExperimentPage::followSettings() {
     const CurrentSettings &settings = m_settings;
     const Settings &now = settings.values();
-    // The engine works on its copy of the series' settings, in the state record.
-    const auto copyInto = [this](std::int32_t StateRecord::*variable) {
-        return [this, variable](std::int32_t value) { m_state.*variable = value; };
-    };
-    m_state.number_of_measurements = now.number_of_measurements;
-    m_state.delay_for_stimulus_showup_start = now.delay_for_stimulus_showup_start;
-    m_state.delay_for_stimulus_showup_end = now.delay_for_stimulus_showup_end;
-    connect(&settings, &CurrentSettings::numberOfMeasurementsChanged, this,
-            copyInto(&StateRecord::number_of_measurements));
-    connect(&settings, &CurrentSettings::delayForStimulusShowupStartChanged, this,
-            copyInto(&StateRecord::delay_for_stimulus_showup_start));
-    connect(&settings, &CurrentSettings::delayForStimulusShowupEndChanged, this,
-            copyInto(&StateRecord::delay_for_stimulus_showup_end));
-
     ui.InstructionsLabel->setVisible(now.show_instructions);
     connect(&settings, &CurrentSettings::showInstructionsChanged, ui.InstructionsLabel,
             &QWidget::setVisible);
@@ -403,9 +389,9 @@ SeriesMethods ExperimentPage::seriesMethods() const {
     }
     SeriesMethods methods;
     methods.instructions = instructions;
-    methods.minimumDelayMs = m_state.delay_for_stimulus_showup_start;
-    methods.maximumDelayMs = m_state.delay_for_stimulus_showup_end;
-    methods.numberOfMeasurements = m_state.number_of_measurements;
+    methods.minimumDelayMs = m_settings.delayForStimulusShowupStart();
+    methods.maximumDelayMs = m_settings.delayForStimulusShowupEnd();
+    methods.numberOfMeasurements = m_settings.numberOfMeasurements();
     methods.stimulusColour = m_stimulusColour.name();
     methods.stimulusSizePx = ui.CircleImage->size();
     methods.fixationPoint = !ui.FixationPointImage->isHidden();

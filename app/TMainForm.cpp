@@ -105,7 +105,7 @@ ResultsPanel &TMainForm::dataPage() {
             &TMainForm::ClearDataTableButtonClick);
     connect(ui.CopyDataToClipboardButton, &QPushButton::clicked, this,
             &TMainForm::CopyDataToClipboardButtonClick);
-    resultsTable().setUp(m_state.number_of_measurements);
+    resultsTable().setUp(m_settings.numberOfMeasurements());
     m_experimentPage->applyLayout(); // the table's height
     // It shows the rows recorded so far.
     m_resultsPanel.emplace(m_session, ui.TabItemData, resultsTable(), m_decimalSeparator);

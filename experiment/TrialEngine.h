@@ -16,6 +16,7 @@
 #include <optional>
 
 class Clock;
+class SeriesSettings;
 class TrialView;
 struct StateRecord;
 
@@ -33,7 +34,10 @@ struct StateRecord;
 // waits until the right press has read the second interval, so none of it enters a measured one.
 class TrialEngine {
 public:
-    TrialEngine(StateRecord &state, TrialView &view, const Clock &clock, QString decimalSeparator);
+    // The series' settings are asked when read: the delay's bounds at each left press, the
+    // number of measurements at each recording.
+    TrialEngine(StateRecord &state, const SeriesSettings &settings, TrialView &view,
+                const Clock &clock, QString decimalSeparator);
 
     void mouseDown(MouseButton button);
     void mouseUp(MouseButton button);
@@ -114,6 +118,7 @@ private:
                           long double visual, const std::optional<PresentedFrame> &told) const;
 
     StateRecord &m_state;
+    const SeriesSettings &m_settings;
     TrialView &m_view;
     const Clock &m_clock;
     const QString m_decimalSeparator;

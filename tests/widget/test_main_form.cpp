@@ -158,7 +158,7 @@ private Q_SLOTS:
         const ExperimentPageState &page = w.form.experimentPage()->pageState();
         QCOMPARE(page.increased_button_width, 86);
         QCOMPARE(page.increased_button_height, 156);
-        QCOMPARE(s.number_of_measurements, 30);
+        QCOMPARE(w.form.settings().numberOfMeasurements(), 30);
         QCOMPARE(s.step_data_point, 1);
         QVERIFY(!s.first_button_clicked && !s.stimulus_shown && !s.second_button_clicked);
         QCOMPARE(w.ui().InstructionsLabel->text(), InstructionTexts::firstShown());
@@ -299,8 +299,8 @@ private Q_SLOTS:
     void tableGrowsForMeasurementsBeyondItsRows() {
         TestWindow w;
         QCOMPARE(w.form.resultsTable().rowCount(), 31); // made for the settings' 30
+        w.form.settings().setNumberOfMeasurements(40);
         StateRecord &s = w.form.state();
-        s.number_of_measurements = 40;
         s.step_data_point = 31; // rows 1..30 recorded
         w.trial(200ms, 100ms);
         QCOMPARE(w.row(31).first(), QStringLiteral("31"));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -143,14 +144,15 @@ struct Rig {
     QLineEdit *edit(const QString &name) const { return form.findChild<QLineEdit *>(name); }
     int variable(const QString &name) {
         if (name == startEdit)
-            return state().delay_for_stimulus_showup_start;
+            return settings().values().delay_for_stimulus_showup_start;
         if (name == endEdit)
-            return state().delay_for_stimulus_showup_end;
-        return state().number_of_measurements;
+            return settings().values().delay_for_stimulus_showup_end;
+        return settings().values().number_of_measurements;
     }
     QList<int> numbers() {
-        return {state().delay_for_stimulus_showup_start, state().delay_for_stimulus_showup_end,
-                state().number_of_measurements};
+        return {settings().values().delay_for_stimulus_showup_start,
+                settings().values().delay_for_stimulus_showup_end,
+                settings().values().number_of_measurements};
     }
 
     [[nodiscard]] bool openOptions() {
@@ -189,7 +191,8 @@ struct Rig {
     void trial() {
         QWidget *panel = ui().BackgroundBlackPanel;
         QTest::mousePress(panel, Qt::LeftButton);
-        clock.advance(std::chrono::milliseconds(state().delay_for_stimulus_showup_end + 1));
+        clock.advance(
+            std::chrono::milliseconds(settings().values().delay_for_stimulus_showup_end + 1));
         form.Timer1Timer();
         clock.advance(200ms);
         QTest::mouseRelease(panel, Qt::LeftButton);
@@ -404,7 +407,7 @@ private Q_SLOTS:
         w.retype(start, QStringLiteral("2000"));
         QVERIFY(w.pressEnter(start));
         QCOMPARE(w.messages.take(), said());
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, 2000);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, 2000);
         QCOMPARE(start->text(), QStringLiteral("2000"));
         QCOMPARE(QApplication::focusWidget(), start);
 
@@ -412,7 +415,7 @@ private Q_SLOTS:
         w.retype(start, QStringLiteral("20000"));
         QVERIFY(w.leave());
         QCOMPARE(w.messages.take(), said({orderMessage}));
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, 1000);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, 1000);
         verifyRestored(start, QStringLiteral("1000"));
     }
 
@@ -442,14 +445,14 @@ private Q_SLOTS:
         w.retype(field, QStringLiteral("10000"));
         QVERIFY(w.pressEnter(field));
         QCOMPARE(w.messages.take(), said({orderMessage}));
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, start);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, start);
         verifyRestored(field, QString::number(start));
         if (QTest::currentTestFailed())
             return;
 
         QVERIFY(w.leave());
         QCOMPARE(w.messages.take(), said(onLeaving));
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, start);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, start);
     }
 
     // Pasted text is not filtered: abc reads as 30 and is accepted, and stays as pasted until
@@ -464,7 +467,7 @@ private Q_SLOTS:
         field->insert(QStringLiteral("abc"));
         QVERIFY(w.leave());
         QCOMPARE(w.messages.take(), said());
-        QCOMPARE(w.state().number_of_measurements, 30);
+        QCOMPARE(w.settings().values().number_of_measurements, 30);
         QCOMPARE(field->text(), QStringLiteral("abc"));
 
         QVERIFY(w.openOptions());
@@ -637,6 +640,40 @@ private Q_SLOTS:
         QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemData);
         QVERIFY(!w.ui().Timer1->isActive());
         QCOMPARE(w.form.resultsTable().cell(0, 2), QStringLiteral("2"));
+    }
+
+    // The engine reads the settings in force when it needs them (the delay's bounds at the press,
+    // the number of measurements at the recording), not a copy that follows their change
+    // signals: a change whose signal nobody heard still counts at the next read.
+    void theEngineReadsTheSettingsInForce_data() {
+        QTest::addColumn<int>("measurements");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("number lowered to the rows recorded") << 1 << 1000;
+        QTest::newRow("delay bounds moved") << 30 << 50;
+    }
+    void theEngineReadsTheSettingsInForce() {
+        QFETCH(int, measurements);
+        QFETCH(int, delayMs);
+        Rig w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        {
+            const QSignalBlocker unheard(&w.settings());
+            w.settings().setNumberOfMeasurements(measurements);
+            w.settings().setDelayForStimulusShowupStart(delayMs);
+            w.settings().setDelayForStimulusShowupEnd(delayMs);
+        }
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        QCOMPARE(w.state().delay_for_stimulus_showup, delayMs);
+        w.clock.advance(std::chrono::milliseconds(delayMs + 1));
+        w.form.Timer1Timer();
+        QVERIFY(w.ui().CircleImage->isVisible());
+        w.clock.advance(200ms);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        w.clock.advance(100ms);
+        QTest::mousePress(panel, Qt::RightButton);
+        QTest::mouseRelease(panel, Qt::RightButton);
+        QCOMPARE(w.ui().PageControl1->currentWidget() == w.ui().TabItemData, measurements == 1);
     }
 
     // Any change of the picker's colour redraws the disc, once, on a cleared bitmap.
