@@ -98,7 +98,6 @@ void ExperimentPage::followSettings() {
 }
 
 void ExperimentPage::showVirtualButtons(bool shown) {
-    m_page.show_virtual_mouse_buttons = shown;
     ui.RightButtonRoundImage->setVisible(shown);
     ui.LeftButtonRoundImage->setVisible(shown);
 }
@@ -379,8 +378,9 @@ void ExperimentPage::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
 }
 
 SeriesMethods ExperimentPage::seriesMethods() const {
+    const Settings &now = m_settings.values();
     QString instructions;
-    if (!ui.InstructionsLabel->isHidden()) {
+    if (now.show_instructions) {
         // As the subject reads them: the label's line breaks, not its trailing blanks.
         QStringList lines = InstructionTexts::newSeries().split(QStringLiteral("\r\n"));
         for (QString &line : lines)
@@ -394,8 +394,8 @@ SeriesMethods ExperimentPage::seriesMethods() const {
     methods.numberOfMeasurements = m_settings.numberOfMeasurements();
     methods.stimulusColour = m_stimulusColour.name();
     methods.stimulusSizePx = ui.CircleImage->size();
-    methods.fixationPoint = !ui.FixationPointImage->isHidden();
-    methods.virtualButtons = m_page.show_virtual_mouse_buttons;
+    methods.fixationPoint = now.show_fixation_point;
+    methods.virtualButtons = now.show_virtual_mouse_buttons;
     methods.timerPeriodMs = ui.Timer1->interval();
     if (m_presentation) {
         methods.framesReported = m_presentation->reports();

@@ -49,9 +49,15 @@ QString said(const QStringList &messages = {}) {
 // before the program goes on (AtOnce).
 enum class WindowBack { Later, AtOnce };
 
+// One of the settings that switch a control of the Experiment page on or off.
+struct Switch {
+    bool Settings::*member;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(WindowBack)
+Q_DECLARE_METATYPE(Switch)
 
 namespace {
 
@@ -561,23 +567,23 @@ private Q_SLOTS:
     void checkBoxesActAtOnce_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("targets");
-        QTest::addColumn<bool>("setsTheVariable");
-        QTest::newRow("show instructions")
-            << QStringLiteral("ShowInstructionsCheckBox")
-            << QStringList{QStringLiteral("InstructionsLabel")} << false;
-        QTest::newRow("show fixation point")
-            << QStringLiteral("ShowFixationPointCheckBox")
-            << QStringList{QStringLiteral("FixationPointImage")} << false;
+        QTest::addColumn<Switch>("setting");
+        QTest::newRow("show instructions") << QStringLiteral("ShowInstructionsCheckBox")
+                                           << QStringList{QStringLiteral("InstructionsLabel")}
+                                           << Switch{&Settings::show_instructions};
+        QTest::newRow("show fixation point") << QStringLiteral("ShowFixationPointCheckBox")
+                                             << QStringList{QStringLiteral("FixationPointImage")}
+                                             << Switch{&Settings::show_fixation_point};
         QTest::newRow("show virtual mouse buttons")
             << QStringLiteral("ShowVirtualMouseButtonsCheckBox")
             << QStringList{QStringLiteral("LeftButtonRoundImage"),
                            QStringLiteral("RightButtonRoundImage")}
-            << true;
+            << Switch{&Settings::show_virtual_mouse_buttons};
     }
     void checkBoxesActAtOnce() {
         QFETCH(QString, box);
         QFETCH(QStringList, targets);
-        QFETCH(bool, setsTheVariable);
+        QFETCH(Switch, setting);
         Rig w;
         QVERIFY(w.openOptions());
         auto *check = w.form.findChild<QCheckBox *>(box);
@@ -589,8 +595,7 @@ private Q_SLOTS:
             for (const QString &target : targets)
                 QCOMPARE(w.form.findChild<QWidget *>(target)->isVisibleTo(w.ui().TabItemExperiment),
                          ticked);
-            if (setsTheVariable)
-                QCOMPARE(w.form.experimentPage()->pageState().show_virtual_mouse_buttons, ticked);
+            QCOMPARE(w.settings().values().*setting.member, ticked);
         }
         if (!check->isChecked())
             QTest::keyClick(check, Qt::Key_Space);
@@ -640,6 +645,33 @@ private Q_SLOTS:
         QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemData);
         QVERIFY(!w.ui().Timer1->isActive());
         QCOMPARE(w.form.resultsTable().cell(0, 2), QStringLiteral("2"));
+    }
+
+    // Shown, the page ticks each switch as the setting in force has it, not as its control on
+    // the Experiment page looks: a change whose signal nobody heard is shown too.
+    void pageShowsTheSwitchesInForce_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<Switch>("setting");
+        QTest::newRow("show instructions")
+            << QStringLiteral("ShowInstructionsCheckBox") << Switch{&Settings::show_instructions};
+        QTest::newRow("show fixation point") << QStringLiteral("ShowFixationPointCheckBox")
+                                             << Switch{&Settings::show_fixation_point};
+    }
+    void pageShowsTheSwitchesInForce() {
+        QFETCH(QString, box);
+        QFETCH(Switch, setting);
+        Rig w;
+        QVERIFY(w.openOptions());
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        const bool was = w.settings().values().*setting.member;
+        {
+            const QSignalBlocker unheard(&w.settings());
+            Settings changed = w.settings().values();
+            changed.*setting.member = !was;
+            w.settings().replace(changed);
+        }
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemOptions);
+        QCOMPARE(w.form.findChild<QCheckBox *>(box)->isChecked(), !was);
     }
 
     // The engine reads the settings in force when it needs them (the delay's bounds at the press,

@@ -162,7 +162,7 @@ private Q_SLOTS:
         TestWindow w;
         QCOMPARE(w.form.settings().numberOfMeasurements(), 3);
         QVERIFY(w.ui().InstructionsLabel->isHidden());
-        QVERIFY(w.form.experimentPage()->pageState().show_virtual_mouse_buttons);
+        QVERIFY(w.form.settings().values().show_virtual_mouse_buttons);
         QVERIFY(w.ui().LeftButtonRoundImage->isVisible());
         QVERIFY(w.ui().RightButtonRoundImage->isVisible());
         QCOMPARE(w.ui().CircleImage->pixmap().toImage().pixelColor(100, 100), QColor(255, 0, 0));
