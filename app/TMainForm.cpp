@@ -224,7 +224,7 @@ void TMainForm::startSeries() {
 void TMainForm::settingsLoad() {
     m_settingsFile.emplace();
     // The pages and the series follow.
-    m_settings.replace(m_settingsFile->read());
+    m_settings.replace(m_settingsFile->load());
     m_session.setAutoSave(m_settings.values().auto_save_results);
     m_session.setResultsFolder(resultsFolderFor(m_settings.values().results_folder));
     if (const QString refused = m_settingsFile->resultsFolderProblem(); !refused.isEmpty())

@@ -111,7 +111,7 @@ private:
     const QString m_displayServer;
     // Read at start, shown and changed by the pages, written back at close.
     CurrentSettings m_settings;
-    std::optional<SettingsFile> m_settingsFile; // found and read at creation
+    std::optional<SettingsFile> m_settingsFile; // found and loaded at creation
     // The results folder the settings name, to be tried once the window shows; empty when it is
     // the default or another has been chosen since.
     QString m_startFolderToTry;
