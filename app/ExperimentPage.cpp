@@ -7,7 +7,6 @@
 #include "app/MainFormDesign.h"
 #include "app/WindowPresentation.h"
 #include "experiment/InstructionTexts.h"
-#include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
 #include "platform/PreciseTimerSchedule.h"
 #include "settings/CurrentSettings.h"
@@ -46,11 +45,9 @@ MouseButton toMouseButton(Qt::MouseButton button) {
 
 } // namespace
 
-ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &state,
-                               const CurrentSettings &settings, const Clock &clock,
-                               const QString &decimalSeparator)
-    : ui(controls), m_state(state), m_settings(settings),
-      m_engine(state, settings, *this, clock, decimalSeparator) {
+ExperimentPage::ExperimentPage(const MainFormDesign &controls, const CurrentSettings &settings,
+                               const Clock &clock, const QString &decimalSeparator)
+    : ui(controls), m_settings(settings), m_engine(settings, *this, clock, decimalSeparator) {
     using Handler =
         void (ExperimentPage::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
     const struct {

@@ -30,7 +30,7 @@
 #include <utility>
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
-    : m_state(clock), m_decimalSeparator(decimalSeparator),
+    : m_decimalSeparator(decimalSeparator),
       m_displayServer(displayServerText(displayServerClues(QGuiApplication::platformName()))),
       m_session(defaultResultsFolder(), [this] { return seriesMethods(); }),
       m_schedulingBoost(systemScheduling(),
@@ -38,7 +38,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     ui.build(this);
     // The page takes the mouse and Timer1's ticks; the series session keeps what leaves the
     // trial, whether the Data page is built yet or not.
-    m_experimentPage.emplace(ui, m_state, m_settings, clock, m_decimalSeparator);
+    m_experimentPage.emplace(ui, m_settings, clock, m_decimalSeparator);
     connect(&*m_experimentPage, &ExperimentPage::measurementWritten, &m_session,
             &SeriesSession::record);
     connect(&*m_experimentPage, &ExperimentPage::seriesFinished, &m_session,
@@ -83,7 +83,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
                 m_startFolderToTry.clear(); // another one chosen, and tried, meanwhile
             });
     // Off unless the timing benchmark asks for it through the environment.
-    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
+    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, state(), &*m_experimentPage);
 
     FormCreate();
 
@@ -282,7 +282,7 @@ void TMainForm::ClearDataTableButtonClick() {
 void TMainForm::CopyDataToClipboardButtonClick() {
     const ResultsTable table = resultsTable();
     QGuiApplication::clipboard()->setText(
-        clipboardText(m_state.step_data_point,
+        clipboardText(state().step_data_point,
                       [&table](int column, int row) { return table.cell(column, row); }));
 }
 

@@ -112,11 +112,10 @@ void prepare(StateRecord &state, CurrentSettings &settings) {
 }
 
 Samples engineAlone(int trials) {
-    StateRecord state;
     CurrentSettings settings;
     NullView view;
-    TrialEngine engine(state, settings, view, systemClock(), QStringLiteral("."));
-    prepare(state, settings);
+    TrialEngine engine(settings, view, systemClock(), QStringLiteral("."));
+    prepare(engine.state(), settings);
     Samples s;
     for (int i = 0; i < trials; ++i) {
         s.leftPress.push_back(timed([&] { engine.mouseDown(MouseButton::Left); }));

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// The trial's run-time state: one instance, owned by the window, for the program's life. The
-// trial engine's handlers read and assign these members directly. The series' settings are not
+// The trial's run-time state: one instance, owned by the trial engine, for its life. The
+// engine's handlers read and assign these members directly. The series' settings are not
 // here: the engine asks SeriesSettings for them when it needs them. What each page shows and draws
 // is the page's own.
 struct StateRecord {

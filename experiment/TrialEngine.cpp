@@ -22,9 +22,9 @@ using Seconds = std::chrono::duration<long double>;
 
 } // namespace
 
-TrialEngine::TrialEngine(StateRecord &state, const SeriesSettings &settings, TrialView &view,
-                         const Clock &clock, QString decimalSeparator)
-    : m_state(state), m_settings(settings), m_view(view), m_clock(clock),
+TrialEngine::TrialEngine(const SeriesSettings &settings, TrialView &view, const Clock &clock,
+                         QString decimalSeparator)
+    : m_state(clock), m_settings(settings), m_view(view), m_clock(clock),
       m_decimalSeparator(std::move(decimalSeparator)) {}
 
 void TrialEngine::mouseDown(MouseButton button) {

@@ -109,7 +109,7 @@ struct TestSeriesSettings final : SeriesSettings {
 // series started now. The delay bounds are equal, so every trial's delay is known.
 struct Rig {
     explicit Rig(const QString &separator = QStringLiteral("."))
-        : engine(state, settings, view, clock, separator) {
+        : engine(settings, view, clock, separator) {
         engine.rewindSeries();
     }
 
@@ -135,10 +135,10 @@ struct Rig {
     }
 
     TestClock clock;
-    StateRecord state{clock};
     TestSeriesSettings settings;
     FakeView view;
     TrialEngine engine;
+    StateRecord &state = engine.state();
 };
 
 // Plays a series of steps, one letter each, from the series start. The delay is 500 ms and the
