@@ -7,7 +7,6 @@
 #include "app/MainFormDesign.h"
 #include "app/WindowPresentation.h"
 #include "experiment/InstructionTexts.h"
-#include "experiment/StateRecord.h"
 #include "experiment/StimulusImages.h"
 #include "platform/PreciseTimerSchedule.h"
 #include "settings/CurrentSettings.h"
@@ -46,11 +45,9 @@ MouseButton toMouseButton(Qt::MouseButton button) {
 
 } // namespace
 
-ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &state,
-                               const CurrentSettings &settings, const Clock &clock,
-                               const QString &decimalSeparator)
-    : ui(controls), m_state(state), m_settings(settings),
-      m_engine(state, *this, clock, decimalSeparator) {
+ExperimentPage::ExperimentPage(const MainFormDesign &controls, const CurrentSettings &settings,
+                               const Clock &clock, const QString &decimalSeparator)
+    : ui(controls), m_settings(settings), m_engine(settings, *this, clock, decimalSeparator) {
     using Handler =
         void (ExperimentPage::*)(QObject *, MouseButton, Qt::KeyboardModifiers, int, int);
     const struct {
@@ -83,20 +80,6 @@ ExperimentPage::ExperimentPage(const MainFormDesign &controls, StateRecord &stat
 void ExperimentPage::followSettings() {
     const CurrentSettings &settings = m_settings;
     const Settings &now = settings.values();
-    // The engine works on its copy of the series' settings, in the state record.
-    const auto copyInto = [this](std::int32_t StateRecord::*variable) {
-        return [this, variable](std::int32_t value) { m_state.*variable = value; };
-    };
-    m_state.number_of_measurements = now.number_of_measurements;
-    m_state.delay_for_stimulus_showup_start = now.delay_for_stimulus_showup_start;
-    m_state.delay_for_stimulus_showup_end = now.delay_for_stimulus_showup_end;
-    connect(&settings, &CurrentSettings::numberOfMeasurementsChanged, this,
-            copyInto(&StateRecord::number_of_measurements));
-    connect(&settings, &CurrentSettings::delayForStimulusShowupStartChanged, this,
-            copyInto(&StateRecord::delay_for_stimulus_showup_start));
-    connect(&settings, &CurrentSettings::delayForStimulusShowupEndChanged, this,
-            copyInto(&StateRecord::delay_for_stimulus_showup_end));
-
     ui.InstructionsLabel->setVisible(now.show_instructions);
     connect(&settings, &CurrentSettings::showInstructionsChanged, ui.InstructionsLabel,
             &QWidget::setVisible);
@@ -112,7 +95,6 @@ void ExperimentPage::followSettings() {
 }
 
 void ExperimentPage::showVirtualButtons(bool shown) {
-    m_page.show_virtual_mouse_buttons = shown;
     ui.RightButtonRoundImage->setVisible(shown);
     ui.LeftButtonRoundImage->setVisible(shown);
 }
@@ -393,8 +375,9 @@ void ExperimentPage::RightButtonRoundImageMouseUp(QObject *Sender, MouseButton,
 }
 
 SeriesMethods ExperimentPage::seriesMethods() const {
+    const Settings &now = m_settings.values();
     QString instructions;
-    if (!ui.InstructionsLabel->isHidden()) {
+    if (now.show_instructions) {
         // As the subject reads them: the label's line breaks, not its trailing blanks.
         QStringList lines = InstructionTexts::newSeries().split(QStringLiteral("\r\n"));
         for (QString &line : lines)
@@ -403,13 +386,13 @@ SeriesMethods ExperimentPage::seriesMethods() const {
     }
     SeriesMethods methods;
     methods.instructions = instructions;
-    methods.minimumDelayMs = m_state.delay_for_stimulus_showup_start;
-    methods.maximumDelayMs = m_state.delay_for_stimulus_showup_end;
-    methods.numberOfMeasurements = m_state.number_of_measurements;
+    methods.minimumDelayMs = m_settings.delayForStimulusShowupStart();
+    methods.maximumDelayMs = m_settings.delayForStimulusShowupEnd();
+    methods.numberOfMeasurements = m_settings.numberOfMeasurements();
     methods.stimulusColour = m_stimulusColour.name();
     methods.stimulusSizePx = ui.CircleImage->size();
-    methods.fixationPoint = !ui.FixationPointImage->isHidden();
-    methods.virtualButtons = m_page.show_virtual_mouse_buttons;
+    methods.fixationPoint = now.show_fixation_point;
+    methods.virtualButtons = now.show_virtual_mouse_buttons;
     methods.timerPeriodMs = ui.Timer1->interval();
     if (m_presentation) {
         methods.framesReported = m_presentation->reports();

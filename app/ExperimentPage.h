@@ -26,7 +26,6 @@ class CurrentSettings;
 class QLabel;
 class QWindow;
 struct MainFormDesign;
-struct StateRecord;
 
 // The Experiment page and its trial: it owns the TrialEngine and is its TrialView. The pictures
 // are drawn at the pixel ratio of the window's screen and given to the controls; their places
@@ -50,10 +49,9 @@ public:
                                             Qt::KeyboardModifiers Shift, int X, int Y)>;
 
     // Takes the mouse of the controls covering the page and Timer1's ticks; shows the settings
-    // and follows them (the trial's among them, into the state record).
-    ExperimentPage(const MainFormDesign &controls, StateRecord &state,
-                   const CurrentSettings &settings, const Clock &clock,
-                   const QString &decimalSeparator);
+    // and follows them; the engine asks them for the trial's own.
+    ExperimentPage(const MainFormDesign &controls, const CurrentSettings &settings,
+                   const Clock &clock, const QString &decimalSeparator);
 
     // How the series is measured, as far as this page shows it: what the subject sees (the
     // instructions, the disc, the fixation point, the virtual buttons) and the trial's settings.
@@ -184,7 +182,6 @@ private:
     void putAtRest(QLabel *button);
 
     const MainFormDesign &ui;
-    StateRecord &m_state;
     const CurrentSettings &m_settings;
     ExperimentPageState m_page;
     std::vector<Forwarding> m_forwarding;

@@ -11,8 +11,6 @@
 // What the Experiment page draws and where: the virtual buttons' sizes, the layout cache and the
 // pictures, the page's own for the window's life.
 struct ExperimentPageState {
-    bool show_virtual_mouse_buttons = false;
-
     // Virtual mouse buttons: a held one grows by the ratio.
     double button_increase_ratio = 1.3;
     std::int32_t button_width = 66;

@@ -111,9 +111,9 @@ std::int32_t OptionsPage::value(const NumberEdit &edit) const {
 }
 
 void OptionsPage::TabItemOptionsShow() {
-    // The Experiment page is hidden now: ask whether the controls are shown on their own page.
-    ui.ShowInstructionsCheckBox->setChecked(!ui.InstructionsLabel->isHidden());
-    ui.ShowFixationPointCheckBox->setChecked(!ui.FixationPointImage->isHidden());
+    const Settings &now = m_settings.values();
+    ui.ShowInstructionsCheckBox->setChecked(now.show_instructions);
+    ui.ShowFixationPointCheckBox->setChecked(now.show_fixation_point);
     for (NumberEdit &edit : m_numberEdits) {
         edit.saved = value(edit);
         edit.edit->setText(QString::number(edit.saved));

@@ -31,7 +31,7 @@
 #include <utility>
 
 TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
-    : m_state(clock), m_decimalSeparator(decimalSeparator),
+    : m_decimalSeparator(decimalSeparator),
       m_displayServer(displayServerText(displayServerClues(QGuiApplication::platformName()))),
       m_session(defaultResultsFolder(), [this] { return seriesMethods(); }),
       m_schedulingBoost(systemScheduling(),
@@ -39,7 +39,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
     ui.build(this);
     // The page takes the mouse and Timer1's ticks; the series session keeps what leaves the
     // trial, whether the Data page is built yet or not.
-    m_experimentPage.emplace(ui, m_state, m_settings, clock, m_decimalSeparator);
+    m_experimentPage.emplace(ui, m_settings, clock, m_decimalSeparator);
     connect(&*m_experimentPage, &ExperimentPage::measurementWritten, &m_session,
             &SeriesSession::record);
     connect(&*m_experimentPage, &ExperimentPage::seriesFinished, &m_session,
@@ -84,7 +84,7 @@ TMainForm::TMainForm(const Clock &clock, const QString &decimalSeparator)
                 m_startFolderToTry.clear(); // another one chosen, and tried, meanwhile
             });
     // Off unless the timing benchmark asks for it through the environment.
-    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, m_state, this);
+    TimingProbe::attachIfRequested(ui.Timer1, ui.CircleImage, state(), &*m_experimentPage);
 
     FormCreate();
 
@@ -108,7 +108,7 @@ ResultsPanel &TMainForm::dataPage() {
             &TMainForm::CopyDataToClipboardButtonClick);
     // It shows the rows recorded so far.
     m_resultsPanel.emplace(m_session, ui.TabItemData, ui.DataStringGrid,
-                           m_state.number_of_measurements, m_decimalSeparator);
+                           m_settings.numberOfMeasurements(), m_decimalSeparator);
     m_experimentPage->applyLayout(); // the table's height
     showContents(ui.TabItemData);
     return *m_resultsPanel;
@@ -219,7 +219,7 @@ void TMainForm::startSeries() {
 void TMainForm::settingsLoad() {
     m_settingsFile.emplace();
     // The pages and the series follow.
-    m_settings.replace(m_settingsFile->read());
+    m_settings.replace(m_settingsFile->load());
     m_session.setAutoSave(m_settings.values().auto_save_results);
     m_session.setResultsFolder(resultsFolderFor(m_settings.values().results_folder));
     if (const QString refused = m_settingsFile->resultsFolderProblem(); !refused.isEmpty())

@@ -3,7 +3,7 @@
 
 #pragma once
 
-// The one window. It builds the controls (MainFormDesign), owns the state record, the settings
+// The one window. It builds the controls (MainFormDesign), owns the settings
 // in force (CurrentSettings) and the series (SeriesSession), composes the pages and switches
 // them: ExperimentPage (the trial: it takes the mouse and Timer1, owns the TrialEngine) at once,
 // and OptionsPage, ResultsPanel (the Data page) and the About text when each is first shown. It
@@ -47,7 +47,7 @@ public:
 
     // The controls, for the program's own handlers and for tests.
     const MainFormDesign &controls() const { return ui; }
-    StateRecord &state() { return m_state; }
+    StateRecord &state() { return m_experimentPage->engine().state(); }
     CurrentSettings &settings() { return m_settings; }
     // The settings file's full path; empty when its folder could not be made.
     QString settingsFile() const { return m_settingsFile->path(); }
@@ -102,14 +102,13 @@ private:
     void startSeries();
 
     MainFormDesign ui;
-    StateRecord m_state;
     QString m_decimalSeparator;
     // X11, Wayland with its compositor, or XWayland, for the series' records: found once, as it
     // stays for the program's life.
     const QString m_displayServer;
     // Read at start, shown and changed by the pages, written back at close.
     CurrentSettings m_settings;
-    std::optional<SettingsFile> m_settingsFile; // found and read at creation
+    std::optional<SettingsFile> m_settingsFile; // found and loaded at creation
     // The results folder the settings name, to be tried once the window shows; empty when it is
     // the default or another has been chosen since.
     QString m_startFolderToTry;

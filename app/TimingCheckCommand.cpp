@@ -22,15 +22,15 @@ bool isTimingCheckCommand(const QStringList &arguments) {
 int runTimingCheckCommand(const QStringList &arguments) {
     useParentConsole();
     const bool save = arguments.contains(QStringLiteral("--save"));
-    const SettingsFile settings;
+    SettingsFile file;
+    const Settings settings = file.load();
     // No folder for the check's rows and report while the one named may not be used.
-    const QString refused = settings.resultsFolderProblem();
+    const QString refused = file.resultsFolderProblem();
     if (!refused.isEmpty())
         std::fprintf(stderr, "The results folder cannot be used: %s.\n", qPrintable(refused));
     TimingCheck check(systemScheduling(),
-                      refused.isEmpty() ? resultsFolderFor(settings.read().results_folder)
-                                        : QString(),
-                      settings.read().stimulus_color);
+                      refused.isEmpty() ? resultsFolderFor(settings.results_folder) : QString(),
+                      settings.stimulus_color);
     QObject::connect(&check, &TimingCheck::stepStarted, [](const QString &what) {
         std::fprintf(stderr, "Checking %s...\n", qPrintable(what));
     });

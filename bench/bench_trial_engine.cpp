@@ -23,6 +23,7 @@
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
 #include "results/SeriesRecorder.h"
+#include "settings/CurrentSettings.h"
 #include "tests/support/FailingSync.h"
 
 #include <QApplication>
@@ -103,18 +104,18 @@ void reportAll(const char *title, const Samples &s) {
 }
 
 // Delay bounds of 0 make the next tick the onset, so each trial is press, tick, release, press.
-void prepare(StateRecord &state) {
-    state.delay_for_stimulus_showup_start = 0;
-    state.delay_for_stimulus_showup_end = 0;
-    state.number_of_measurements = 1 << 30;
+void prepare(StateRecord &state, CurrentSettings &settings) {
+    settings.setDelayForStimulusShowupStart(0);
+    settings.setDelayForStimulusShowupEnd(0);
+    settings.setNumberOfMeasurements(1 << 30);
     state.step_data_point = 1;
 }
 
 Samples engineAlone(int trials) {
-    StateRecord state;
+    CurrentSettings settings;
     NullView view;
-    TrialEngine engine(state, view, systemClock(), QStringLiteral("."));
-    prepare(state);
+    TrialEngine engine(settings, view, systemClock(), QStringLiteral("."));
+    prepare(engine.state(), settings);
     Samples s;
     for (int i = 0; i < trials; ++i) {
         s.leftPress.push_back(timed([&] { engine.mouseDown(MouseButton::Left); }));
@@ -150,7 +151,7 @@ Samples throughTheWindow(int trials) {
     // Its table takes each row: the Data page built as when the user has looked at it, with the
     // settings' rows, before the series is made endless.
     form.resultsPanel();
-    prepare(form.state());
+    prepare(form.state(), form.settings());
     // Rows beyond the table's 31 make it grow: one row at a time, as a long series would.
     QWidget *panel = form.controls().BackgroundBlackPanel;
     Samples s;
@@ -314,7 +315,7 @@ void nextEventAfterARow(const QString &scratch) {
     // as it does in use.
     idle(std::chrono::milliseconds(200));
     form.resultsPanel(); // the Data page, with the settings' rows
-    prepare(form.state());
+    prepare(form.state(), form.settings());
     ArrivalWatch watch;
     form.controls().BackgroundBlackPanel->installEventFilter(&watch);
 

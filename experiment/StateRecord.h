@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-// The trial's run-time state: one instance, owned by the window, for the program's life. The
-// trial engine's handlers read and assign these members directly. The series' settings here are
-// the engine's copy of those in force (the Experiment page keeps them in step with the settings);
-// what each page shows and draws is the page's own.
+// The trial's run-time state: one instance, owned by the trial engine, for its life. The
+// engine's handlers read and assign these members directly. The series' settings are not
+// here: the engine asks SeriesSettings for them when it needs them. What each page shows and draws
+// is the page's own.
 struct StateRecord {
     explicit StateRecord(const Clock &clock = systemClock())
         : stop_watch_delay_stimulus(clock), stop_watch_visual(clock), stop_watch_2nd_button(clock) {
@@ -30,11 +30,8 @@ struct StateRecord {
     double stop_watch_visual_elapsed_in_ms = 0.0;     // stimulus onset to left release
     double stop_watch_2nd_button_elapsed_in_ms = 0.0; // left release to right press
 
-    // Series counter and the settings the engine works with.
+    // Series counter.
     std::int32_t step_data_point = 0; // table row the next measurement fills
-    std::int32_t number_of_measurements = 0;
-    std::int32_t delay_for_stimulus_showup_start = 0; // ms
-    std::int32_t delay_for_stimulus_showup_end = 0;   // ms
 
     Stopwatch stop_watch_delay_stimulus; // the random delay
     Stopwatch stop_watch_visual;         // stimulus onset to left release

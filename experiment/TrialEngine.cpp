@@ -6,6 +6,7 @@
 
 #include "experiment/DelayDraw.h"
 #include "experiment/InstructionTexts.h"
+#include "experiment/SeriesSettings.h"
 #include "experiment/StateRecord.h"
 #include "experiment/TimeText.h"
 #include "experiment/TrialView.h"
@@ -21,9 +22,9 @@ using Seconds = std::chrono::duration<long double>;
 
 } // namespace
 
-TrialEngine::TrialEngine(StateRecord &state, TrialView &view, const Clock &clock,
+TrialEngine::TrialEngine(const SeriesSettings &settings, TrialView &view, const Clock &clock,
                          QString decimalSeparator)
-    : m_state(state), m_view(view), m_clock(clock),
+    : m_state(clock), m_settings(settings), m_view(view), m_clock(clock),
       m_decimalSeparator(std::move(decimalSeparator)) {}
 
 void TrialEngine::mouseDown(MouseButton button) {
@@ -88,8 +89,9 @@ void TrialEngine::leftPress() {
     // this press can be recorded from now on.
     clearTrialFlags();
 
-    s.delay_for_stimulus_showup = drawDelay(
-        m_clock.tickCountMs(), s.delay_for_stimulus_showup_start, s.delay_for_stimulus_showup_end);
+    s.delay_for_stimulus_showup =
+        drawDelay(m_clock.tickCountMs(), m_settings.delayForStimulusShowupStart(),
+                  m_settings.delayForStimulusShowupEnd());
     m_drawnDelayMs = s.delay_for_stimulus_showup;
     s.delay_for_stimulus_showup_in_seconds =
         static_cast<double>(static_cast<long double>(s.delay_for_stimulus_showup) / 1000.0L);
@@ -293,7 +295,7 @@ void TrialEngine::rightPress() {
     // Rows go on in order: one still waiting for its frame goes first, without it.
     releaseHeldRow();
     const bool held = m_presentation.awaited;
-    const bool endsSeries = s.step_data_point + 1 > s.number_of_measurements;
+    const bool endsSeries = s.step_data_point + 1 > m_settings.numberOfMeasurements();
     if (held) {
         m_held = HeldRow{row, m_presentation.request, m_onset, s.stop_watch_visual.elapsed(),
                          endsSeries};

@@ -6,6 +6,7 @@
 #include "experiment/MouseButton.h"
 #include "experiment/PresentedFrame.h"
 #include "experiment/RecordedMeasurement.h"
+#include "experiment/StateRecord.h"
 #include "experiment/TimingRecord.h"
 
 #include <QDateTime>
@@ -16,8 +17,8 @@
 #include <optional>
 
 class Clock;
+class SeriesSettings;
 class TrialView;
-struct StateRecord;
 
 // The measurement cycle. A left press draws a random delay; the 20 ms timer shows the circle once
 // the delay has passed; the left release ends the visual interval and starts the second one; the
@@ -33,7 +34,14 @@ struct StateRecord;
 // waits until the right press has read the second interval, so none of it enters a measured one.
 class TrialEngine {
 public:
-    TrialEngine(StateRecord &state, TrialView &view, const Clock &clock, QString decimalSeparator);
+    // The series' settings are asked when read: the delay's bounds at each left press, the
+    // number of measurements at each recording.
+    TrialEngine(const SeriesSettings &settings, TrialView &view, const Clock &clock,
+                QString decimalSeparator);
+
+    // The trial's state, the engine's own: the timing probe and the tests read it.
+    StateRecord &state() { return m_state; }
+    const StateRecord &state() const { return m_state; }
 
     void mouseDown(MouseButton button);
     void mouseUp(MouseButton button);
@@ -113,7 +121,8 @@ private:
     void takePresentation(RecordedMeasurement &row, std::chrono::nanoseconds onset,
                           long double visual, const std::optional<PresentedFrame> &told) const;
 
-    StateRecord &m_state;
+    StateRecord m_state;
+    const SeriesSettings &m_settings;
     TrialView &m_view;
     const Clock &m_clock;
     const QString m_decimalSeparator;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "experiment/SeriesSettings.h"
 #include "settings/Settings.h"
 
 #include <QColor>
@@ -14,8 +15,9 @@
 // The settings in force while the program runs, kept once: read from the settings file at start
 // (replace), shown and changed by the pages, written back at close (values). Each key has its
 // setter and its change signal, emitted only when the value really changes, so whatever follows
-// a setting (a control, the trial, the series) connects to it and needs no copy of its own.
-class CurrentSettings : public QObject {
+// a setting (a control, the trial, the series) connects to it or asks it and needs no copy of its
+// own. The trial engine asks it through SeriesSettings.
+class CurrentSettings : public QObject, public SeriesSettings {
     Q_OBJECT
 
 public:
@@ -23,6 +25,13 @@ public:
     explicit CurrentSettings(QObject *parent = nullptr) : QObject(parent) {}
 
     const Settings &values() const { return m_values; }
+    std::int32_t numberOfMeasurements() const override { return m_values.number_of_measurements; }
+    std::int32_t delayForStimulusShowupStart() const override {
+        return m_values.delay_for_stimulus_showup_start;
+    }
+    std::int32_t delayForStimulusShowupEnd() const override {
+        return m_values.delay_for_stimulus_showup_end;
+    }
     // Every key at once (as read from the file): a signal for each value that changed.
     void replace(const Settings &values);
 

@@ -8,16 +8,19 @@
 
 #include <QDir>
 
-SettingsFile::SettingsFile() : m_location(locateSettings()) {
+SettingsFile::SettingsFile() : m_location(locateSettings()) {}
+
+Settings SettingsFile::load() {
     const IniFile file(m_location.file);
     m_readOutcome = m_location.made.ok() ? file.readOutcome() : m_location.made;
-    m_read = loadSettings(file);
+    Settings loaded = loadSettings(file);
     // A file name made of the text as read would name another folder than the one meant.
     if (textIsNotUtf8(file, "results_folder"))
         m_resultsFolderUse = Outcome::failed(
             QStringLiteral("results_folder in %1 is not UTF-8 text, so the folder it names is not "
                            "known (it reads as \"%2\")")
-                .arg(QDir::toNativeSeparators(m_location.file), m_read.results_folder));
+                .arg(QDir::toNativeSeparators(m_location.file), loaded.results_folder));
+    return loaded;
 }
 
 Outcome SettingsFile::save(const Settings &values) const {

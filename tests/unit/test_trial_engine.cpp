@@ -4,6 +4,7 @@
 #include "experiment/DelayDraw.h"
 #include "experiment/InstructionTexts.h"
 #include "experiment/PresentedFrame.h"
+#include "experiment/SeriesSettings.h"
 #include "experiment/StateRecord.h"
 #include "experiment/TrialEngine.h"
 #include "experiment/TrialView.h"
@@ -88,14 +89,27 @@ public:
     std::function<void()> pending;
 };
 
+// The settings in force, as the Options page leaves them; a test changes them between the
+// engine's reads as a user would.
+struct TestSeriesSettings final : SeriesSettings {
+    std::int32_t numberOfMeasurements() const override { return number_of_measurements; }
+    std::int32_t delayForStimulusShowupStart() const override {
+        return delay_for_stimulus_showup_start;
+    }
+    std::int32_t delayForStimulusShowupEnd() const override {
+        return delay_for_stimulus_showup_end;
+    }
+
+    std::int32_t number_of_measurements = 30;
+    std::int32_t delay_for_stimulus_showup_start = 500;
+    std::int32_t delay_for_stimulus_showup_end = 500;
+};
+
 // The engine with the state window creation leaves: 30 measurements, armed, row 1 next, the
 // series started now. The delay bounds are equal, so every trial's delay is known.
 struct Rig {
     explicit Rig(const QString &separator = QStringLiteral("."))
-        : engine(state, view, clock, separator) {
-        state.number_of_measurements = 30;
-        state.delay_for_stimulus_showup_start = 500;
-        state.delay_for_stimulus_showup_end = 500;
+        : engine(settings, view, clock, separator) {
         engine.rewindSeries();
     }
 
@@ -121,9 +135,10 @@ struct Rig {
     }
 
     TestClock clock;
-    StateRecord state{clock};
+    TestSeriesSettings settings;
     FakeView view;
     TrialEngine engine;
+    StateRecord &state = engine.state();
 };
 
 // Plays a series of steps, one letter each, from the series start. The delay is 500 ms and the
@@ -276,8 +291,8 @@ class TestTrialEngine : public QObject {
 private Q_SLOTS:
     void leftPressDrawsTheDelayFromTheTickCount() {
         Rig rig;
-        rig.state.delay_for_stimulus_showup_start = 1000;
-        rig.state.delay_for_stimulus_showup_end = 10000;
+        rig.settings.delay_for_stimulus_showup_start = 1000;
+        rig.settings.delay_for_stimulus_showup_end = 10000;
         rig.clock.set(5489ms);
         rig.press(MouseButton::Left);
         QCOMPARE(rig.state.delay_for_stimulus_showup, drawDelay(5489, 1000, 10000));
@@ -306,8 +321,8 @@ private Q_SLOTS:
 
     void bothBoundsZeroShowAtTheFirstTick() {
         Rig rig;
-        rig.state.delay_for_stimulus_showup_start = 0;
-        rig.state.delay_for_stimulus_showup_end = 0;
+        rig.settings.delay_for_stimulus_showup_start = 0;
+        rig.settings.delay_for_stimulus_showup_end = 0;
         rig.press(MouseButton::Left);
         rig.tick();
         QVERIFY(rig.view.circleVisible);
@@ -601,7 +616,7 @@ private Q_SLOTS:
         QFETCH(bool, autoView);
         Rig rig;
         rig.view.autoView = autoView;
-        rig.state.number_of_measurements = 3;
+        rig.settings.number_of_measurements = 3;
         for (int i = 0; i < 3; ++i)
             rig.trial(200ms, 100ms);
 
@@ -644,9 +659,9 @@ private Q_SLOTS:
         QFETCH(int, afterFirstRow);
         QFETCH(int, completedAt);
         Rig rig;
-        rig.state.number_of_measurements = atStart;
+        rig.settings.number_of_measurements = atStart;
         rig.trial(200ms, 100ms);
-        rig.state.number_of_measurements = afterFirstRow;
+        rig.settings.number_of_measurements = afterFirstRow;
         while (rig.view.armed && rig.view.recorded.size() < 10)
             rig.trial(200ms, 100ms);
         QCOMPARE(rig.view.rows.size(), std::size_t(completedAt));
@@ -682,8 +697,8 @@ private Q_SLOTS:
         QFETCH(std::chrono::nanoseconds, captionWait);
         QFETCH(double, foreperiodMs);
         Rig rig;
-        rig.state.delay_for_stimulus_showup_start = delayMs;
-        rig.state.delay_for_stimulus_showup_end = delayMs;
+        rig.settings.delay_for_stimulus_showup_start = delayMs;
+        rig.settings.delay_for_stimulus_showup_end = delayMs;
         rig.view.pending = [&rig, captionWait] { rig.clock.advance(captionWait); };
         rig.press(MouseButton::Left);
         const std::chrono::nanoseconds delayStart = rig.clock.now();
@@ -741,8 +756,8 @@ private Q_SLOTS:
         QFETCH(double, latenessMs);
         QFETCH(double, paintMs);
         Rig rig;
-        rig.state.delay_for_stimulus_showup_start = delayMs;
-        rig.state.delay_for_stimulus_showup_end = delayMs;
+        rig.settings.delay_for_stimulus_showup_start = delayMs;
+        rig.settings.delay_for_stimulus_showup_end = delayMs;
         rig.press(MouseButton::Left);
         while (!rig.state.stimulus_shown)
             rig.tick(period, tickWork);
@@ -919,8 +934,8 @@ private Q_SLOTS:
         QFETCH(int, end);
         QFETCH(bool, queuedPress);
         Rig rig;
-        rig.state.delay_for_stimulus_showup_start = start;
-        rig.state.delay_for_stimulus_showup_end = end;
+        rig.settings.delay_for_stimulus_showup_start = start;
+        rig.settings.delay_for_stimulus_showup_end = end;
         rig.clock.set(5489ms);
         if (queuedPress) {
             rig.view.pending = [&rig] {
@@ -1051,7 +1066,7 @@ private Q_SLOTS:
         QFETCH(int, measurements);
         QFETCH(QString, steps);
         Rig rig;
-        rig.state.number_of_measurements = measurements;
+        rig.settings.number_of_measurements = measurements;
         rig.view.framesReported = true;
         playFrames(rig, steps, PresentedFrame{.at = 16500us});
         QStringList delays;

@@ -49,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(ui.InstructionsLabel->isHidden());
         QVERIFY(!ui.LeftButtonRoundImage->isHidden());
         QCOMPARE(ui.CircleImage->pixmap().toImage().pixelColor(100, 100), QColor(255, 0, 0));
-        QCOMPARE(form.state().number_of_measurements, 3);
+        QCOMPARE(form.settings().numberOfMeasurements(), 3);
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

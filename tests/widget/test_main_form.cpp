@@ -158,7 +158,7 @@ private Q_SLOTS:
         const ExperimentPageState &page = w.form.experimentPage()->pageState();
         QCOMPARE(page.increased_button_width, 86);
         QCOMPARE(page.increased_button_height, 156);
-        QCOMPARE(s.number_of_measurements, 30);
+        QCOMPARE(w.form.settings().numberOfMeasurements(), 30);
         QCOMPARE(s.step_data_point, 1);
         QVERIFY(!s.first_button_clicked && !s.stimulus_shown && !s.second_button_clicked);
         QCOMPARE(w.ui().InstructionsLabel->text(), InstructionTexts::firstShown());

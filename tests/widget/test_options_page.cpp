@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -49,9 +50,15 @@ QString said(const QStringList &messages = {}) {
 // before the program goes on (AtOnce).
 enum class WindowBack { Later, AtOnce };
 
+// One of the settings that switch a control of the Experiment page on or off.
+struct Switch {
+    bool Settings::*member;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(WindowBack)
+Q_DECLARE_METATYPE(Switch)
 
 namespace {
 
@@ -144,14 +151,15 @@ struct Rig {
     QLineEdit *edit(const QString &name) const { return form.findChild<QLineEdit *>(name); }
     int variable(const QString &name) {
         if (name == startEdit)
-            return state().delay_for_stimulus_showup_start;
+            return settings().values().delay_for_stimulus_showup_start;
         if (name == endEdit)
-            return state().delay_for_stimulus_showup_end;
-        return state().number_of_measurements;
+            return settings().values().delay_for_stimulus_showup_end;
+        return settings().values().number_of_measurements;
     }
     QList<int> numbers() {
-        return {state().delay_for_stimulus_showup_start, state().delay_for_stimulus_showup_end,
-                state().number_of_measurements};
+        return {settings().values().delay_for_stimulus_showup_start,
+                settings().values().delay_for_stimulus_showup_end,
+                settings().values().number_of_measurements};
     }
 
     [[nodiscard]] bool openOptions() {
@@ -190,7 +198,8 @@ struct Rig {
     void trial() {
         QWidget *panel = ui().BackgroundBlackPanel;
         QTest::mousePress(panel, Qt::LeftButton);
-        clock.advance(std::chrono::milliseconds(state().delay_for_stimulus_showup_end + 1));
+        clock.advance(
+            std::chrono::milliseconds(settings().values().delay_for_stimulus_showup_end + 1));
         form.Timer1Timer();
         clock.advance(200ms);
         QTest::mouseRelease(panel, Qt::LeftButton);
@@ -405,7 +414,7 @@ private Q_SLOTS:
         w.retype(start, QStringLiteral("2000"));
         QVERIFY(w.pressEnter(start));
         QCOMPARE(w.messages.take(), said());
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, 2000);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, 2000);
         QCOMPARE(start->text(), QStringLiteral("2000"));
         QCOMPARE(QApplication::focusWidget(), start);
 
@@ -413,7 +422,7 @@ private Q_SLOTS:
         w.retype(start, QStringLiteral("20000"));
         QVERIFY(w.leave());
         QCOMPARE(w.messages.take(), said({orderMessage}));
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, 1000);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, 1000);
         verifyRestored(start, QStringLiteral("1000"));
     }
 
@@ -443,14 +452,14 @@ private Q_SLOTS:
         w.retype(field, QStringLiteral("10000"));
         QVERIFY(w.pressEnter(field));
         QCOMPARE(w.messages.take(), said({orderMessage}));
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, start);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, start);
         verifyRestored(field, QString::number(start));
         if (QTest::currentTestFailed())
             return;
 
         QVERIFY(w.leave());
         QCOMPARE(w.messages.take(), said(onLeaving));
-        QCOMPARE(w.state().delay_for_stimulus_showup_start, start);
+        QCOMPARE(w.settings().values().delay_for_stimulus_showup_start, start);
     }
 
     // Pasted text is not filtered: abc reads as 30 and is accepted, and stays as pasted until
@@ -465,7 +474,7 @@ private Q_SLOTS:
         field->insert(QStringLiteral("abc"));
         QVERIFY(w.leave());
         QCOMPARE(w.messages.take(), said());
-        QCOMPARE(w.state().number_of_measurements, 30);
+        QCOMPARE(w.settings().values().number_of_measurements, 30);
         QCOMPARE(field->text(), QStringLiteral("abc"));
 
         QVERIFY(w.openOptions());
@@ -559,23 +568,23 @@ private Q_SLOTS:
     void checkBoxesActAtOnce_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("targets");
-        QTest::addColumn<bool>("setsTheVariable");
-        QTest::newRow("show instructions")
-            << QStringLiteral("ShowInstructionsCheckBox")
-            << QStringList{QStringLiteral("InstructionsLabel")} << false;
-        QTest::newRow("show fixation point")
-            << QStringLiteral("ShowFixationPointCheckBox")
-            << QStringList{QStringLiteral("FixationPointImage")} << false;
+        QTest::addColumn<Switch>("setting");
+        QTest::newRow("show instructions") << QStringLiteral("ShowInstructionsCheckBox")
+                                           << QStringList{QStringLiteral("InstructionsLabel")}
+                                           << Switch{&Settings::show_instructions};
+        QTest::newRow("show fixation point") << QStringLiteral("ShowFixationPointCheckBox")
+                                             << QStringList{QStringLiteral("FixationPointImage")}
+                                             << Switch{&Settings::show_fixation_point};
         QTest::newRow("show virtual mouse buttons")
             << QStringLiteral("ShowVirtualMouseButtonsCheckBox")
             << QStringList{QStringLiteral("LeftButtonRoundImage"),
                            QStringLiteral("RightButtonRoundImage")}
-            << true;
+            << Switch{&Settings::show_virtual_mouse_buttons};
     }
     void checkBoxesActAtOnce() {
         QFETCH(QString, box);
         QFETCH(QStringList, targets);
-        QFETCH(bool, setsTheVariable);
+        QFETCH(Switch, setting);
         Rig w;
         QVERIFY(w.openOptions());
         auto *check = w.form.findChild<QCheckBox *>(box);
@@ -587,8 +596,7 @@ private Q_SLOTS:
             for (const QString &target : targets)
                 QCOMPARE(w.form.findChild<QWidget *>(target)->isVisibleTo(w.ui().TabItemExperiment),
                          ticked);
-            if (setsTheVariable)
-                QCOMPARE(w.form.experimentPage()->pageState().show_virtual_mouse_buttons, ticked);
+            QCOMPARE(w.settings().values().*setting.member, ticked);
         }
         if (!check->isChecked())
             QTest::keyClick(check, Qt::Key_Space);
@@ -638,6 +646,67 @@ private Q_SLOTS:
         QCOMPARE(w.ui().PageControl1->currentWidget(), w.ui().TabItemData);
         QVERIFY(!w.ui().Timer1->isActive());
         QCOMPARE(ShownTable(w.form).cell(0, 2), QStringLiteral("2"));
+    }
+
+    // Shown, the page ticks each switch as the setting in force has it, not as its control on
+    // the Experiment page looks: a change whose signal nobody heard is shown too.
+    void pageShowsTheSwitchesInForce_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<Switch>("setting");
+        QTest::newRow("show instructions")
+            << QStringLiteral("ShowInstructionsCheckBox") << Switch{&Settings::show_instructions};
+        QTest::newRow("show fixation point") << QStringLiteral("ShowFixationPointCheckBox")
+                                             << Switch{&Settings::show_fixation_point};
+    }
+    void pageShowsTheSwitchesInForce() {
+        QFETCH(QString, box);
+        QFETCH(Switch, setting);
+        Rig w;
+        QVERIFY(w.openOptions());
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemExperiment);
+        const bool was = w.settings().values().*setting.member;
+        {
+            const QSignalBlocker unheard(&w.settings());
+            Settings changed = w.settings().values();
+            changed.*setting.member = !was;
+            w.settings().replace(changed);
+        }
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabItemOptions);
+        QCOMPARE(w.form.findChild<QCheckBox *>(box)->isChecked(), !was);
+    }
+
+    // The engine reads the settings in force when it needs them (the delay's bounds at the press,
+    // the number of measurements at the recording), not a copy that follows their change
+    // signals: a change whose signal nobody heard still counts at the next read.
+    void theEngineReadsTheSettingsInForce_data() {
+        QTest::addColumn<int>("measurements");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("number lowered to the rows recorded") << 1 << 1000;
+        QTest::newRow("delay bounds moved") << 30 << 50;
+    }
+    void theEngineReadsTheSettingsInForce() {
+        QFETCH(int, measurements);
+        QFETCH(int, delayMs);
+        Rig w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        {
+            const QSignalBlocker unheard(&w.settings());
+            w.settings().setNumberOfMeasurements(measurements);
+            w.settings().setDelayForStimulusShowupStart(delayMs);
+            w.settings().setDelayForStimulusShowupEnd(delayMs);
+        }
+        QWidget *panel = w.ui().BackgroundBlackPanel;
+        QTest::mousePress(panel, Qt::LeftButton);
+        QCOMPARE(w.state().delay_for_stimulus_showup, delayMs);
+        w.clock.advance(std::chrono::milliseconds(delayMs + 1));
+        w.form.Timer1Timer();
+        QVERIFY(w.ui().CircleImage->isVisible());
+        w.clock.advance(200ms);
+        QTest::mouseRelease(panel, Qt::LeftButton);
+        w.clock.advance(100ms);
+        QTest::mousePress(panel, Qt::RightButton);
+        QTest::mouseRelease(panel, Qt::RightButton);
+        QCOMPARE(w.ui().PageControl1->currentWidget() == w.ui().TabItemData, measurements == 1);
     }
 
     // Any change of the picker's colour redraws the disc, once, on a cleared bitmap.

@@ -160,9 +160,9 @@ private Q_SLOTS:
                         "show_virtual_mouse_buttons=1\r\nauto_view_data_table=0\r\n"
                         "stimulus_color=255\r\n");
         TestWindow w;
-        QCOMPARE(w.form.state().number_of_measurements, 3);
+        QCOMPARE(w.form.settings().numberOfMeasurements(), 3);
         QVERIFY(w.ui().InstructionsLabel->isHidden());
-        QVERIFY(w.form.experimentPage()->pageState().show_virtual_mouse_buttons);
+        QVERIFY(w.form.settings().values().show_virtual_mouse_buttons);
         QVERIFY(w.ui().LeftButtonRoundImage->isVisible());
         QVERIFY(w.ui().RightButtonRoundImage->isVisible());
         QCOMPARE(w.ui().CircleImage->pixmap().toImage().pixelColor(100, 100), QColor(255, 0, 0));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY2(about[18].startsWith(QStringLiteral("The settings could not be read")) &&
                      about[18].contains(QDir::toNativeSeparators(blocker)),
                  qPrintable(about[18]));
-        QCOMPARE(w.form.state().number_of_measurements, 30);
+        QCOMPARE(w.form.settings().numberOfMeasurements(), 30);
         w.form.close();
         QCOMPARE(messages.texts, QStringList());
         QVERIFY(QFileInfo(blocker).isFile());
@@ -259,11 +259,11 @@ private Q_SLOTS:
             TestWindow w;
             const QStringList about = aboutPage(w);
             if (whileRunning) {
-                QCOMPARE(w.form.state().number_of_measurements, 7);
+                QCOMPARE(w.form.settings().numberOfMeasurements(), 7);
                 QCOMPARE(about.size(), 18);
                 QVERIFY(QFile::remove(path) && makeOdd(odd, path));
             } else {
-                QCOMPARE(w.form.state().number_of_measurements, 30);
+                QCOMPARE(w.form.settings().numberOfMeasurements(), 30);
                 QCOMPARE(about.size(), 19);
                 QCOMPARE(about[17], shown);
                 QCOMPARE(about[18],
