@@ -184,6 +184,9 @@ SeriesMethods TMainForm::seriesMethods() const {
     return methods;
 }
 
+// In this order: the controls as designed; the stopwatches, the window's size (the page's
+// layout reads it) and the trial's flags at rest; then the settings, before the pictures, since
+// the circle is drawn in the stored colour; the first series last, which starts from all of it.
 void TMainForm::FormCreate() {
     ui.CircleImage->hide();
 

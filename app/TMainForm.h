@@ -14,8 +14,9 @@
 //   settings file -> CurrentSettings -> the pages and the series follow its change signals
 //   the Experiment page armed and in front -> the scheduling boost
 //
-// Handlers keep the names of the design (FormCreate, FormResize, ...) and stay a few lines long;
-// nothing here measures or decides. The page controllers are members declared after the
+// Handlers keep the names of the design (FormCreate, FormResize, ...) and stay a few lines long:
+// the trial is the engine's, what becomes of a measurement the series session's, and the window
+// only places, starts and closes. The page controllers are members declared after the
 // controls and the state they use: they go first when the window is destroyed.
 
 #include "app/ExperimentPage.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-// What the trial engine needs from the window. The window implements it with widgets; the tests
-// implement it with plain variables.
+// What the trial engine needs from the page it runs on. The Experiment page implements it with
+// widgets; the tests implement it with plain variables.
 class TrialView {
 public:
     virtual ~TrialView() = default;
@@ -22,7 +22,10 @@ public:
     virtual void setStimulusVisible(bool visible) = 0;
     virtual void setInstructions(const QString &text) = 0;
     virtual void repaintInstructions() = 0;
-    // Lets queued input and timer ticks run before the handler goes on.
+    // Lets queued input and timer ticks run before the handler goes on. The engine calls it right
+    // after a new instruction is painted (at the left press and release, as the window does after
+    // a resize), once every write of the handler is done: the subject sees the instruction at
+    // once, and a press or release already waiting is handled in its order, not after the rest.
     virtual void processPendingEvents() = 0;
 
     // The one way a measurement leaves the engine: it becomes results-table row row.number

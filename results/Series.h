@@ -9,10 +9,11 @@
 #include <QList>
 #include <QObject>
 
-// The measurements of the current series, kept here and nowhere else. The window adds each one
-// the engine records, says when the engine has completed the series, and clears the series for
-// "Start new measurement"; whatever shows the series (the table through SeriesTableModel, the
-// summary, the plot) reads it here and is told of every change through the signals.
+// The measurements of the current series, as the program shows and copies them: the series
+// session adds each one the engine records, says when the engine has completed the series, and
+// clears it for "Start new measurement"; whatever shows or copies the series (the table through
+// SeriesTableModel, the clipboard text, "Save data...", the summary, the plot) reads it here and
+// is told of every change through the signals. The results file is the writer's own copy.
 class Series : public QObject {
     Q_OBJECT
 
