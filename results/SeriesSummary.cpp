@@ -11,7 +11,26 @@
 
 namespace {
 
-TimeStatistics statistics(std::vector<double> values) {
+// The separator between values is a middle dot: a comma would read as a decimal comma.
+void appendLines(QStringList &lines, const QString &title, const TimeStatistics &time,
+                 const QString &decimalSeparator) {
+    const QString none = QStringLiteral("-");
+    const auto value = [&](double ms) {
+        return time.n > 0 ? formatRoundedTime(ms, decimalSeparator) : none;
+    };
+    const QString sd = time.standardDeviation
+                           ? formatRoundedTime(*time.standardDeviation, decimalSeparator)
+                           : none;
+    lines << title + QStringLiteral(" (ms)")
+          << QStringLiteral(u"n %1 \u00B7 mean %2 \u00B7 median %3")
+                 .arg(QString::number(time.n), value(time.mean), value(time.median))
+          << QStringLiteral(u"SD %1 \u00B7 min %2 \u00B7 max %3")
+                 .arg(sd, value(time.minimum), value(time.maximum));
+}
+
+} // namespace
+
+TimeStatistics timeStatistics(std::vector<double> values) {
     TimeStatistics result;
     result.n = static_cast<int>(values.size());
     if (values.empty())
@@ -47,25 +66,6 @@ TimeStatistics statistics(std::vector<double> values) {
     return result;
 }
 
-// The separator between values is a middle dot: a comma would read as a decimal comma.
-void appendLines(QStringList &lines, const QString &title, const TimeStatistics &time,
-                 const QString &decimalSeparator) {
-    const QString none = QStringLiteral("-");
-    const auto value = [&](double ms) {
-        return time.n > 0 ? formatRoundedTime(ms, decimalSeparator) : none;
-    };
-    const QString sd = time.standardDeviation
-                           ? formatRoundedTime(*time.standardDeviation, decimalSeparator)
-                           : none;
-    lines << title + QStringLiteral(" (ms)")
-          << QStringLiteral(u"n %1 \u00B7 mean %2 \u00B7 median %3")
-                 .arg(QString::number(time.n), value(time.mean), value(time.median))
-          << QStringLiteral(u"SD %1 \u00B7 min %2 \u00B7 max %3")
-                 .arg(sd, value(time.minimum), value(time.maximum));
-}
-
-} // namespace
-
 SeriesSummary summarizeSeries(const QList<RecordedMeasurement> &rows) {
     std::vector<double> stimulus;
     std::vector<double> secondButton;
@@ -78,8 +78,8 @@ SeriesSummary summarizeSeries(const QList<RecordedMeasurement> &rows) {
         if (isAnticipation(row.stimulusMs))
             ++summary.anticipations;
     }
-    summary.stimulus = statistics(std::move(stimulus));
-    summary.secondButton = statistics(std::move(secondButton));
+    summary.stimulus = timeStatistics(std::move(stimulus));
+    summary.secondButton = timeStatistics(std::move(secondButton));
     summary.presentation = summarizePresentation(rows);
     return summary;
 }

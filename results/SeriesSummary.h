@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // The statistics of one of the two times. mean, median, minimum and maximum hold when n > 0;
 // the sample standard deviation (n - 1 in the denominator) only when n > 1.
@@ -22,6 +23,9 @@ struct TimeStatistics {
     double minimum = 0.0;
     double maximum = 0.0;
 };
+
+// Those of values, in any order.
+TimeStatistics timeStatistics(std::vector<double> values);
 
 // What the Data page shows beside the table, for the rows recorded so far.
 struct SeriesSummary {

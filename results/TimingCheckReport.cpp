@@ -4,6 +4,7 @@
 #include "results/TimingCheckReport.h"
 
 #include "experiment/TimeText.h"
+#include "results/SeriesSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,17 +358,10 @@ FrameReportTiming frameReportTiming(const std::vector<FrameReport> &reports) {
     timing.intervals = static_cast<int>(intervals.size());
     if (intervals.empty())
         return timing;
-    double sum = 0.0;
-    for (double interval : intervals)
-        sum += interval;
-    timing.intervalMs = sum / double(intervals.size());
-    double squares = 0.0;
-    for (double interval : intervals) {
-        const double off = interval - timing.intervalMs;
-        squares += off * off;
-        timing.maxDeviationMs = std::max(timing.maxDeviationMs, std::abs(off));
-    }
-    timing.sdMs = intervals.size() > 1 ? std::sqrt(squares / double(intervals.size() - 1)) : 0.0;
+    const TimeStatistics spread = timeStatistics(std::move(intervals));
+    timing.intervalMs = spread.mean;
+    timing.sdMs = spread.standardDeviation.value_or(0.0);
+    timing.maxDeviationMs = std::max(spread.maximum - spread.mean, spread.mean - spread.minimum);
     return timing;
 }
 
