@@ -20,16 +20,15 @@ void CurrentSettings::replace(const Settings &values) {
 // Every key of the schema is taken above: one added there needs its setter here.
 static_assert(std::size(settingsSchema) == 10);
 
+// Read when they are needed (the engine asks at each press and recording): nothing follows them.
 void CurrentSettings::setNumberOfMeasurements(std::int32_t value) {
-    assign(&Settings::number_of_measurements, value, &CurrentSettings::numberOfMeasurementsChanged);
+    m_values.number_of_measurements = value;
 }
 void CurrentSettings::setDelayForStimulusShowupStart(std::int32_t ms) {
-    assign(&Settings::delay_for_stimulus_showup_start, ms,
-           &CurrentSettings::delayForStimulusShowupStartChanged);
+    m_values.delay_for_stimulus_showup_start = ms;
 }
 void CurrentSettings::setDelayForStimulusShowupEnd(std::int32_t ms) {
-    assign(&Settings::delay_for_stimulus_showup_end, ms,
-           &CurrentSettings::delayForStimulusShowupEndChanged);
+    m_values.delay_for_stimulus_showup_end = ms;
 }
 void CurrentSettings::setShowInstructions(bool value) {
     assign(&Settings::show_instructions, value, &CurrentSettings::showInstructionsChanged);

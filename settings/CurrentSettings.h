@@ -14,9 +14,9 @@
 
 // The settings in force while the program runs, kept once: read from the settings file at start
 // (replace), shown and changed by the pages, written back at close (values). Each key has its
-// setter and its change signal, emitted only when the value really changes, so whatever follows
-// a setting (a control, the trial, the series) connects to it or asks it and needs no copy of its
-// own. The trial engine asks it through SeriesSettings.
+// setter; those a control or the series follows also a change signal, emitted only when the value
+// really changes, so that nothing needs a copy of its own. The trial engine asks for the number of
+// measurements and the delay's bounds when it needs them, through SeriesSettings.
 class CurrentSettings : public QObject, public SeriesSettings {
     Q_OBJECT
 
@@ -48,9 +48,6 @@ public:
     void setResultsFolder(const QString &value);
 
 Q_SIGNALS:
-    void numberOfMeasurementsChanged(std::int32_t value);
-    void delayForStimulusShowupStartChanged(std::int32_t ms);
-    void delayForStimulusShowupEndChanged(std::int32_t ms);
     void showInstructionsChanged(bool value);
     void showFixationPointChanged(bool value);
     void autoViewDataTableChanged(bool value);
