@@ -19,6 +19,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 # A widget can go away while its tree is being read (a dialog closing, a page switching); then the
 # whole tree is read again, so a caller never sees half of one state and half of the next.
@@ -71,7 +72,10 @@ def read_settled(application, childless_roles):
     for attempt in range(READ_ATTEMPTS):
         try:
             return describe(application, childless_roles)
-        except Vanished:
+        except (Vanished, GLib.GError) as error:
+            # A widget gone between finding it and asking it: its object path is no more.
+            if isinstance(error, GLib.GError) and "No such object path" not in str(error):
+                raise
             if attempt + 1 == READ_ATTEMPTS:
                 # On a busy machine one read takes long enough for the window to change under
                 # each: the caller may try again later.
